@@ -1,0 +1,68 @@
+// Temporary files in the system's temporary directory.
+#include "support/temp_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "support/alloc.h"
+
+namespace {
+
+// Kept for the life of the process: every temporary file of a run goes to
+// the same place even if the environment changes meanwhile.
+char *memoized_tmpdir;
+
+bool usable_directory(const char *dir) {
+  struct stat st;
+  return dir && stat(dir, &st) == 0 && S_ISDIR(st.st_mode) &&
+         access(dir, R_OK | W_OK | X_OK) == 0;
+}
+
+} // namespace
+
+const char *choose_tmpdir(void) {
+  if (memoized_tmpdir)
+    return memoized_tmpdir;
+
+  const char *const candidates[] = {
+      getenv("TMPDIR"), getenv("TMP"), getenv("TEMP"), "/var/tmp/", "/var/tmp", "/tmp",
+  };
+  const char *base = ".";
+  for (const char *dir : candidates) {
+    if (usable_directory(dir)) {
+      base = dir;
+      break;
+    }
+  }
+  memoized_tmpdir = xasprintf("%s/", base);
+  return memoized_tmpdir;
+}
+
+char *make_temp_file_with_prefix(const char *prefix, const char *suffix) {
+  const char *base = choose_tmpdir();
+  if (!prefix)
+    prefix = "cc";
+  if (!suffix)
+    suffix = "";
+  char *name = xasprintf("%s%sXXXXXX%s", base, prefix, suffix);
+
+  // mkstemps creates the file exclusively with mode 0600; the empty file
+  // reserves the name until the caller writes it.
+  int fd = mkstemps(name, int(strlen(suffix)));
+  if (fd == -1) {
+    int err = errno;
+    fprintf(stderr, "Cannot create temporary file in %s: %s\n", base, strerror(err));
+    abort();
+  }
+  if (close(fd) != 0)
+    abort();
+  return name;
+}
+
+char *make_temp_file(const char *suffix) {
+  return make_temp_file_with_prefix(nullptr, suffix);
+}

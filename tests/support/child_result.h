@@ -1,0 +1,58 @@
+// Runs a piece of a test in a forked child, for state that lasts a whole
+// process (a memoized choice, a changed user) or an exit it must survive.
+#ifndef TESTS_SUPPORT_CHILD_RESULT_H
+#define TESTS_SUPPORT_CHILD_RESULT_H
+
+#include <functional>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+// The text fn returned in the child; the child must exit normally.
+inline std::string child_result(const std::function<std::string()> &fn) {
+  int fds[2];
+  if (pipe(fds) != 0) {
+    ADD_FAILURE() << "pipe failed";
+    return "";
+  }
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    std::string text = fn();
+    const char *p = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+      ssize_t n = ::write(fds[1], p, left);
+      if (n <= 0)
+        _exit(3);
+      p += n;
+      left -= size_t(n);
+    }
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string text;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
+    text.append(buffer, size_t(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "child ended with status " << status;
+  return text;
+}
+
+// In a child running as root, becomes an unprivileged user so that file
+// permissions apply.
+inline void drop_root() {
+  if (geteuid() == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0)
+      _exit(5);
+  }
+}
+
+#endif
