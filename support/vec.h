@@ -17,6 +17,8 @@
 #include "support/fancy_abort.h"
 #include "support/sort.h"
 
+struct mem_location;
+
 // The header of a block: allocated count and inline flag share one word,
 // the element count follows, then the elements.
 struct vec_prefix {
@@ -35,6 +37,13 @@ struct vec_prefix {
   // room for `reserve` more elements.
   static unsigned calculate_allocation(const vec_prefix *pfx, unsigned reserve,
                                        bool exact);
+
+  // Allocation statistics of the block ptr (this header's block), made at
+  // site: bytes and elements added or given back. The programs gather no
+  // statistics, so no vector operation calls these.
+  void register_overhead(void *ptr, size_t bytes, size_t elements,
+                         const mem_location &site);
+  void release_overhead(void *ptr, size_t bytes, size_t elements);
 };
 static_assert(sizeof(vec_prefix) == 8, "the header is two 32-bit words");
 
