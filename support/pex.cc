@@ -1,0 +1,409 @@
+// Pipelines of child programs: stage wiring, waiting and clean-up.
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+#include "support/alloc.h"
+#include "support/concat.h"
+#include "support/pex.h"
+#include "support/pex_ops.h"
+#include "support/temp_file.h"
+
+pex_pipeline *pex_init_common(int flags, const char *pname, const char *tempbase,
+                              const pex_ops *ops) {
+  pex_pipeline *obj = static_cast<pex_pipeline *>(xcalloc(1, sizeof(pex_pipeline)));
+  obj->flags = flags;
+  obj->pname = pname;
+  obj->tempbase = tempbase;
+  obj->next_input = STDIN_FILENO;
+  obj->stderr_pipe = -1;
+  obj->funcs = ops;
+  return obj;
+}
+
+pex_pipeline *pex_init(int flags, const char *pname, const char *tempbase) {
+  return pex_init_common(flags, pname, tempbase, &funcs);
+}
+
+static void pex_add_remove(pex_pipeline *obj, const char *name, int allocated) {
+  obj->remove = static_cast<char **>(
+      xrealloc(obj->remove, (obj->remove_count + 1) * sizeof(char *)));
+  obj->remove[obj->remove_count++] = allocated ? const_cast<char *>(name) : xstrdup(name);
+}
+
+// The name of a stage's file. A given name is used as it is, or as a suffix
+// with PEX_OUTNAME_SUFFIX; otherwise a new file is created. The result is
+// either name itself or a new string.
+static char *temp_file(pex_pipeline *obj, int flags, const char *name) {
+  if (name) {
+    if (!(flags & PEX_OUTNAME_SUFFIX))
+      return const_cast<char *>(name);
+    if (obj->tempbase)
+      return concat(obj->tempbase, name, nullptr);
+    return make_temp_file(name);
+  }
+  if (!obj->tempbase)
+    return make_temp_file(nullptr);
+
+  size_t len = strlen(obj->tempbase);
+  char *tmpname;
+  if (len >= 6 && strcmp(obj->tempbase + len - 6, "XXXXXX") == 0)
+    tmpname = xstrdup(obj->tempbase);
+  else
+    tmpname = concat(obj->tempbase, "XXXXXX", nullptr);
+  int fd = mkstemps(tmpname, 0);
+  if (fd < 0) {
+    free(tmpname);
+    return nullptr;
+  }
+  close(fd);
+  return tmpname;
+}
+
+// Waits for every child not waited for yet, in start order.
+static bool pex_get_status_and_time(pex_pipeline *obj, int done, const char **errmsg,
+                                    int *err) {
+  if (obj->number_waited == obj->count)
+    return true;
+
+  obj->status =
+      static_cast<int *>(xrealloc(obj->status, obj->count * sizeof(*obj->status)));
+  if (obj->flags & PEX_WANT_TIMES)
+    obj->time = static_cast<pex_cpu_times *>(
+        xrealloc(obj->time, obj->count * sizeof(*obj->time)));
+
+  bool ok = true;
+  for (int i = obj->number_waited; i < obj->count; ++i) {
+    pex_cpu_times *time = nullptr;
+    if (obj->flags & PEX_WANT_TIMES) {
+      time = &obj->time[i];
+      memset(time, 0, sizeof(*time));
+    }
+    obj->status[i] = 0;
+    if (obj->funcs->wait(obj, obj->children[i], &obj->status[i], time, done, errmsg,
+                         err) < 0)
+      ok = false;
+  }
+  obj->number_waited = obj->count;
+  return ok;
+}
+
+const char *pex_run_in_environment(pex_pipeline *obj, int flags, const char *executable,
+                                   char *const *argv, char *const *env,
+                                   const char *orig_outname, const char *errname,
+                                   int *err) {
+  const pex_ops *ops = obj->funcs;
+  const char *errmsg = nullptr;
+  int in = -1, out = -1, errdes = -1;
+  // A name made here for the output file that nobody else owns yet.
+  char *outname = const_cast<char *>(orig_outname);
+  bool outname_allocated = false;
+  int toclose;
+  pid_t pid;
+
+  if (obj->input_file) {
+    int failed = fclose(obj->input_file);
+    obj->input_file = nullptr;
+    if (failed != 0) {
+      *err = errno;
+      return "closing pipeline input file";
+    }
+  }
+
+  // Input.
+  if (obj->next_input_name) {
+    // The previous stage wrote a file: it must be complete before it is read.
+    if (!pex_get_status_and_time(obj, 0, &errmsg, err))
+      goto error_exit;
+    in = ops->open_read(obj, obj->next_input_name, flags & PEX_BINARY_IN);
+    if (in < 0) {
+      *err = errno;
+      errmsg = "open temporary file";
+      goto error_exit;
+    }
+    if (obj->next_input_name_allocated) {
+      free(obj->next_input_name);
+      obj->next_input_name_allocated = 0;
+    }
+    obj->next_input_name = nullptr;
+  } else {
+    in = obj->next_input;
+    if (in < 0) {
+      *err = 0;
+      errmsg = "pipeline already complete";
+      goto error_exit;
+    }
+  }
+  // From here on in belongs to this stage, closed with it on failure.
+  obj->next_input = -1;
+
+  // Output.
+  if (flags & PEX_FINAL_STAGE) {
+    if (!outname) {
+      out = STDOUT_FILENO;
+    } else {
+      if ((flags & PEX_OUTNAME_SUFFIX) && obj->tempbase) {
+        outname = concat(obj->tempbase, orig_outname, nullptr);
+        outname_allocated = true;
+      }
+    }
+  } else if (!(obj->flags & PEX_PIPE_STAGES)) {
+    outname = temp_file(obj, flags, orig_outname);
+    if (!outname) {
+      *err = 0;
+      errmsg = "could not create temporary file";
+      goto error_exit;
+    }
+    bool made_here = outname != orig_outname;
+    if (!(obj->flags & PEX_KEEP_TEMPS)) {
+      pex_add_remove(obj, outname, made_here);
+      obj->next_input_name = outname;
+      obj->next_input_name_allocated = 0;
+    } else {
+      obj->next_input_name = outname;
+      obj->next_input_name_allocated = made_here;
+    }
+  } else {
+    int p[2];
+    if (ops->pipe(obj, p, (flags & PEX_BINARY_OUT) != 0) < 0) {
+      *err = errno;
+      errmsg = "pipe";
+      goto error_exit;
+    }
+    out = p[1];
+    obj->next_input = p[0];
+  }
+
+  if (out < 0) {
+    out = ops->open_write(obj, outname, flags & PEX_BINARY_OUT,
+                          (flags & PEX_APPEND_STDOUT) != 0);
+    if (out < 0) {
+      *err = errno;
+      errmsg = "open temporary output file";
+      goto error_exit;
+    }
+  }
+  if (outname_allocated) {
+    free(outname);
+    outname_allocated = false;
+  }
+
+  // Error output.
+  if (errname && (flags & PEX_STDERR_TO_PIPE)) {
+    *err = 0;
+    errmsg = "both ERRNAME and PEX_STDERR_TO_PIPE specified.";
+    goto error_exit;
+  }
+  if (obj->stderr_pipe != -1 || obj->read_err) {
+    *err = 0;
+    errmsg = "PEX_STDERR_TO_PIPE used in the middle of pipeline";
+    goto error_exit;
+  }
+  if (errname) {
+    errdes = ops->open_write(obj, errname, flags & PEX_BINARY_ERR,
+                             (flags & PEX_APPEND_STDERR) != 0);
+    if (errdes < 0) {
+      *err = errno;
+      errmsg = "open error file";
+      goto error_exit;
+    }
+  } else if (flags & PEX_STDERR_TO_PIPE) {
+    int p[2];
+    if (ops->pipe(obj, p, (flags & PEX_BINARY_ERR) != 0) < 0) {
+      *err = errno;
+      errmsg = "pipe";
+      goto error_exit;
+    }
+    errdes = p[1];
+    obj->stderr_pipe = p[0];
+  } else {
+    errdes = STDERR_FILENO;
+  }
+
+  // The read end of this stage's output pipe stays with the parent (for the
+  // next stage); the child must not hold it.
+  toclose = (obj->flags & PEX_PIPE_STAGES) ? obj->next_input : -1;
+  pid = ops->exec_child(obj, flags, executable, argv, env, in, out, errdes, toclose,
+                        &errmsg, err);
+  if (pid < 0)
+    goto error_exit;
+
+  ++obj->count;
+  obj->children =
+      static_cast<pid_t *>(xrealloc(obj->children, obj->count * sizeof(pid_t)));
+  obj->children[obj->count - 1] = pid;
+  return nullptr;
+
+error_exit:
+  if (in >= 0 && in != STDIN_FILENO)
+    ops->close(obj, in);
+  if (out >= 0 && out != STDOUT_FILENO)
+    ops->close(obj, out);
+  if (errdes >= 0 && errdes != STDERR_FILENO)
+    ops->close(obj, errdes);
+  if (outname_allocated)
+    free(outname);
+  return errmsg;
+}
+
+const char *pex_run(pex_pipeline *obj, int flags, const char *executable,
+                    char *const *argv, const char *outname, const char *errname,
+                    int *err) {
+  return pex_run_in_environment(obj, flags, executable, argv, nullptr, outname, errname,
+                                err);
+}
+
+FILE *pex_input_file(pex_pipeline *obj, int flags, const char *in_name) {
+  if (obj->count != 0 || obj->next_input != STDIN_FILENO || obj->next_input_name) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  char *name = temp_file(obj, flags, in_name);
+  if (!name)
+    return nullptr;
+  FILE *f = fopen(name, (flags & PEX_BINARY_OUT) ? "wb" : "w");
+  if (!f) {
+    int saved = errno;
+    if (name != in_name)
+      free(name);
+    errno = saved;
+    return nullptr;
+  }
+  obj->input_file = f;
+  obj->next_input_name = name;
+  obj->next_input_name_allocated = name != in_name;
+  return f;
+}
+
+FILE *pex_input_pipe(pex_pipeline *obj, int binary) {
+  if (!(obj->flags & PEX_PIPE_STAGES) || obj->count != 0 ||
+      obj->next_input != STDIN_FILENO || obj->next_input_name) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  int p[2];
+  if (obj->funcs->pipe(obj, p, binary != 0) < 0)
+    return nullptr;
+  FILE *f = obj->funcs->fdopenw(obj, p[1], binary);
+  if (!f) {
+    int saved = errno;
+    obj->funcs->close(obj, p[0]);
+    obj->funcs->close(obj, p[1]);
+    errno = saved;
+    return nullptr;
+  }
+  obj->next_input = p[0];
+  return f;
+}
+
+FILE *pex_read_output(pex_pipeline *obj, int binary) {
+  if (obj->next_input_name) {
+    const char *errmsg;
+    int err;
+    if (!pex_get_status_and_time(obj, 0, &errmsg, &err)) {
+      errno = err;
+      return nullptr;
+    }
+    obj->read_output = fopen(obj->next_input_name, binary ? "rb" : "r");
+    if (obj->next_input_name_allocated) {
+      free(obj->next_input_name);
+      obj->next_input_name_allocated = 0;
+    }
+    obj->next_input_name = nullptr;
+  } else {
+    // Before the first program next_input is our stdin, not an output.
+    if (obj->count == 0 || obj->next_input <= STDIN_FILENO)
+      return nullptr;
+    obj->read_output = obj->funcs->fdopenr(obj, obj->next_input, binary);
+    // The stream owns the descriptor now.
+    if (obj->read_output)
+      obj->next_input = -1;
+  }
+  return obj->read_output;
+}
+
+FILE *pex_read_err(pex_pipeline *obj, int binary) {
+  if (obj->stderr_pipe < 0)
+    return nullptr;
+  obj->read_err = obj->funcs->fdopenr(obj, obj->stderr_pipe, binary);
+  // The stream owns the descriptor now.
+  if (obj->read_err)
+    obj->stderr_pipe = -1;
+  return obj->read_err;
+}
+
+int pex_get_status(pex_pipeline *obj, int count, int *vector) {
+  const char *errmsg;
+  int err;
+  if (!pex_get_status_and_time(obj, 0, &errmsg, &err))
+    return 0;
+  int have = count < obj->count ? count : obj->count;
+  if (have > 0)
+    memcpy(vector, obj->status, have * sizeof(int));
+  for (int i = have; i < count; ++i)
+    vector[i] = 0;
+  return 1;
+}
+
+int pex_get_times(pex_pipeline *obj, int count, pex_cpu_times *vector) {
+  if (!(obj->flags & PEX_WANT_TIMES))
+    return 0;
+  const char *errmsg;
+  int err;
+  if (!pex_get_status_and_time(obj, 0, &errmsg, &err))
+    return 0;
+  int have = count < obj->count ? count : obj->count;
+  if (have > 0)
+    memcpy(vector, obj->time, have * sizeof(pex_cpu_times));
+  for (int i = have; i < count; ++i)
+    memset(&vector[i], 0, sizeof(pex_cpu_times));
+  return 1;
+}
+
+void pex_free(pex_pipeline *obj) {
+  if (obj->next_input > STDIN_FILENO)
+    obj->funcs->close(obj, obj->next_input);
+  if (obj->stderr_pipe > STDIN_FILENO)
+    obj->funcs->close(obj, obj->stderr_pipe);
+  if (obj->input_file)
+    fclose(obj->input_file);
+  if (obj->read_output)
+    fclose(obj->read_output);
+  if (obj->read_err)
+    fclose(obj->read_err);
+
+  // Children nobody waited for are told to stop and reaped.
+  if (obj->number_waited < obj->count) {
+    const char *errmsg;
+    int err;
+    obj->flags &= ~PEX_WANT_TIMES;
+    pex_get_status_and_time(obj, 1, &errmsg, &err);
+  }
+
+  if (obj->next_input_name_allocated)
+    free(obj->next_input_name);
+  free(obj->children);
+  free(obj->status);
+  free(obj->time);
+  for (int i = 0; i < obj->remove_count; ++i) {
+    remove(obj->remove[i]);
+    free(obj->remove[i]);
+  }
+  free(obj->remove);
+  obj->funcs->cleanup(obj);
+  free(obj);
+}
+
+const char *pex_one(int flags, const char *executable, char *const *argv,
+                    const char *pname, const char *outname, const char *errname,
+                    int *status, int *err) {
+  pex_pipeline *obj = pex_init(0, pname, nullptr);
+  const char *errmsg = pex_run(obj, flags, executable, argv, outname, errname, err);
+  if (!errmsg && !pex_get_status(obj, 1, status)) {
+    *err = 0;
+    errmsg = "pex_get_status failed";
+  }
+  pex_free(obj);
+  return errmsg;
+}

@@ -1,0 +1,179 @@
+// tolvar-ar, tolvar-nm and tolvar-ranlib: find the platform's archive tool
+// for this installation and run it with the caller's arguments.
+//
+// Built once per tool; the build defines
+//   TOLVAR_WRAPPER_NAME   the program's own name, used for relocation
+//   TOLVAR_WRAPPED_TOOL   the tool it runs
+//   TOLVAR_WRAPPER_FIX_KEY  1 when a leading key-letter argument gets a '-'
+//   TOLVAR_CONFIGURED_PREFIX, TOLVAR_TARGET_TRIPLET, TOLVAR_VERSION
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "support/alloc.h"
+#include "support/argv.h"
+#include "support/concat.h"
+#include "support/make_relative_prefix.h"
+#include "support/pex.h"
+#include "support/temp_file.h"
+#include "wrappers/file_find.h"
+
+static const char standard_bindir[] = TOLVAR_CONFIGURED_PREFIX "bin/";
+static const char standard_exec_prefix[] = TOLVAR_CONFIGURED_PREFIX "lib/tolvar/";
+static const char standard_libexec_prefix[] = TOLVAR_CONFIGURED_PREFIX "libexec/tolvar/";
+static const char target_machine[] = TOLVAR_TARGET_TRIPLET;
+static const char target_version[] = TOLVAR_VERSION;
+
+static const char tool[] = TOLVAR_WRAPPED_TOOL;
+static const char personality[] = TOLVAR_WRAPPER_NAME;
+
+static const char *self_exec_prefix;
+static const char *self_libexec_prefix;
+static path_prefix target_path;
+static path_prefix path;
+
+static void setup_prefixes(const char *exec_path) {
+  char *relocated =
+      make_relative_prefix(exec_path, standard_bindir, standard_exec_prefix);
+  self_exec_prefix = relocated ? relocated : standard_exec_prefix;
+  relocated = make_relative_prefix(exec_path, standard_bindir, standard_libexec_prefix);
+  self_libexec_prefix = relocated ? relocated : standard_libexec_prefix;
+
+  // The installation's own tools for the target, then its libexec directory.
+  char *dir = concat(self_exec_prefix, target_machine, "/", target_version, "/",
+                     "../../../../", target_machine, "/", "bin", "/", nullptr);
+  add_prefix(&target_path, dir);
+  free(dir);
+  dir = concat(self_libexec_prefix, target_machine, "/", target_version, "/", nullptr);
+  add_prefix(&target_path, dir);
+  free(dir);
+
+  prefix_from_env("PATH", &path);
+}
+
+// Takes the first "-B DIR" or "-BDIR" out of the arguments and searches DIR
+// first. False when "-B" is the last argument.
+static bool take_b_option(int *argc, char **argv) {
+  for (int i = 0; i < *argc; ++i) {
+    if (strncmp(argv[i], "-B", 2) != 0)
+      continue;
+    const char *dir = argv[i] + 2;
+    int removed = 1;
+    if (dir[0] == '\0') {
+      if (i + 1 >= *argc)
+        return false;
+      dir = argv[i + 1];
+      removed = 2;
+    }
+    size_t len = strlen(dir);
+    // Even a one-character directory such as "." needs its '/'.
+    char *prefix =
+        (len > 0 && dir[len - 1] != '/') ? concat(dir, "/", nullptr) : xstrdup(dir);
+    add_prefix_begin(&path, prefix);
+    add_prefix_begin(&target_path, prefix);
+    free(prefix);
+    // Move the rest down, the terminating null included.
+    memmove(&argv[i], &argv[i + removed], (*argc - i - removed + 1) * sizeof(char *));
+    *argc -= removed;
+    return true;
+  }
+  return true;
+}
+
+int main(int argc, char **argv) {
+  const char *env_prefix = getenv("TOLVAR_EXEC_PREFIX");
+  char *own_location = env_prefix ? concat(env_prefix, personality, nullptr) : nullptr;
+  setup_prefixes(own_location ? own_location : argv[0]);
+  free(own_location);
+
+  if (!take_b_option(&argc, argv)) {
+    fprintf(stderr, "Usage: tolvar-ar [-B prefix] ar arguments ...\n");
+    return 1;
+  }
+
+  char *exe_name = find_a_file(&target_path, tool, X_OK);
+  if (!exe_name)
+    exe_name = find_a_file(&path, tool, X_OK);
+  if (!exe_name) {
+    fprintf(stderr, "%s: Cannot find binary '%s'\n", argv[0], tool);
+    return 1;
+  }
+
+  char **original_argv = argv;
+  expandargv(&argc, &argv);
+  char *response_file = argv != original_argv ? make_temp_file("") : nullptr;
+
+  // ar's key letters may come without their '-' (ar rcs lib.a x.o).
+  char *fixed_key = nullptr;
+  if (TOLVAR_WRAPPER_FIX_KEY && argc > 1 && argv[1][0] != '-') {
+    fixed_key = concat("-", argv[1], nullptr);
+    if (argv != original_argv)
+      free(argv[1]);
+    argv[1] = fixed_key;
+    if (argv != original_argv)
+      fixed_key = nullptr; // owned by the expanded vector now
+  }
+
+  char **tool_argv;
+  char *at_argument = nullptr;
+  if (response_file) {
+    FILE *f = fopen(response_file, "w");
+    if (!f) {
+      fprintf(stderr, "Cannot open temporary file %s\n", response_file);
+      return 1;
+    }
+    if (writeargv(argv + 1, f) != 0) {
+      fprintf(stderr, "Cannot write to temporary file %s\n", response_file);
+      return 1;
+    }
+    if (fclose(f) != 0) {
+      fprintf(stderr, "Cannot close temporary file %s\n", response_file);
+      return 1;
+    }
+    at_argument = concat("@", response_file, nullptr);
+    tool_argv = static_cast<char **>(xmalloc(3 * sizeof(char *)));
+    tool_argv[0] = exe_name;
+    tool_argv[1] = at_argument;
+    tool_argv[2] = nullptr;
+  } else {
+    tool_argv = static_cast<char **>(xmalloc((argc + 1) * sizeof(char *)));
+    tool_argv[0] = exe_name;
+    for (int i = 1; i < argc; ++i)
+      tool_argv[i] = argv[i];
+    tool_argv[argc] = nullptr;
+  }
+
+  char *pname = concat("tolvar-", exe_name, nullptr);
+  int status = 0, err = 0;
+  const char *errmsg = pex_one(PEX_FINAL_STAGE | PEX_PATH_SEARCH, exe_name, tool_argv,
+                               pname, nullptr, nullptr, &status, &err);
+  int result;
+  if (errmsg) {
+    fprintf(stderr, "Error running %s: %s\n", exe_name, errmsg);
+    result = 1;
+  } else if (WIFSIGNALED(status)) {
+    int sig = WTERMSIG(status);
+    fprintf(stderr, "%s terminated with signal %d [%s]%s\n", exe_name, sig,
+            strsignal(sig), WCOREDUMP(status) ? ", core dumped" : "");
+    result = 1;
+  } else if (WIFEXITED(status)) {
+    result = WEXITSTATUS(status);
+  } else {
+    result = 1;
+  }
+
+  if (response_file) {
+    unlink(response_file);
+    free(response_file);
+  }
+  free(pname);
+  free(at_argument);
+  free(tool_argv);
+  free(fixed_key);
+  free(exe_name);
+  if (argv != original_argv)
+    freeargv(argv);
+  return result;
+}
