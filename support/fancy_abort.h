@@ -2,7 +2,8 @@
 #ifndef SUPPORT_FANCY_ABORT_H
 #define SUPPORT_FANCY_ABORT_H
 
-// Reports an internal error naming the source position and ends the run.
+// Reports an internal error naming the source position and ends the run
+// (defined with the diagnostics, which report it).
 [[noreturn]] void fancy_abort(const char *file, int line, const char *function);
 
 #define tolvar_assert(EXPR) \

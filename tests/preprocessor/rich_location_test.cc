@@ -1,0 +1,117 @@
+// Rich locations: their small vectors, range editing and the cached expansion.
+#include "preprocessor/rich_location.h"
+
+#include <gtest/gtest.h>
+
+#include "preprocessor/semi_embedded_vec.h"
+
+TEST(SemiEmbeddedVec, SpillsToAHeapBlockOf16ThenDoubles) {
+  semi_embedded_vec<int, 3> v;
+  for (int i = 0; i < 3; i++)
+    v.push(i);
+  EXPECT_EQ(v.heap_capacity(), 0);
+  v.push(3);
+  EXPECT_EQ(v.heap_capacity(), 16);
+  for (int i = 4; i < 19; i++)
+    v.push(i);
+  EXPECT_EQ(v.heap_capacity(), 16);
+  v.push(19);
+  EXPECT_EQ(v.heap_capacity(), 32);
+  for (int i = 20; i < 100; i++)
+    v.push(i);
+  ASSERT_EQ(v.count(), 100);
+  for (int i = 0; i < 100; i++)
+    EXPECT_EQ(v[i], i);
+}
+
+TEST(SemiEmbeddedVecDeathTest, IndexPastTheCountIsAnInternalError) {
+  semi_embedded_vec<int, 2> v;
+  v.push(1);
+  EXPECT_EXIT(v[1], testing::ExitedWithCode(4), "internal compiler error");
+}
+
+class LabelStub : public range_label {
+public:
+  label_string get_text(unsigned) const override { return {nullptr, false}; }
+};
+
+TEST(RichLocation, StartsWithOneCaretRangeAtTheLocation) {
+  LabelStub label;
+  rich_location richloc(nullptr, 0, &label);
+  ASSERT_EQ(richloc.get_num_locations(), 1u);
+  EXPECT_EQ(richloc.get_loc(), 0u);
+  EXPECT_EQ(richloc.get_range(0)->display_kind, RANGE_WITH_CARET);
+  EXPECT_EQ(richloc.get_range(0)->label, &label);
+  EXPECT_EQ(richloc.get_num_fixit_hints(), 0u);
+  EXPECT_EQ(richloc.get_last_fixit_hint(), nullptr);
+  EXPECT_EQ(richloc.get_path(), nullptr);
+  EXPECT_TRUE(richloc.fixits_can_be_auto_applied_p());
+}
+
+TEST(RichLocation, ManyRangesKeepTheirOrder) {
+  rich_location richloc(nullptr, 0);
+  for (location_t loc = 1; loc < 25; loc++)
+    richloc.add_range(loc, RANGE_WITHOUT_CARET);
+  ASSERT_EQ(richloc.get_num_locations(), 25u);
+  for (unsigned i = 0; i < 25; i++)
+    EXPECT_EQ(richloc.get_loc(i), i);
+}
+
+TEST(RichLocation, SetRangeEditsInPlaceOrAppendsAtTheCount) {
+  LabelStub label;
+  rich_location richloc(nullptr, 0, &label);
+  richloc.set_range(0, 1, RANGE_WITHOUT_CARET);
+  EXPECT_EQ(richloc.get_loc(0), 1u);
+  EXPECT_EQ(richloc.get_range(0)->display_kind, RANGE_WITHOUT_CARET);
+  EXPECT_EQ(richloc.get_range(0)->label, &label); // the label stays
+  richloc.set_range(1, 0, LINES_WITHOUT_RANGE);
+  ASSERT_EQ(richloc.get_num_locations(), 2u);
+  EXPECT_EQ(richloc.get_range(1)->label, nullptr);
+}
+
+TEST(RichLocationDeathTest, SetRangeBeyondTheCountIsAnInternalError) {
+  rich_location richloc(nullptr, 0);
+  EXPECT_EXIT(richloc.set_range(2, 0, RANGE_WITH_CARET), testing::ExitedWithCode(4),
+              "in set_range");
+}
+
+// Without a line table, location 1 expands to "<built-in>" and 0 to no file.
+TEST(RichLocation, ExpansionFollowsRangeZeroAndTheColumnOverride) {
+  rich_location richloc(nullptr, PREDEFINED_LOCATION);
+  richloc.add_range(NO_LOCATION, RANGE_WITHOUT_CARET);
+  EXPECT_STREQ(richloc.get_expanded_location(0).file, "<built-in>");
+  EXPECT_EQ(richloc.get_expanded_location(0).column, 0);
+
+  // Other ranges ignore the override.
+  richloc.override_column(3);
+  EXPECT_EQ(richloc.get_expanded_location(0).column, 3);
+  EXPECT_EQ(richloc.get_expanded_location(1).file, nullptr);
+  EXPECT_EQ(richloc.get_expanded_location(1).column, 0);
+
+  richloc.set_range(0, NO_LOCATION, RANGE_WITH_CARET);
+  expanded_location xloc = richloc.get_expanded_location(0);
+  EXPECT_EQ(xloc.file, nullptr);
+  EXPECT_EQ(xloc.column, 3);
+
+  richloc.override_column(0);
+  EXPECT_EQ(richloc.get_expanded_location(0).column, 0);
+}
+
+TEST(FixitHint, CopiesItsTextAndKnowsATrailingNewline) {
+  char text[] = "abc\n";
+  fixit_hint hint(5, 5, text);
+  text[0] = 'x';
+  EXPECT_STREQ(hint.get_string(), "abc\n");
+  EXPECT_EQ(hint.get_length(), 4u);
+  EXPECT_TRUE(hint.ends_with_newline_p());
+  EXPECT_FALSE(fixit_hint(5, 6, "").ends_with_newline_p());
+  EXPECT_FALSE(fixit_hint(5, 6, "a").ends_with_newline_p());
+}
+
+TEST(RichLocation, StoppingFixitsIsRemembered) {
+  rich_location richloc(nullptr, 0);
+  EXPECT_FALSE(richloc.seen_impossible_fixit_p());
+  richloc.stop_supporting_fixits();
+  EXPECT_TRUE(richloc.seen_impossible_fixit_p());
+  EXPECT_EQ(richloc.get_num_fixit_hints(), 0u);
+}
