@@ -1,0 +1,616 @@
+// Decoding of command-line words into options: lookup with respellings,
+// arguments, aliases, error bits, canonical forms and pruning.
+#include "options/option_decode.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "options/option_state.h"
+#include "options/option_table.h"
+#include "support/alloc.h"
+#include "support/fancy_abort.h"
+#include "support/obstack.h"
+#include "support/safe_ctype.h"
+
+// Tried in this order while an option word is not in the table.
+const option_map_entry option_map[] = {
+    {"-Wno-", nullptr, "-W", false, true},
+    {"-fno-", nullptr, "-f", false, true},
+    {"-gno-", nullptr, "-g", false, true},
+    {"-mno-", nullptr, "-m", false, true},
+    {"--debug=", nullptr, "-g", false, false},
+    {"--machine-", nullptr, "-m", true, false},
+    {"--machine-no-", nullptr, "-m", false, true},
+    {"--machine=", nullptr, "-m", false, false},
+    {"--machine=no-", nullptr, "-m", false, true},
+    {"--machine", "", "-m", false, false},
+    {"--machine", "no-", "-m", false, true},
+    {"--optimize=", nullptr, "-O", false, false},
+    {"--std=", nullptr, "-std=", false, false},
+    {"--std", "", "-std=", false, false},
+    {"--warn-", nullptr, "-W", true, false},
+    {"--warn-no-", nullptr, "-W", false, true},
+    {"--", nullptr, "-f", true, false},
+    {"--no-", nullptr, "-f", false, true},
+};
+const size_t option_map_count = sizeof option_map / sizeof option_map[0];
+
+char *opts_concat(const char *first, ...) {
+  va_list ap;
+  va_start(ap, first);
+  for (const char *s = first; s != nullptr; s = va_arg(ap, const char *))
+    obstack_grow(&opts_obstack, s, strlen(s));
+  va_end(ap);
+  obstack_1grow(&opts_obstack, '\0');
+  return static_cast<char *>(obstack_finish(&opts_obstack));
+}
+
+const char *get_option_prefix_remapping(const char *text, size_t len,
+                                        const char **new_prefix) {
+  for (size_t i = 0; i < option_map_count; i++) {
+    const char *prefix = option_map[i].first_word_prefix;
+    size_t prefix_len = strlen(prefix);
+    if (prefix_len <= len && strncmp(text, prefix, prefix_len) == 0) {
+      *new_prefix = option_map[i].new_prefix;
+      return prefix;
+    }
+  }
+  return nullptr;
+}
+
+namespace {
+
+struct size_unit {
+  const char *name;
+  uint64_t factor;
+  bool any_case;
+};
+
+const size_unit size_units[] = {
+    {"kB", 1000ULL, false},    {"KiB", 1ULL << 10, true},
+    {"KB", 1ULL << 10, false}, {"MB", 1000000ULL, false},
+    {"MiB", 1ULL << 20, true}, {"GB", 1000000000ULL, true},
+    {"GiB", 1ULL << 30, true}, {"TB", 1000000000000ULL, true},
+    {"TiB", 1ULL << 40, true}, {"PB", 1000000000000000ULL, true},
+    {"PiB", 1ULL << 50, true}, {"EB", 1000000000000000000ULL, true},
+    {"EiB", 1ULL << 60, true},
+};
+
+// The factor of UNIT, or 0 when it is none.
+uint64_t size_unit_factor(const char *unit) {
+  for (const size_unit &u : size_units)
+    if (u.any_case ? strcasecmp(unit, u.name) == 0 : strcmp(unit, u.name) == 0)
+      return u.factor;
+  return 0;
+}
+
+} // namespace
+
+int64_t integral_argument(const char *arg, int *err, bool byte_size_suffix) {
+  if (!ISDIGIT(arg[0])) {
+    *err = EINVAL;
+    return -1;
+  }
+  *err = 0;
+  char *end = nullptr;
+  errno = 0;
+  uint64_t value = strtoull(arg, &end, 10);
+  if (*end == '\0')
+    return static_cast<int64_t>(value);
+
+  if (byte_size_suffix) {
+    uint64_t factor = size_unit_factor(end);
+    if (factor == 0) {
+      *err = EINVAL;
+      return -1;
+    }
+    uint64_t product = value * factor;
+    // Too big for 64 bits: -1, which size options read as "no limit".
+    if (product < value)
+      return -1;
+    return static_cast<int64_t>(product);
+  }
+
+  // Not a plain decimal: perhaps hexadecimal or octal with its prefix.
+  errno = 0;
+  value = strtoull(arg, &end, 0);
+  if (*end == '\0')
+    return static_cast<int64_t>(value);
+  *err = errno != 0 ? errno : EINVAL;
+  return -1;
+}
+
+void generate_canonical_option(size_t opt_index, const char *arg, int64_t value,
+                               cl_decoded_option *decoded) {
+  const cl_option *option = &cl_options[opt_index];
+  const char *opt_text = option->option_text;
+
+  if (value == 0 && !(option->argument_traits & OPTT_NO_NEGATIVE_FORM) &&
+      (opt_text[1] == 'W' || opt_text[1] == 'f' || opt_text[1] == 'm')) {
+    char letter[2] = {opt_text[1], '\0'};
+    opt_text = opts_concat("-", letter, "no-", opt_text + 2, nullptr);
+  }
+
+  decoded->canonical_words[2] = nullptr;
+  decoded->canonical_words[3] = nullptr;
+  if (arg != nullptr) {
+    if ((option->option_flags & OPTF_SEPARATE) &&
+        !(option->argument_traits & OPTT_ALIAS_KEEPS_SEPARATE)) {
+      decoded->canonical_words[0] = opt_text;
+      decoded->canonical_words[1] = arg;
+      decoded->canonical_word_count = 2;
+    } else {
+      tolvar_assert(option->option_flags & OPTF_JOINED);
+      decoded->canonical_words[0] = opts_concat(opt_text, arg, nullptr);
+      decoded->canonical_words[1] = nullptr;
+      decoded->canonical_word_count = 1;
+    }
+  } else {
+    decoded->canonical_words[0] = opt_text;
+    decoded->canonical_words[1] = nullptr;
+    decoded->canonical_word_count = 1;
+  }
+}
+
+void generate_option(size_t opt_index, const char *arg, int64_t value, unsigned lang_mask,
+                     cl_decoded_option *decoded) {
+  const cl_option *option = &cl_options[opt_index];
+  decoded->option_index = opt_index;
+  decoded->warning_text = nullptr;
+  decoded->arg_text = arg;
+  decoded->option_value = value;
+  decoded->value_mask = 0;
+  decoded->error_bits = option_ok_for_language(option, lang_mask) ? 0 : OPTERR_WRONG_LANG;
+  generate_canonical_option(opt_index, arg, value, decoded);
+  switch (decoded->canonical_word_count) {
+  case 1:
+    decoded->original_text = decoded->canonical_words[0];
+    break;
+  case 2:
+    decoded->original_text = opts_concat(decoded->canonical_words[0], " ",
+                                         decoded->canonical_words[1], nullptr);
+    break;
+  default:
+    tolvar_unreachable();
+  }
+}
+
+void generate_option_input_file(const char *file, cl_decoded_option *decoded) {
+  decoded->option_index = OPTIDX_INPUT_FILE;
+  decoded->warning_text = nullptr;
+  decoded->arg_text = file;
+  decoded->original_text = file;
+  decoded->canonical_words[0] = file;
+  decoded->canonical_words[1] = nullptr;
+  decoded->canonical_words[2] = nullptr;
+  decoded->canonical_words[3] = nullptr;
+  decoded->canonical_word_count = 1;
+  decoded->option_value = 1;
+  decoded->value_mask = 0;
+  decoded->error_bits = 0;
+}
+
+namespace {
+
+// The words used, joined by blanks, an empty word shown as "".
+const char *join_original_text(const char *const *argv, unsigned count) {
+  for (unsigned i = 0; i < count; i++) {
+    if (i > 0)
+      obstack_1grow(&opts_obstack, ' ');
+    if (argv[i][0] == '\0')
+      obstack_grow(&opts_obstack, "\"\"", 2);
+    else
+      obstack_grow(&opts_obstack, argv[i], strlen(argv[i]));
+  }
+  obstack_1grow(&opts_obstack, '\0');
+  return static_cast<const char *>(obstack_finish(&opts_obstack));
+}
+
+// Converts an enumeration-set or bit-set argument: the items' values ORed
+// together and the bits they cover; false at the first bad item.
+bool decode_enum_set(const cl_option *option, const char *arg, unsigned lang_mask,
+                     int64_t *sum, int64_t *covered) {
+  const cl_enum_arg *values = cl_enums[option->enum_index].enum_values;
+  bool is_set = option->variable_value == 1;
+  uint64_t used_groups = 0;
+  *sum = 0;
+  *covered = 0;
+  for (const char *p = arg;;) {
+    const char *comma = strchr(p, ',');
+    size_t len = comma != nullptr ? size_t(comma - p) : strlen(p);
+    if (len == 0)
+      return false;
+    int64_t item_value;
+    int idx = enum_arg_to_value(values, p, len, &item_value, lang_mask);
+    if (idx < 0)
+      return false;
+    unsigned group = values[idx].enum_arg_flags >> ENUMARG_SET_SHIFT;
+    if (group != 0) {
+      tolvar_assert(is_set && group < 64);
+      if (used_groups & (uint64_t(1) << group))
+        return false;
+      used_groups |= uint64_t(1) << group;
+      for (const cl_enum_arg *v = values; v->value_text != nullptr; v++)
+        if ((v->enum_arg_flags >> ENUMARG_SET_SHIFT) == group)
+          *covered |= v->enum_value;
+    } else {
+      *covered |= item_value;
+    }
+    *sum |= item_value;
+    if (comma == nullptr)
+      return true;
+    p = comma + 1;
+  }
+}
+
+} // namespace
+
+unsigned decode_cmdline_option(const char *const *argv, unsigned lang_mask,
+                               cl_decoded_option *decoded) {
+  const char *opt = argv[0];
+  size_t opt_index = find_opt(opt + 1, lang_mask);
+  unsigned extra_args = 0;
+  int64_t value = 1;
+  int adjust_len = 0;
+  int errors = 0;
+
+  // Not in the table as written: try the respellings ("-fno-x", "--std c99").
+  for (size_t i = 0; opt_index == OPTIDX_UNKNOWN && i < option_map_count; i++) {
+    const option_map_entry &m = option_map[i];
+    value = m.negated ? 0 : 1;
+    extra_args = m.second_word != nullptr ? 1 : 0;
+    size_t prefix_len = strlen(m.first_word_prefix);
+    if (strncmp(opt, m.first_word_prefix, prefix_len) != 0)
+      continue;
+    size_t matched_len = prefix_len;
+    if (m.second_word != nullptr) {
+      matched_len = strlen(m.second_word);
+      if (argv[1] == nullptr || strncmp(argv[1], m.second_word, matched_len) != 0)
+        continue;
+    }
+    const char *rest = argv[extra_args] + matched_len;
+    if (m.another_char_needed && rest[0] == '\0')
+      continue;
+    char *respelled = xasprintf("%s%s", m.new_prefix, rest);
+    opt_index = find_opt(respelled + 1, lang_mask);
+    free(respelled);
+    adjust_len = int(matched_len) - int(strlen(m.new_prefix));
+  }
+
+  if (opt_index == OPTIDX_UNKNOWN) {
+    generate_option_input_file(opt, decoded);
+    decoded->option_index = OPTIDX_UNKNOWN;
+    return 1;
+  }
+
+  const cl_option *option = &cl_options[opt_index];
+  if (value == 0 && (option->argument_traits & OPTT_NO_NEGATIVE_FORM)) {
+    generate_option_input_file(opt, decoded);
+    decoded->option_index = OPTIDX_UNKNOWN;
+    decoded->option_value = 0;
+    decoded->error_bits = OPTERR_NEGATED;
+    return 1;
+  }
+
+  if (option->variable_kind == OPTVAR_SIZE)
+    value = 0;
+  unsigned result = extra_args + 1;
+  const char *warning_text = option->use_warning_text;
+  if (option->argument_traits & OPTT_DISABLED)
+    errors |= OPTERR_DISABLED;
+
+  auto takes_separate = [lang_mask](const cl_option *o) {
+    return (o->option_flags & OPTF_SEPARATE) &&
+           !((o->argument_traits & OPTT_NO_ARG_IN_DRIVER) && (lang_mask & OPTF_DRIVER));
+  };
+  bool separate_arg_flag = takes_separate(option);
+  bool joined_arg_flag = (option->option_flags & OPTF_JOINED) != 0;
+  unsigned separate_args =
+      separate_arg_flag ? ((option->argument_traits & OPTT_EXTRA_SEPARATE_ARGS) >> 1) + 1
+                        : 0;
+
+  const char *arg = nullptr;
+  bool arg_separate = false;
+  if (joined_arg_flag) {
+    arg = argv[extra_args] + option->option_text_len + 1 + adjust_len;
+    if (arg[0] == '\0' && !(option->argument_traits & OPTT_EMPTY_ARG_ALLOWED)) {
+      if (separate_arg_flag) {
+        arg = argv[extra_args + 1];
+        if (arg != nullptr) {
+          result++;
+          arg_separate = true;
+        }
+      } else {
+        arg = nullptr;
+      }
+    }
+  } else if (separate_arg_flag) {
+    arg = argv[extra_args + 1];
+    arg_separate = arg != nullptr;
+    for (unsigned i = 0; i < separate_args; i++) {
+      if (argv[extra_args + 1 + i] == nullptr) {
+        errors |= OPTERR_MISSING_ARG;
+        break;
+      }
+      result++;
+    }
+  }
+  if (arg == nullptr && (separate_arg_flag || joined_arg_flag))
+    errors |= OPTERR_MISSING_ARG;
+
+  // Follow an alias: the target's row decides from here on.
+  if (option->alias_index != OPTIDX_COUNT &&
+      (!(option->argument_traits & OPTT_ALIAS_KEEPS_SEPARATE) || arg_separate)) {
+    size_t new_index = option->alias_index;
+    if (new_index == OPTIDX_IGNORE || new_index == OPTIDX_WARN_REMOVED) {
+      tolvar_assert(option->alias_arg_text == nullptr &&
+                    option->alias_neg_arg_text == nullptr);
+      opt_index = new_index;
+      arg = nullptr;
+    } else {
+      const cl_option *new_option = &cl_options[new_index];
+      tolvar_assert(new_option->alias_index == OPTIDX_COUNT ||
+                    (new_option->argument_traits & OPTT_ALIAS_KEEPS_SEPARATE));
+      if (option->alias_neg_arg_text != nullptr) {
+        arg = value != 0 ? option->alias_arg_text : option->alias_neg_arg_text;
+        value = 1;
+      } else if (option->alias_arg_text != nullptr) {
+        arg = option->alias_arg_text;
+      }
+      if (option->argument_traits & OPTT_ALIAS_NEGATES)
+        value = value == 0;
+      opt_index = new_index;
+      option = new_option;
+      separate_arg_flag = takes_separate(option);
+      joined_arg_flag = (option->option_flags & OPTF_JOINED) != 0;
+      if (!(errors & OPTERR_MISSING_ARG)) {
+        if (separate_arg_flag || joined_arg_flag) {
+          if (arg == nullptr && (option->argument_traits & OPTT_EMPTY_ARG_ALLOWED))
+            arg = "";
+        } else {
+          tolvar_assert(arg == nullptr);
+        }
+      }
+      if (option->use_warning_text != nullptr)
+        warning_text = option->use_warning_text;
+      if (option->argument_traits & OPTT_DISABLED)
+        errors |= OPTERR_DISABLED;
+    }
+  }
+
+  if (opt_index < cl_options_count) {
+    if (!option_ok_for_language(option, lang_mask)) {
+      errors |= OPTERR_WRONG_LANG;
+    } else if (strcmp(option->option_text, "-Werror=") == 0 &&
+               strchr(opt, ',') == nullptr) {
+      // -Werror=unused names the warning "Wunused", which must suit the
+      // language too.
+      char *warning_name = xstrdup(opt + 7);
+      warning_name[0] = 'W';
+      size_t warning_index = find_opt(warning_name, lang_mask);
+      free(warning_name);
+      if (warning_index != OPTIDX_UNKNOWN &&
+          !option_ok_for_language(&cl_options[warning_index], lang_mask))
+        errors |= OPTERR_WRONG_LANG;
+    }
+  }
+
+  int64_t value_mask = 0;
+  if (arg != nullptr && opt_index < cl_options_count) {
+    uint16_t traits = option->argument_traits;
+    if (traits & OPTT_LOWERCASE_ARG) {
+      char *lowered = opts_concat(arg, nullptr);
+      for (char *p = lowered; *p != '\0'; p++)
+        *p = TOLOWER(*p);
+      arg = lowered;
+    }
+    if (traits & (OPTT_UNSIGNED_ARG | OPTT_WIDE_VARIABLE)) {
+      if (arg[0] == '\0') {
+        value = 0;
+      } else {
+        int err;
+        value = integral_argument(arg, &err, (traits & OPTT_SIZE_SUFFIX_ARG) != 0);
+        if (err != 0)
+          errors |= OPTERR_BAD_INTEGER;
+      }
+      if (option->range_high != -1 &&
+          (value < option->range_low || value > option->range_high))
+        errors |= OPTERR_OUT_OF_RANGE;
+    }
+    if (option->variable_kind == OPTVAR_ENUM) {
+      const cl_enum_arg *values = cl_enums[option->enum_index].enum_values;
+      if (option->variable_value == 0) {
+        int64_t enum_value;
+        if (enum_arg_to_value(values, arg, 0, &enum_value, lang_mask) >= 0) {
+          const char *canonical;
+          if (enum_value_to_arg(values, &canonical, int(enum_value), lang_mask))
+            arg = canonical;
+          value = enum_value;
+        } else {
+          errors |= OPTERR_BAD_ENUM;
+        }
+      } else {
+        int64_t sum, covered;
+        if (!decode_enum_set(option, arg, lang_mask, &sum, &covered))
+          errors |= OPTERR_BAD_ENUM_SET;
+        if (value == 1)
+          value = sum;
+        value_mask = covered;
+      }
+    }
+  }
+
+  tolvar_assert(result <= 4);
+  decoded->option_index = opt_index;
+  decoded->warning_text = warning_text;
+  decoded->arg_text = arg;
+  decoded->option_value = value;
+  decoded->value_mask = value_mask;
+  decoded->error_bits = errors;
+
+  if (opt_index == OPTIDX_IGNORE || opt_index == OPTIDX_WARN_REMOVED) {
+    for (const char *&w : decoded->canonical_words)
+      w = nullptr;
+    decoded->canonical_word_count = result;
+  } else {
+    generate_canonical_option(opt_index, arg, value, decoded);
+    if (separate_args > 1) {
+      tolvar_assert(separate_args <= 3);
+      for (unsigned i = 0; i < separate_args; i++) {
+        if (argv[extra_args + 1 + i] == nullptr)
+          break;
+        decoded->canonical_words[1 + i] = argv[extra_args + 1 + i];
+      }
+      decoded->canonical_word_count = result;
+    }
+  }
+  decoded->original_text = join_original_text(argv, result);
+  return result;
+}
+
+bool cancel_option(size_t opt, size_t next, size_t orig_next) {
+  // Walk the cancel cycle from NEXT; it comes back to ORIG_NEXT in at most
+  // one lap.
+  for (size_t steps = 0; steps <= cl_options_count; steps++) {
+    int32_t n = cl_options[next].negation_index;
+    tolvar_assert(n >= 0);
+    if (size_t(n) == opt)
+      return true;
+    if (size_t(n) == orig_next)
+      return false;
+    next = size_t(n);
+  }
+  tolvar_unreachable();
+}
+
+namespace {
+
+// Whether a decoded option may cancel, or be cancelled by, another.
+bool takes_part_in_cancelling(const cl_decoded_option &d) {
+  if (d.error_bits & ~OPTERR_WRONG_LANG)
+    return false;
+  if (d.option_index >= cl_options_count)
+    return false;
+  const cl_option &o = cl_options[d.option_index];
+  if (o.negation_index < 0)
+    return false;
+  // A joined option with an argument is cancelled only by itself when it
+  // cannot be negated ("-march=a -march=b").
+  if ((o.option_flags & OPTF_JOINED) && !((o.argument_traits & OPTT_NO_NEGATIVE_FORM) &&
+                                          size_t(o.negation_index) == d.option_index))
+    return false;
+  return true;
+}
+
+// The words "-fdiagnostics-plain-output" stands for.
+const char *const plain_output_words[] = {
+    "-fno-diagnostics-show-caret",
+    "-fno-diagnostics-show-line-numbers",
+    "-fdiagnostics-color=never",
+    "-fdiagnostics-urls=never",
+    "-fdiagnostics-path-format=separate-events",
+    "-fdiagnostics-text-art-charset=none",
+};
+constexpr unsigned plain_output_count =
+    sizeof plain_output_words / sizeof plain_output_words[0];
+
+} // namespace
+
+void decode_cmdline_options_to_array(unsigned argc, char **argv, unsigned lang_mask,
+                                     cl_decoded_option **decoded_options,
+                                     unsigned *decoded_options_count) {
+  size_t allocated = argc;
+  cl_decoded_option *opt_array =
+      static_cast<cl_decoded_option *>(xmalloc(allocated * sizeof(cl_decoded_option)));
+  generate_option_input_file(argv[0], &opt_array[0]);
+  opt_array[0].option_index = OPTIDX_PROGRAM_NAME;
+  unsigned num = 1;
+
+  for (unsigned i = 1, n; i < argc; i += n) {
+    const char *opt = argv[i];
+    n = 1;
+    if (opt[0] != '-' || opt[1] == '\0') {
+      generate_option_input_file(opt, &opt_array[num++]);
+      continue;
+    }
+    if (strcmp(opt, "--param") == 0 && i + 1 < argc) {
+      argv[i + 1] = opts_concat("--param=", argv[i + 1], nullptr);
+      continue;
+    }
+    if (strcmp(opt, "-fdiagnostics-plain-output") == 0) {
+      allocated += plain_output_count - 1;
+      opt_array = static_cast<cl_decoded_option *>(
+          xrealloc(opt_array, allocated * sizeof(cl_decoded_option)));
+      for (const char *word : plain_output_words) {
+        const char *words[2] = {word, nullptr};
+        decode_cmdline_option(words, lang_mask, &opt_array[num++]);
+      }
+      continue;
+    }
+    n = decode_cmdline_option(argv + i, lang_mask, &opt_array[num++]);
+  }
+
+  // Keep what is not cancelled by a later option; the last colour, URL and
+  // wrong-language settings go first so that they govern every message.
+  cl_decoded_option *kept =
+      static_cast<cl_decoded_option *>(xmalloc(num * sizeof(cl_decoded_option)));
+  kept[0] = opt_array[0];
+  unsigned kept_count = 1;
+  const cl_decoded_option *last_complain = nullptr, *last_color = nullptr,
+                          *last_urls = nullptr;
+  for (unsigned j = 1; j < num; j++) {
+    const cl_decoded_option &d = opt_array[j];
+    size_t idx = d.option_index;
+    bool keep = true;
+    if (!(d.error_bits & ~OPTERR_WRONG_LANG)) {
+      if (idx == OPT_Wcomplain_wrong_lang) {
+        last_complain = &d;
+        continue;
+      }
+      if (idx == OPT_fdiagnostics_color_eq) {
+        last_color = &d;
+        continue;
+      }
+      if (idx == OPT_fdiagnostics_urls_eq) {
+        last_urls = &d;
+        continue;
+      }
+      tolvar_assert(idx < cl_options_count ||
+                    (idx > OPTIDX_COUNT && idx <= OPTIDX_INPUT_FILE));
+      if (takes_part_in_cancelling(d)) {
+        for (unsigned k = j + 1; k < num; k++) {
+          const cl_decoded_option &later = opt_array[k];
+          if (takes_part_in_cancelling(later) &&
+              cancel_option(idx, later.option_index, later.option_index)) {
+            keep = false;
+            break;
+          }
+        }
+      }
+    }
+    if (keep)
+      kept[kept_count++] = d;
+  }
+
+  const cl_decoded_option *firsts[] = {last_complain, last_color, last_urls};
+  unsigned first_count = 0;
+  for (const cl_decoded_option *f : firsts)
+    first_count += f != nullptr;
+  if (first_count > 0) {
+    memmove(&kept[1 + first_count], &kept[1],
+            (kept_count - 1) * sizeof(cl_decoded_option));
+    unsigned at = 1;
+    for (const cl_decoded_option *f : firsts)
+      if (f != nullptr)
+        kept[at++] = *f;
+    kept_count += first_count;
+  }
+
+  free(opt_array);
+  *decoded_options = static_cast<cl_decoded_option *>(
+      xrealloc(kept, kept_count * sizeof(cl_decoded_option)));
+  *decoded_options_count = kept_count;
+}
