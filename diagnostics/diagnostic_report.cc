@@ -310,7 +310,5 @@ void fancy_abort(const char *file, int line, const char *function) {
   fnotice(stderr, "in %s, at %s:%d", function, trim_filename(file), line);
   fnotice(stderr, "\n");
   print_backtrace();
-  // Exits like every other internal error rather than aborting, so that a
-  // failed check in a program without a context still ends with status 4.
-  exit(4);
+  abort();
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include <csignal>
 
 namespace {
 
@@ -194,12 +195,12 @@ TEST(UrlForms, TerminatorsAndEndTexts) {
 TEST(TerminalDeathTest, RuleValuesOutOfRange) {
   terminal_env env = make_env(true, "xterm");
   EXPECT_EXIT(colorize_init(static_cast<diagnostic_color_rule_t>(3), env),
-              ::testing::ExitedWithCode(4), "internal compiler error: in colorize_init");
+              testing::KilledBySignal(SIGABRT), "internal compiler error: in colorize_init");
   EXPECT_EXIT(determine_url_format(static_cast<diagnostic_url_rule_t>(3), env),
-              ::testing::ExitedWithCode(4),
+              testing::KilledBySignal(SIGABRT),
               "internal compiler error: in determine_url_format");
   EXPECT_EXIT(get_end_url_string(static_cast<url_escape_format>(3)),
-              ::testing::ExitedWithCode(4), "internal compiler error");
+              testing::KilledBySignal(SIGABRT), "internal compiler error");
 }
 
 } // namespace

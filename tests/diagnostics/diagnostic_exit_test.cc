@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 namespace {
 
 struct run_result {
@@ -151,19 +153,19 @@ INSTANTIATE_TEST_SUITE_P(
                       "Please include the complete backtrace with any bug report.\n" +
                       see_instructions,
                   ""},
-        // Without a context: the bare report and the backtrace.
-        exit_case{"assert-after-finish", 4,
+        // Without a context: the bare report and the backtrace, then abort.
+        exit_case{"assert-after-finish", 128 + SIGABRT,
                   "internal compiler error: in failing_check, at "
                   "tests/diagnostics/failing_check.cc:5\n" +
                       ice_frames,
                   ""},
         // A context without a format cannot report: the bare form again.
-        exit_case{"assert-without-format", 4,
+        exit_case{"assert-without-format", 128 + SIGABRT,
                   "internal compiler error: in failing_check, at "
                   "tests/diagnostics/failing_check.cc:5\n" +
                       ice_frames,
                   ""},
-        exit_case{"assert-without-context", 4,
+        exit_case{"assert-without-context", 128 + SIGABRT,
                   "internal compiler error: in failing_check, at "
                   "tests/diagnostics/failing_check.cc:5\n",
                   ""},

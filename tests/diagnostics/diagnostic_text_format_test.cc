@@ -2,6 +2,7 @@
 // the escaping of fix-it lines for tools.
 #include <cstdlib>
 #include <cstring>
+#include <csignal>
 
 #include "diagnostics/diagnostic_core.h"
 #include "diagnostics/diagnostic_text_format.h"
@@ -185,7 +186,7 @@ TEST(TextFormat, NumDigits) {
 }
 
 TEST(TextFormatDeathTest, NumDigitsOfANegativeNumberIsAnInternalError) {
-  EXPECT_EXIT(num_digits(-1), testing::ExitedWithCode(4), "in num_digits");
+  EXPECT_EXIT(num_digits(-1), testing::KilledBySignal(SIGABRT), "in num_digits");
 }
 
 TEST(TextFormat, CweUrl) {

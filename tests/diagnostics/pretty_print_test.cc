@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 #include <vector>
+#include <csignal>
 
 #include "diagnostics/urlifier.h"
 #include "support/alloc.h"
@@ -867,10 +868,10 @@ TEST(MalformedDeathTest, InternalErrors) {
   };
   for (const auto &c : cases) {
     EXPECT_EXIT(format_and_discard(c.format, "a", "b", "c", 1, 2, 3),
-                ::testing::ExitedWithCode(4), "internal compiler error")
+                testing::KilledBySignal(SIGABRT), "internal compiler error")
         << c.format;
   }
-  EXPECT_EXIT(format_and_discard("%@", &event), ::testing::ExitedWithCode(4),
+  EXPECT_EXIT(format_and_discard("%@", &event), testing::KilledBySignal(SIGABRT),
               "internal compiler error");
   EXPECT_EXIT(
       {
@@ -878,14 +879,14 @@ TEST(MalformedDeathTest, InternalErrors) {
         pp.format_decoder = test_decoder;
         pp_printf(&pp, "%F", 1);
       },
-      ::testing::ExitedWithCode(4), "internal compiler error");
+      testing::KilledBySignal(SIGABRT), "internal compiler error");
   EXPECT_EXIT(
       {
         pretty_printer pp;
         pp.url_format = static_cast<url_escape_format>(3);
         pp_begin_url(&pp, "u");
       },
-      ::testing::ExitedWithCode(4), "internal compiler error");
+      testing::KilledBySignal(SIGABRT), "internal compiler error");
 }
 
 TEST(MalformedDeathTest, SixtyChunksAreAllowed) {

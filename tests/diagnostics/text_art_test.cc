@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include <csignal>
 
 #include "diagnostics/pretty_print.h"
 #include "diagnostics/text-art/canvas.h"
@@ -336,11 +337,11 @@ TEST(CanvasTest, FillAndDebugFill) {
 TEST(CanvasDeathTest, PaintingOutsideIsAnInternalError) {
   style_manager sm;
   canvas c({2, 2}, sm);
-  EXPECT_EXIT(c.paint({2, 0}, styled_unichar('x')), testing::ExitedWithCode(4),
+  EXPECT_EXIT(c.paint({2, 0}, styled_unichar('x')), testing::KilledBySignal(SIGABRT),
               "internal compiler error");
-  EXPECT_EXIT(c.paint({0, -1}, styled_unichar('x')), testing::ExitedWithCode(4),
+  EXPECT_EXIT(c.paint({0, -1}, styled_unichar('x')), testing::KilledBySignal(SIGABRT),
               "internal compiler error");
-  EXPECT_EXIT(styled_unichar('x', false, 128), testing::ExitedWithCode(4),
+  EXPECT_EXIT(styled_unichar('x', false, 128), testing::KilledBySignal(SIGABRT),
               "internal compiler error");
 }
 

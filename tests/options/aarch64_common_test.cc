@@ -7,6 +7,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <csignal>
 
 #include "diagnostics/diagnostic.h"
 #include "options/options_record.h"
@@ -92,7 +93,7 @@ TEST(Aarch64RewriteCpuDeath, UnknownProcessorIsFatal) {
               "unknown value .cortex-a7. for .-mcpu.");
   EXPECT_EXIT(run("+crc"), testing::ExitedWithCode(1), "unknown value .\\+crc. for");
   const char *none[] = {nullptr};
-  EXPECT_EXIT(aarch64_rewrite_mcpu(0, none), testing::ExitedWithCode(4),
+  EXPECT_EXIT(aarch64_rewrite_mcpu(0, none), testing::KilledBySignal(SIGABRT),
               "internal compiler error");
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <csignal>
 
 #include "diagnostics/diagnostic.h"
 #include "diagnostics/diagnostic_core.h"
@@ -175,7 +176,7 @@ TEST(SuggestionDeath, ListIsBuiltOnce) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   option_proposer proposer;
   proposer.build_option_suggestions(nullptr);
-  EXPECT_EXIT(proposer.build_option_suggestions("-f"), testing::ExitedWithCode(4),
+  EXPECT_EXIT(proposer.build_option_suggestions("-f"), testing::KilledBySignal(SIGABRT),
               "internal compiler error");
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <csignal>
 
 #include "options/option_state.h"
 #include "options/option_table.h"
@@ -38,7 +39,7 @@ bool all_zero(const tolvar_options &opts) {
 TEST(OptionStateDeathTest, NeedsTheObstackFirst) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   tolvar_options opts;
-  EXPECT_EXIT(init_options_struct(&opts, nullptr), testing::ExitedWithCode(4),
+  EXPECT_EXIT(init_options_struct(&opts, nullptr), testing::KilledBySignal(SIGABRT),
               "internal compiler error");
 }
 

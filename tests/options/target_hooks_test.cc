@@ -3,6 +3,7 @@
 #include "options/common_target_hooks.h"
 
 #include <gtest/gtest.h>
+#include <csignal>
 
 #include "diagnostics/diagnostic.h"
 #include "options/aarch64_common.h"
@@ -131,7 +132,7 @@ TEST(GenericHooks, TheOnesWithBehaviour) {
   EXPECT_EQ(hook_rtx_rtx_identity(x), x);
   EXPECT_TRUE(default_can_output_mi_thunk_no_vcall(nullptr, 16, 0, nullptr));
   EXPECT_FALSE(default_can_output_mi_thunk_no_vcall(nullptr, 0, -8, nullptr));
-  EXPECT_EXIT(hook_int_rtx_insn_unreachable(nullptr), testing::ExitedWithCode(4),
+  EXPECT_EXIT(hook_int_rtx_insn_unreachable(nullptr), testing::KilledBySignal(SIGABRT),
               "internal compiler error: in hook_int_rtx_insn_unreachable");
 }
 

@@ -2,6 +2,7 @@
 #include "preprocessor/line_map.h"
 
 #include <gtest/gtest.h>
+#include <csignal>
 
 TEST(ReservedLocations, QueriesAnswerWithoutATable) {
   for (location_t loc : {NO_LOCATION, PREDEFINED_LOCATION}) {
@@ -36,11 +37,11 @@ TEST(ReservedLocations, ComparisonIsTheDifference) {
 }
 
 TEST(ReservedLocationsDeathTest, AnOrdinaryLocationNeedsATable) {
-  EXPECT_EXIT(linemap_lookup(nullptr, 2), testing::ExitedWithCode(4),
+  EXPECT_EXIT(linemap_lookup(nullptr, 2), testing::KilledBySignal(SIGABRT),
               "internal compiler error: in require_reserved");
 }
 
 TEST(ReservedLocationsDeathTest, AnUnknownResolutionKindIsAnInternalError) {
   EXPECT_EXIT(linemap_resolve_location(nullptr, 0, (location_resolution_kind)3, nullptr),
-              testing::ExitedWithCode(4), "internal compiler error: in linemap_resolve");
+              testing::KilledBySignal(SIGABRT), "internal compiler error: in linemap_resolve");
 }

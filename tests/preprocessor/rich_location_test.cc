@@ -2,6 +2,7 @@
 #include "preprocessor/rich_location.h"
 
 #include <gtest/gtest.h>
+#include <csignal>
 
 #include "preprocessor/semi_embedded_vec.h"
 
@@ -27,7 +28,7 @@ TEST(SemiEmbeddedVec, SpillsToAHeapBlockOf16ThenDoubles) {
 TEST(SemiEmbeddedVecDeathTest, IndexPastTheCountIsAnInternalError) {
   semi_embedded_vec<int, 2> v;
   v.push(1);
-  EXPECT_EXIT(v[1], testing::ExitedWithCode(4), "internal compiler error");
+  EXPECT_EXIT(v[1], testing::KilledBySignal(SIGABRT), "internal compiler error");
 }
 
 class LabelStub : public range_label {
@@ -71,7 +72,7 @@ TEST(RichLocation, SetRangeEditsInPlaceOrAppendsAtTheCount) {
 
 TEST(RichLocationDeathTest, SetRangeBeyondTheCountIsAnInternalError) {
   rich_location richloc(nullptr, 0);
-  EXPECT_EXIT(richloc.set_range(2, 0, RANGE_WITH_CARET), testing::ExitedWithCode(4),
+  EXPECT_EXIT(richloc.set_range(2, 0, RANGE_WITH_CARET), testing::KilledBySignal(SIGABRT),
               "in set_range");
 }
 

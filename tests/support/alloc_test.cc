@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <csignal>
 
 namespace {
 
@@ -40,7 +41,7 @@ TEST(Alloc, MemdupZeroFillsTheRest) {
 }
 
 TEST(AllocDeathTest, MemdupCopyLargerThanBlockIsAnInternalError) {
-  EXPECT_EXIT(xmemdup("abcdef", 6, 2), testing::ExitedWithCode(4),
+  EXPECT_EXIT(xmemdup("abcdef", 6, 2), testing::KilledBySignal(SIGABRT),
               "internal compiler error: in xmemdup");
 }
 

@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 #include <vector>
+#include <csignal>
 
 namespace {
 
@@ -153,12 +154,12 @@ TEST(FindClosestString, ReturnsTheCandidatePointerItself) {
 TEST(FindClosestStringDeathTest, MissingArgumentsAreInternalErrors) {
   auto_vec<const char *> candidates;
   candidates.safe_push("abc");
-  EXPECT_EXIT(find_closest_string(nullptr, &candidates), testing::ExitedWithCode(4),
+  EXPECT_EXIT(find_closest_string(nullptr, &candidates), testing::KilledBySignal(SIGABRT),
               "internal compiler error: in find_closest_string");
-  EXPECT_EXIT(find_closest_string("abc", nullptr), testing::ExitedWithCode(4),
+  EXPECT_EXIT(find_closest_string("abc", nullptr), testing::KilledBySignal(SIGABRT),
               "internal compiler error: in find_closest_string");
   candidates.safe_push(nullptr);
-  EXPECT_EXIT(find_closest_string("abd", &candidates), testing::ExitedWithCode(4),
+  EXPECT_EXIT(find_closest_string("abd", &candidates), testing::KilledBySignal(SIGABRT),
               "internal compiler error: in find_closest_string");
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <csignal>
 
 namespace {
 
@@ -38,10 +39,10 @@ TEST(Gorsel, ReallocKeepsTheContents) {
 void finalize(void *) {}
 
 TEST(GorselDeathTest, FinalizersAreAnInternalError) {
-  EXPECT_EXIT(gorsel_internal_alloc(16, finalize, 16, 1), testing::ExitedWithCode(4),
+  EXPECT_EXIT(gorsel_internal_alloc(16, finalize, 16, 1), testing::KilledBySignal(SIGABRT),
               "internal compiler error: in gorsel_internal_alloc");
   EXPECT_EXIT(gorsel_internal_cleared_alloc(16, finalize, 16, 1),
-              testing::ExitedWithCode(4),
+              testing::KilledBySignal(SIGABRT),
               "internal compiler error: in gorsel_internal_cleared_alloc");
 }
 

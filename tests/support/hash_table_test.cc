@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
+#include <csignal>
 
 // Builds table states that insertions alone cannot reach.
 struct hash_table_access {
@@ -204,20 +205,20 @@ TEST(HashTable, SameSlotsAsTheCTable) {
 }
 
 TEST(HashTableDeathTest, InternalErrors) {
-  EXPECT_EXIT(hash_table_higher_prime_index(4294967292ul), testing::ExitedWithCode(4),
+  EXPECT_EXIT(hash_table_higher_prime_index(4294967292ul), testing::KilledBySignal(SIGABRT),
               "internal compiler error: in hash_table_higher_prime_index");
   EXPECT_EQ(hash_table_higher_prime_index(4294967291ul), 29u);
-  EXPECT_EXIT(hashtab_chk_error(), testing::ExitedWithCode(4),
+  EXPECT_EXIT(hashtab_chk_error(), testing::KilledBySignal(SIGABRT),
               "hash table checking failed: equal operator returns true for a pair of "
               "values with a different hash value\ninternal compiler error");
   uint_table t(0);
   insert(t, 2);
   unsigned *entries = hash_table_access::entries(t);
-  EXPECT_EXIT(t.clear_slot(&entries[3]), testing::ExitedWithCode(4), "clear_slot");
-  EXPECT_EXIT(t.clear_slot(entries + 7), testing::ExitedWithCode(4), "clear_slot");
+  EXPECT_EXIT(t.clear_slot(&entries[3]), testing::KilledBySignal(SIGABRT), "clear_slot");
+  EXPECT_EXIT(t.clear_slot(entries + 7), testing::KilledBySignal(SIGABRT), "clear_slot");
   t.clear_slot(&entries[2]);
   EXPECT_EQ(t.elements(), 0u);
-  EXPECT_EXIT(t.clear_slot(&entries[2]), testing::ExitedWithCode(4), "clear_slot");
+  EXPECT_EXIT(t.clear_slot(&entries[2]), testing::KilledBySignal(SIGABRT), "clear_slot");
 }
 
 // Markers other than 0: zeroed memory must not read as key 0.
@@ -333,8 +334,8 @@ TEST(HashKeySet, IntAndPointerKeys) {
 
 TEST(HashKeySetDeathTest, MarkerKeysAreRefused) {
   hash_key_set<unsigned, uint_traits> s;
-  EXPECT_EXIT(s.add(0), testing::ExitedWithCode(4), "internal compiler error");
-  EXPECT_EXIT(s.add(1), testing::ExitedWithCode(4), "internal compiler error");
+  EXPECT_EXIT(s.add(0), testing::KilledBySignal(SIGABRT), "internal compiler error");
+  EXPECT_EXIT(s.add(1), testing::KilledBySignal(SIGABRT), "internal compiler error");
 }
 
 // Random runs against the standard containers, with the collector flag

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <csignal>
 
 namespace {
 
@@ -87,7 +88,7 @@ TEST(MemStats, ReportListsSitesSmallestFirstThenTotal) {
 TEST(MemStatsDeathTest, ReleasingAnUnknownBlockIsAnInternalError) {
   int block;
   vec_prefix header{};
-  EXPECT_EXIT(header.release_overhead(&block, 8, 1), testing::ExitedWithCode(4),
+  EXPECT_EXIT(header.release_overhead(&block, 8, 1), testing::KilledBySignal(SIGABRT),
               "internal compiler error");
 }
 

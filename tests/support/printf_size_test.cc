@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <csignal>
 
 namespace {
 
@@ -100,9 +101,9 @@ TEST(PrintfSize, HugeWidthsSaturate) {
 }
 
 TEST(PrintfSizeDeathTest, UncoveredConversionIsAnInternalError) {
-  EXPECT_EXIT(estimate("%a", 1.0), testing::ExitedWithCode(4),
+  EXPECT_EXIT(estimate("%a", 1.0), testing::KilledBySignal(SIGABRT),
               "internal compiler error: in quenn_vprintf_buffer_size");
-  EXPECT_EXIT(estimate("%ls", L"wide"), testing::ExitedWithCode(4),
+  EXPECT_EXIT(estimate("%ls", L"wide"), testing::KilledBySignal(SIGABRT),
               "internal compiler error: in quenn_vprintf_buffer_size");
 }
 

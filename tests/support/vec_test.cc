@@ -10,6 +10,7 @@
 #include <string>
 #include <type_traits>
 #include <vector>
+#include <csignal>
 
 namespace {
 
@@ -66,9 +67,9 @@ TEST(Vec, GrowthRule) {
 }
 
 TEST(VecDeathTest, GrowingABlockWithRoomIsAnInternalError) {
-  EXPECT_EXIT(vec_prefix::calculate_allocation_1(4, 4), testing::ExitedWithCode(4),
+  EXPECT_EXIT(vec_prefix::calculate_allocation_1(4, 4), testing::KilledBySignal(SIGABRT),
               "internal compiler error: in calculate_allocation_1");
-  EXPECT_EXIT(vec_prefix::calculate_allocation_1(8, 5), testing::ExitedWithCode(4),
+  EXPECT_EXIT(vec_prefix::calculate_allocation_1(8, 5), testing::KilledBySignal(SIGABRT),
               "internal compiler error: in calculate_allocation_1");
 }
 
@@ -475,7 +476,7 @@ TEST(VecDeathTest, MisusesAreInternalErrors) {
        }},
   };
   for (auto &c : cases)
-    EXPECT_EXIT(c.op(), testing::ExitedWithCode(4), "internal compiler error") << c.what;
+    EXPECT_EXIT(c.op(), testing::KilledBySignal(SIGABRT), "internal compiler error") << c.what;
 }
 
 } // namespace
