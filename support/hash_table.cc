@@ -4,15 +4,7 @@
 #include <cstdio>
 
 unsigned int hash_table_higher_prime_index(unsigned long n) {
-  unsigned int low = 0;
-  unsigned int high = PRIME_TAB_SIZE;
-  while (low != high) {
-    unsigned int mid = low + (high - low) / 2;
-    if (n > prime_tab[mid].prime)
-      low = mid + 1;
-    else
-      high = mid;
-  }
+  unsigned int low = prime_tab_lower_bound(n);
   tolvar_assert(low != PRIME_TAB_SIZE);
   return low;
 }

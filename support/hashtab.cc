@@ -28,7 +28,7 @@ const prime_ent prime_tab[PRIME_TAB_SIZE] = {
     {2147483647u, 0x00000003, 0x00000007, 30}, {4294967291u, 0x00000006, 0x00000008, 31},
 };
 
-unsigned int higher_prime_index(unsigned long n) {
+unsigned int prime_tab_lower_bound(unsigned long n) {
   unsigned int low = 0;
   unsigned int high = PRIME_TAB_SIZE;
   while (low != high) {
@@ -38,6 +38,11 @@ unsigned int higher_prime_index(unsigned long n) {
     else
       high = mid;
   }
+  return low;
+}
+
+unsigned int higher_prime_index(unsigned long n) {
+  unsigned int low = prime_tab_lower_bound(n);
   if (low == PRIME_TAB_SIZE) {
     fprintf(stderr, "Cannot find prime bigger than %lu\n", n);
     abort();

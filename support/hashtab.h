@@ -63,6 +63,9 @@ inline hashval_t mul_mod(hashval_t x, hashval_t y, hashval_t inv, int shift) {
 
 // Index of the smallest prime of the table >= n; aborts past the last one.
 unsigned int higher_prime_index(unsigned long n);
+// The index of the first prime of the table that is at least n, or
+// PRIME_TAB_SIZE when there is none; the callers decide how to fail.
+unsigned int prime_tab_lower_bound(unsigned long n);
 
 htab_t htab_create_typed_alloc(size_t size, htab_hash_fn hash_f, htab_eq_fn eq_f,
                                htab_del_fn del_f, htab_alloc_fn alloc_tab_f,
