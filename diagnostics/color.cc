@@ -5,6 +5,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "diagnostics/diagnostic.h"
 #include "support/alloc.h"
 #include "support/fancy_abort.h"
 #include "support/safe_ctype.h"
@@ -151,4 +152,9 @@ bool colorize_init(diagnostic_color_rule_t rule, const terminal_env &env) {
 
 bool colorize_init(diagnostic_color_rule_t rule) {
   return colorize_init(rule, read_terminal_env());
+}
+
+const char *diagnostic_get_color_for_kind(int kind) {
+  tolvar_assert(kind >= 0 && kind < DIAG_KIND_COUNT);
+  return diagnostic_kind_color[kind];
 }

@@ -40,4 +40,9 @@ const char *colorize_start(bool show_color, const char *name, size_t name_len);
 const char *colorize_start(bool show_color, const char *name);
 const char *colorize_stop(bool show_color);
 
+// The colour capability name of a diagnostic kind (a diagnostic_t, taken as
+// an int so that this header need not include the diagnostic context), null
+// for kinds without colour.
+const char *diagnostic_get_color_for_kind(int kind);
+
 #endif

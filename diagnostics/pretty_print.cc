@@ -2,7 +2,6 @@
 // links, flushing and the small text helpers.
 #include "diagnostics/pretty_print.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 

@@ -2,6 +2,7 @@
 // format each directive's argument, then write the chunks out, linking
 // quoted spans through a urlifier.
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -107,6 +108,8 @@ static const char *finish_chunk(obstack *ob) {
 
 static void grow_string(obstack *ob, const char *s) { obstack_grow(ob, s, strlen(s)); }
 
+// An argument number: anything past the last argument is bad anyway, so
+// stop before it can overflow.
 static int parse_number(const char **pp) {
   int n = 0;
   const char *p = *pp;
@@ -115,6 +118,16 @@ static int parse_number(const char **pp) {
     tolvar_assert(n <= max_args * 10);
     p++;
   }
+  *pp = p;
+  return n;
+}
+
+// A fixed string precision has no bound of its own; saturates at INT_MAX.
+static int parse_precision(const char **pp) {
+  int n = 0;
+  const char *p = *pp;
+  for (; ISDIGIT(*p); p++)
+    n = n > (INT_MAX - 9) / 10 ? INT_MAX : n * 10 + (*p - '0');
   *pp = p;
   return n;
 }
@@ -372,7 +385,7 @@ static void format_directive(pretty_printer *pp, text_info *text,
       n = va_arg(ap, int);
       p++;
     } else {
-      n = parse_number(&p);
+      n = parse_precision(&p);
     }
     tolvar_assert(*p == 's');
     const char *s = va_arg(ap, const char *);

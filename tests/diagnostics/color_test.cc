@@ -1,14 +1,15 @@
 // Colour and hyperlink decisions: the capability table, TOLVAR_COLORS, and
 // the colour and URL rules over environments and terminals.
 #include "diagnostics/color.h"
+#include "diagnostics/diagnostic.h"
 #include "diagnostics/url.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
-#include <csignal>
 
 namespace {
 
@@ -52,6 +53,19 @@ TEST_F(ColorTable, DefaultsAndLookup) {
   EXPECT_STREQ(colorize_start(true, "err", 3), "");
   EXPECT_STREQ(colorize_stop(true), "\33[m\33[K");
   EXPECT_STREQ(colorize_stop(false), "");
+}
+
+TEST(KindColours, EachKindNamesItsCapability) {
+  const struct {
+    diagnostic_t kind;
+    const char *color; // null: no colour
+  } cases[] = {
+      {DIAG_ERROR, "error"},     {DIAG_FATAL, "error"},   {DIAG_ICE, "error"},
+      {DIAG_WARNING, "warning"}, {DIAG_NOTE, "note"},     {DIAG_PATH, "path"},
+      {DIAG_IGNORED, nullptr},   {DIAG_PEDWARN, nullptr},
+  };
+  for (const auto &c : cases)
+    EXPECT_STREQ(diagnostic_get_color_for_kind(c.kind), c.color) << c.kind;
 }
 
 TEST_F(ColorTable, TolvarColors) {
@@ -195,7 +209,8 @@ TEST(UrlForms, TerminatorsAndEndTexts) {
 TEST(TerminalDeathTest, RuleValuesOutOfRange) {
   terminal_env env = make_env(true, "xterm");
   EXPECT_EXIT(colorize_init(static_cast<diagnostic_color_rule_t>(3), env),
-              testing::KilledBySignal(SIGABRT), "internal compiler error: in colorize_init");
+              testing::KilledBySignal(SIGABRT),
+              "internal compiler error: in colorize_init");
   EXPECT_EXIT(determine_url_format(static_cast<diagnostic_url_rule_t>(3), env),
               testing::KilledBySignal(SIGABRT),
               "internal compiler error: in determine_url_format");

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +15,6 @@
 #include <random>
 #include <string>
 #include <vector>
-#include <csignal>
 
 #include "diagnostics/urlifier.h"
 #include "support/alloc.h"
@@ -187,6 +187,8 @@ TEST(Conversions, Strings) {
   EXPECT_EQ(fmt("%.3s", "abcdef"), "abc");
   EXPECT_EQ(fmt("%.0s|", "abcdef"), "|");
   EXPECT_EQ(fmt("%.10s", "abc"), "abc");
+  // A fixed precision is not bounded by the argument count.
+  EXPECT_EQ(fmt("%.301s|%.99999999999s", "abc", "de"), "abc|de");
   EXPECT_EQ(fmt("%.*s", 3, "abcdef"), "abc");
   EXPECT_EQ(fmt("%.*s", -1, "abcdef"), "abcdef");
   EXPECT_EQ(fmt("%q.*s", 2, "abcdef"), "'ab'");
