@@ -50,23 +50,28 @@ void set_unless_given(size_t opt_index, int value, tolvar_options *opts,
 }
 
 // Marks the front ends set to say that a fast-math flag is theirs.
-enum fast_math_flag {
-  FM_ASSOCIATIVE_MATH,
-  FM_CX_LIMITED_RANGE,
-  FM_EXCESS_PRECISION,
-  FM_FINITE_MATH_ONLY,
-  FM_MATH_ERRNO,
-  FM_RECIPROCAL_MATH,
-  FM_ROUNDING_MATH,
-  FM_SIGNALING_NANS,
-  FM_SIGNED_ZEROS,
-  FM_TRAPPING_MATH,
-  FM_UNSAFE_MATH_OPTIMIZATIONS,
-};
+typedef bool tolvar_options::*fast_math_flag;
+constexpr fast_math_flag FM_ASSOCIATIVE_MATH =
+    &tolvar_options::frontend_fixed_associative_math;
+constexpr fast_math_flag FM_CX_LIMITED_RANGE =
+    &tolvar_options::frontend_fixed_cx_limited_range;
+constexpr fast_math_flag FM_EXCESS_PRECISION =
+    &tolvar_options::frontend_fixed_excess_precision;
+constexpr fast_math_flag FM_FINITE_MATH_ONLY =
+    &tolvar_options::frontend_fixed_finite_math_only;
+constexpr fast_math_flag FM_MATH_ERRNO = &tolvar_options::frontend_fixed_math_errno;
+constexpr fast_math_flag FM_RECIPROCAL_MATH =
+    &tolvar_options::frontend_fixed_reciprocal_math;
+constexpr fast_math_flag FM_ROUNDING_MATH = &tolvar_options::frontend_fixed_rounding_math;
+constexpr fast_math_flag FM_SIGNALING_NANS =
+    &tolvar_options::frontend_fixed_signaling_nans;
+constexpr fast_math_flag FM_SIGNED_ZEROS = &tolvar_options::frontend_fixed_signed_zeros;
+constexpr fast_math_flag FM_TRAPPING_MATH = &tolvar_options::frontend_fixed_trapping_math;
+constexpr fast_math_flag FM_UNSAFE_MATH_OPTIMIZATIONS =
+    &tolvar_options::frontend_fixed_unsafe_math_optimizations;
 
 bool front_end_fixed(const tolvar_options *opts, fast_math_flag flag) {
-  const bool *markers = &opts->frontend_fixed_associative_math;
-  return markers[flag];
+  return opts->*flag;
 }
 
 void handle_werror_eq(tolvar_options *opts, tolvar_options *opts_set,
@@ -390,7 +395,7 @@ bool common_handle_option(tolvar_options *opts, tolvar_options *opts_set,
     dc->report_bug = value;
     break;
   case OPT_ftabstop_eq:
-    if (value >= 1 && value <= 100)
+    if (decoded->option_value >= 1 && decoded->option_value <= 100)
       dc->tabstop = value;
     break;
   case OPT_Werror_eq:
@@ -428,7 +433,7 @@ bool common_handle_option(tolvar_options *opts, tolvar_options *opts_set,
   case OPT_gctf:
   case OPT_gdwarf:
   case OPT_gdwarf_:
-    handle_debug_option(code, arg, value, opts, opts_set, loc);
+    handle_debug_option(code, arg, decoded->option_value, opts, opts_set, loc);
     break;
   case OPT_gcodeview:
   case OPT_gz:
@@ -573,13 +578,15 @@ bool common_handle_option(tolvar_options *opts, tolvar_options *opts_set,
   case OPT_Wstrict_overflow:
     *int_var(OPT_Wstrict_overflow_eq, opts) = value ? 2 : 0;
     break;
-  case OPT_fpack_struct_eq:
-    if (value <= 0 || (value & (value - 1)) != 0 || value > 16)
+  case OPT_fpack_struct_eq: {
+    int64_t align = decoded->option_value;
+    if (align <= 0 || (align & (align - 1)) != 0 || align > 16)
       error_at(loc, "structure alignment must be a small power of two, not %wu",
-               (unsigned long long)decoded->option_value);
+               (unsigned long long)align);
     else
-      opts->initial_max_fld_align = value;
+      opts->initial_max_fld_align = int(align);
     break;
+  }
   case OPT_falign_functions_eq:
     check_alignment_argument(loc, arg, "functions", int_var(OPT_falign_functions, opts),
                              string_var(OPT_falign_functions_eq, opts));

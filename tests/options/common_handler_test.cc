@@ -124,6 +124,10 @@ TEST_F(CommonHandler, TabstopOutsideItsRangeIsIgnored) {
   EXPECT_EQ(global_dc->tabstop, before);
   run({"-ftabstop=4"});
   EXPECT_EQ(global_dc->tabstop, 4);
+  // Too big for the variable, and not 1 once cut to 32 bits either.
+  EXPECT_EQ(run({"-ftabstop=4294967297"}),
+            "tolvar: error: argument to '-ftabstop=' is bigger than 2147483647\n");
+  EXPECT_EQ(global_dc->tabstop, 4);
 }
 
 TEST_F(CommonHandler, HelpInDriverModeIsLeftToTheDriver) {
@@ -351,6 +355,10 @@ TEST_F(CommonHandler, DebugFormatsAndLevels) {
   // "-gdwarf" alone keeps the version it has.
   EXPECT_EQ(run({"-gdwarf"}), "");
   EXPECT_EQ(opts.opt_gdwarf, 4);
+  EXPECT_EQ(run({"-gdwarf-4294967299"}),
+            "tolvar: error: argument to '-gdwarf-' is bigger than 2147483647\n"
+            "tolvar: error: dwarf version 4294967299 is not supported\n");
+  EXPECT_EQ(opts.opt_gdwarf, 4);
 }
 
 TEST(DebugSetNames, Names) {
@@ -434,6 +442,8 @@ TEST_F(CommonHandler, OtherChecks) {
       {"-fpack-struct=32",
        "tolvar: error: structure alignment must be a small power of two, not 32\n"},
       {"-fpack-struct=8", ""},
+      {"-fpack-struct=4294967300", "tolvar: error: structure alignment must be a small "
+                                   "power of two, not 4294967300\n"},
       {"-flto=jobserver", ""},
       {"-flto=4", ""},
       {"-flto=many", "tolvar: error: unrecognized argument to '-flto=' option: 'many'\n"},
