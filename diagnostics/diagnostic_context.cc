@@ -365,7 +365,7 @@ diagnostic_t diagnostic_option_classifier::update_effective_level_from_pragmas(
 }
 
 diagnostic_t diagnostic_option_classifier::get_current_override(int option_index) const {
-  tolvar_assert(option_index < option_count);
+  tolvar_assert(option_index >= 0 && option_index < option_count);
   return per_option_kind[option_index];
 }
 

@@ -251,6 +251,7 @@ class Option:
         self.use_warning = None
         self.help = None
         self.urls = [None, None, None]
+        self.seen = set()  # the one-value attributes given so far
 
 
 class Enum:
@@ -321,6 +322,8 @@ def parse(path, ctx):
                 check_ident(e.name)
                 for name, args in words[1:]:
                     if name in ("Error", "Help") and args and len(args) == 1:
+                        if getattr(e, name.lower()) is not None:
+                            raise DefError("%s given twice" % name)
                         setattr(e, name.lower(), str(args[0]))
                     else:
                         raise DefError("unknown enum attribute %s" % name)
@@ -332,6 +335,8 @@ def parse(path, ctx):
                 if len(words) < 2 or any(w[1] is not None for w in words[:2]):
                     raise DefError("value TEXT NUMBER [attributes]")
                 vtext, vnum = words[0][0], parse_int(words[1][0])
+                if not -(2**31) <= vnum < 2**31:
+                    raise DefError("enumeration value %d outside 32 bits" % vnum)
                 group, flags = 0, 0
                 for name, args in words[2:]:
                     if name == "Group" and args and len(args) == 1:
@@ -407,10 +412,11 @@ def option_attribute(d, o, name, args):
             if name in o.langs:
                 raise DefError("language %s given twice" % name)
             o.langs.append(name)
-        elif name in CLASS_BITS:
-            o.classes.add(name)
-        elif name in TRAIT_BITS:
-            o.traits.add(name)
+        elif name in CLASS_BITS or name in TRAIT_BITS:
+            found = o.classes if name in CLASS_BITS else o.traits
+            if name in found:
+                raise DefError("%s given twice" % name)
+            found.add(name)
         elif name in ("Ignore", "WarnRemoved"):
             if o.alias is not None:
                 raise DefError("two alias attributes")
@@ -424,6 +430,11 @@ def option_attribute(d, o, name, args):
         else:
             raise DefError("unknown option attribute %s" % name)
         return
+    # Attributes that hold one value: a second one would silently win.
+    if name in ("Args", "Init", "Range") or name.startswith("Url"):
+        if name in o.seen:
+            raise DefError("%s given twice" % name)
+        o.seen.add(name)
     if name == "Args":
         o.extra_args = parse_int(one_arg(name, args))
         if not 1 <= o.extra_args <= 3:
@@ -570,9 +581,8 @@ def check(d, ctx):
             ctx.error(o.line, "a help text holds one TAB at most")
         if o.range is not None and o.range[0] > o.range[1]:
             ctx.error(o.line, "empty range")
-        for what, val in (("Range", o.range),):
-            if val and not all(-(2**31) <= v < 2**31 for v in val):
-                ctx.error(o.line, "range outside 32 bits")
+        if o.range is not None and not all(-(2**31) <= v < 2**31 for v in o.range):
+            ctx.error(o.line, "range outside 32 bits")
 
         # Aliases.
         o.alias_index = count
@@ -824,6 +834,11 @@ def measure(t):
     c["range"] = n(lambda o: o.range is not None)
     c["url-rows"] = n(lambda o: any(o.urls))
     c["url-main"] = n(lambda o: o.urls[0] is not None)
+    # Rows that answer otherwise under the D or the Fortran bit, and those
+    # that answer only then.
+    for slot, lang in ((1, "D"), (2, "Fortran")):
+        c["url-" + lang] = n(lambda o: o.urls[slot] is not None and o.urls[slot] != o.urls[0])
+        c["url-%s-only" % lang] = n(lambda o: o.urls[slot] is not None and o.urls[0] is None)
     c["prefix"] = n(lambda o: o.prefix_index != cnt)
     c["joined-undocumented-only"] = n(
         lambda o: o.flags & LOOKUP_CLASS_MASK == CLASS_BITS["Joined"] | CLASS_BITS["Undocumented"]
@@ -1057,6 +1072,9 @@ def main(argv):
         d = parse(path, ctx)
     except OSError as e:
         sys.stderr.write("%s: error: %s\n" % (path, e.strerror))
+        return 1
+    except UnicodeDecodeError as e:
+        sys.stderr.write("%s: error: not UTF-8 text (byte %d)\n" % (path, e.start))
         return 1
     t = check(d, ctx) if not ctx.errors else None
     notes = check_counts(d, t, ctx) if not ctx.errors else []

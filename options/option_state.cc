@@ -1,6 +1,7 @@
 // The option record's instances, its initial image and the options obstack.
 #include "options/option_state.h"
 
+#include "options/common_target_hooks.h"
 #include "options/option_table.h"
 #include "support/fancy_abort.h"
 #include "support/memory_block_pool.h"
@@ -9,12 +10,6 @@
 tolvar_options global_options;
 tolvar_options global_options_set;
 obstack opts_obstack;
-
-// What the target's hook record gives for this configuration (64-bit Arm):
-// no initial target flags, unwind tables not on by default, and an
-// initialisation hook that does nothing.
-static constexpr uint64_t target_initial_flags = 0;
-static constexpr unsigned char target_unwind_tables_on_by_default = 0;
 
 void init_opts_obstack() {
   // 64 KiB chunks come from and return to the block pool.
@@ -38,6 +33,8 @@ void init_options_struct(tolvar_options *opts, tolvar_options *opts_set) {
   *int_var(OPT_fsigned_char, opts) = 1;
   *int_var(OPT_fshort_enums, opts) = 2;
 
-  opts->target_flags = static_cast<int>(static_cast<uint32_t>(target_initial_flags));
-  *int_var(OPT_funwind_tables, opts) = target_unwind_tables_on_by_default;
+  opts->target_flags =
+      static_cast<int>(static_cast<uint32_t>(targetm_common.initial_target_flags));
+  *int_var(OPT_funwind_tables, opts) = targetm_common.unwind_tables_on_by_default;
+  targetm_common.init_options_struct_hook(opts);
 }

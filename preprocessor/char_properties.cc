@@ -28,3 +28,7 @@ int cpp_wcwidth(cppchar_t c) {
 bool cpp_is_combining_char(cppchar_t c) {
   return get_cppchar_property<unsigned char>(c, combining_range_ends, is_combining, 0);
 }
+
+bool cpp_is_printable_char(cppchar_t c) {
+  return get_cppchar_property<unsigned char>(c, printable_range_ends, is_printable, 0);
+}

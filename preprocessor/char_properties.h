@@ -1,4 +1,5 @@
-// Unicode character properties for display: cell width and combining marks.
+// Unicode character properties for display: cell width, combining marks and
+// printable characters.
 #ifndef PREPROCESSOR_CHAR_PROPERTIES_H
 #define PREPROCESSOR_CHAR_PROPERTIES_H
 
@@ -10,5 +11,7 @@ typedef unsigned int cppchar_t;
 int cpp_wcwidth(cppchar_t c);
 // True when C has a nonzero canonical combining class.
 bool cpp_is_combining_char(cppchar_t c);
+// True for letters, marks, numbers, punctuation, symbols and spaces.
+bool cpp_is_printable_char(cppchar_t c);
 
 #endif

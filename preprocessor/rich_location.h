@@ -48,6 +48,10 @@ public:
   const char *get_string() const { return m_bytes; }
   size_t get_length() const { return m_len; }
   bool ends_with_newline_p() const;
+  // Whether the edit touches the line of the file (the same file pointer).
+  bool affects_line_p(const line_maps *set, const char *file, int line) const;
+  // Takes on an edit that starts where this one ends; false otherwise.
+  bool maybe_append(location_t start, location_t next_loc, const char *new_content);
 
 private:
   location_t m_start;
@@ -86,6 +90,21 @@ public:
   bool seen_impossible_fixit_p() const { return m_seen_impossible_fixit; }
   // Drops every hint; later ones are ignored: all fix-its or none.
   void stop_supporting_fixits();
+  // True (and fix-its stop) for a location whose columns are not known:
+  // ad-hoc, macro and column-less ones.
+  bool reject_impossible_fixit(location_t where);
+
+  // The forms without a location work on range 0.
+  void add_fixit_insert_before(const char *new_content);
+  void add_fixit_insert_before(location_t where, const char *new_content);
+  void add_fixit_insert_after(const char *new_content);
+  void add_fixit_insert_after(location_t where, const char *new_content);
+  void add_fixit_remove();
+  void add_fixit_remove(location_t where);
+  void add_fixit_remove(source_range src_range);
+  void add_fixit_replace(const char *new_content);
+  void add_fixit_replace(location_t where, const char *new_content);
+  void add_fixit_replace(source_range src_range, const char *new_content);
 
   bool fixits_can_be_auto_applied_p() const { return !m_fixits_cannot_be_auto_applied; }
   void fixits_cannot_be_auto_applied() { m_fixits_cannot_be_auto_applied = true; }
@@ -96,6 +115,8 @@ public:
   void set_path(const diagnostic_path *path) { m_path = path; }
 
 private:
+  void maybe_add_fixit(location_t start, location_t next_loc, const char *new_content);
+
   const line_maps *m_line_table;
   semi_embedded_vec<location_range, 3> m_ranges;
   int m_column_override;

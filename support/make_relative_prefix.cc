@@ -26,8 +26,9 @@ char *full_program_name(const char *progname, bool resolve_links) {
     return resolve_links ? lrealpath(progname) : strdup(progname);
 
   size_t progname_len = strlen(progname);
-  // Element, an added '/', the name and the NUL fit whatever the element.
-  size_t needed = strlen(path) + 1 + progname_len + 1;
+  // The longest element (or "./" for an empty one), an added '/', the name
+  // and the NUL.
+  size_t needed = strlen(path) + 2 + progname_len + 1;
   char stack_buffer[candidate_stack_size];
   char *candidate = stack_buffer;
   if (needed >= candidate_stack_size) {

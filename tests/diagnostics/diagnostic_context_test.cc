@@ -324,12 +324,18 @@ TEST_F(ClassifierTest, WarningsAreOffWhenInhibited) {
   EXPECT_FALSE(global_dc->warning_enabled_at(NO_LOCATION, 1));
 }
 
-TEST(OptionClassifierDeathTest, AnOptionBeyondTheTableIsAnInternalError) {
+TEST(OptionClassifierDeathTest, AnOptionOutsideTheTableIsAnInternalError) {
   progname = "tolvar";
-  global_dc->initialize(0);
-  EXPECT_EXIT(warning(7, "w"), testing::ExitedWithCode(4),
-              "internal compiler error: in get_current_override");
-  global_dc->finish();
+  struct {
+    int options, option;
+  } cases[] = {{0, 7}, {4, 4}, {4, -1}, {0, -5}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.option);
+    global_dc->initialize(c.options);
+    EXPECT_EXIT(warning(c.option, "w"), testing::ExitedWithCode(4),
+                "internal compiler error: in get_current_override");
+    global_dc->finish();
+  }
 }
 
 } // namespace

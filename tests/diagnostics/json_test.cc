@@ -132,6 +132,27 @@ TEST(JsonPrintTest, StringEscapes) {
   EXPECT_EQ(print(obj, false), "{\"a\\\"\\n\": 1}");
 }
 
+TEST(JsonDeathTest, NullArgumentsAndBadLiteralsAreInternalErrors) {
+  struct {
+    const char *what;
+    void (*body)();
+  } cases[] = {
+      {"null key", [] { json::object().set(nullptr, new json::literal(true)); }},
+      {"null value", [] { json::object().set("k", nullptr); }},
+      {"null key lookup", [] { json::object().get(nullptr); }},
+      {"null element", [] { json::array().append(nullptr); }},
+      {"null text", [] { json::string s(nullptr); }},
+      {"null counted text", [] { json::string s(nullptr, 1); }},
+      {"literal of another kind",
+       [] {
+         pretty_printer pp;
+         json::literal(json::JSON_ARRAY).print(&pp, false);
+       }},
+  };
+  for (auto &c : cases)
+    EXPECT_DEATH(c.body(), "internal compiler error") << c.what;
+}
+
 TEST(JsonDumpTest, WritesToStreamAndFlushes) {
   json::array arr;
   arr.append(new json::string("x"));

@@ -2,11 +2,11 @@
 // canvases and themes.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
-#include <csignal>
 
 #include "diagnostics/pretty_print.h"
 #include "diagnostics/text-art/canvas.h"

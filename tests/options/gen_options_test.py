@@ -23,7 +23,7 @@ option -fcolor= Joined Var(opt_color) Enum(color)
 option -w C Alias(-Wall)
 """
 
-# (name, definitions, text the error must contain, line of the error)
+# (name, definitions, text the error must contain, line of the error or None)
 BAD = [
     ("unsorted", GOOD.replace("option --help Driver\n", "").replace(
         "option -w C", "option --help Driver\noption -w C"), "unsorted option --help", 10),
@@ -62,14 +62,29 @@ BAD = [
      "is not manual/Page.html#index-anchor", 8),
     ("bad integer", GOOD.replace("var counter int 0", "var counter int zero"),
      "not an integer", 6),
+    # A second value of a one-value attribute would silently replace the first.
+    ("class given twice", GOOD.replace("option --help Driver", "option --help Driver Driver"),
+     "Driver given twice", 8),
+    ("range given twice", GOOD.replace("Var(opt_Wall)", "Var(opt_Wall) Range(0, 1) Range(0, 2)"),
+     "Range given twice", 9),
+    ("URL given twice", GOOD.replace(
+        "option --help Driver",
+        'option --help Driver Url("tolvar/A.html#index-help") Url("tolvar/B.html#index-help")'),
+     "Url given twice", 8),
+    ("enumeration message given twice", GOOD.replace(
+        'Error("unknown colour %qs")', 'Error("unknown colour %qs") Error("bad %qs")'),
+     "Error given twice", 3),
+    ("enumeration value outside 32 bits", GOOD.replace("value always 1", "value always 4294967296"),
+     "outside 32 bits", 5),
+    ("not UTF-8", GOOD.encode() + b"# \xff\n", "not UTF-8", None),
 ]
 
 
 def run(gen, text, tmp, name):
     path = os.path.join(tmp, name.replace(" ", "_") + ".def")
     out = os.path.join(tmp, name.replace(" ", "_") + ".out")
-    with open(path, "w") as f:
-        f.write(text)
+    with open(path, "wb") as f:
+        f.write(text if isinstance(text, bytes) else text.encode())
     p = subprocess.run([sys.executable, gen, path, out], capture_output=True, text=True)
     return p, path, out
 
@@ -87,7 +102,8 @@ def main():
             print("FAIL good input: exit %d\n%s" % (p.returncode, p.stderr))
         for name, text, message, line in BAD:
             p, path, out = run(gen, text, tmp, name)
-            where = "%s:%d: error: " % (path, line)
+            # An error of the whole file has no line.
+            where = "%s:%d: error: " % (path, line) if line else "%s: error: " % path
             ok = (p.returncode != 0 and where in p.stderr and message in p.stderr
                   and not os.path.exists(out))
             if ok:

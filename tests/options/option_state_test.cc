@@ -1,10 +1,11 @@
 // The option record's initial image and its preparation.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstring>
-#include <csignal>
 
+#include "options/common_target_hooks.h"
 #include "options/option_state.h"
 #include "options/option_table.h"
 #include "support/obstack.h"
@@ -64,6 +65,12 @@ TEST(OptionState, InitialValues) {
   EXPECT_EQ(opts.debug_struct_ordinary[0], 3);
   EXPECT_EQ(opts.flag_complex_method, 1);
   EXPECT_EQ(opts.target_flags, 0);
+  EXPECT_EQ(opts.flag_default_complex_method, 1);
+  // The target's hook record decides these two.
+  EXPECT_EQ(opts.target_flags,
+            static_cast<int>(static_cast<uint32_t>(targetm_common.initial_target_flags)));
+  EXPECT_EQ(var<int>("-funwind-tables", &opts),
+            targetm_common.unwind_tables_on_by_default);
   EXPECT_EQ(opts.help_printed, nullptr);
   EXPECT_FALSE(opts.exit_after_options);
 

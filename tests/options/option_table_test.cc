@@ -1153,12 +1153,50 @@ TEST(OptionTable, MessagesAndTraits) {
     const char *text;
     const char *missing_arg;
   } missing[] = {
+      {"--assert", "assertion missing after %qs"},
+      {"--assert=", "assertion missing after %qs"},
       {"-A", "assertion missing after %qs"},
+      {"--define-macro", "macro name missing after %qs"},
+      {"--define-macro=", "macro name missing after %qs"},
+      {"--undefine-macro", "macro name missing after %qs"},
+      {"--undefine-macro=", "macro name missing after %qs"},
+      {"-D", "macro name missing after %qs"},
       {"-U", "macro name missing after %qs"},
+      {"--imacros", "missing filename after %qs"},
+      {"--imacros=", "missing filename after %qs"},
+      {"--include", "missing filename after %qs"},
+      {"--include=", "missing filename after %qs"},
+      {"--output", "missing filename after %qs"},
+      {"--output=", "missing filename after %qs"},
+      {"--write-dependencies", "missing filename after %qs"},
+      {"--write-user-dependencies", "missing filename after %qs"},
+      {"-MD", "missing filename after %qs"},
+      {"-MF", "missing filename after %qs"},
+      {"-MMD", "missing filename after %qs"},
+      {"-dependency-file", "missing filename after %qs"},
+      {"-imacros", "missing filename after %qs"},
+      {"-include", "missing filename after %qs"},
       {"-o", "missing filename after %qs"},
+      {"--include-directory", "missing path after %qs"},
+      {"--include-directory-after", "missing path after %qs"},
+      {"--include-directory-after=", "missing path after %qs"},
+      {"--include-directory=", "missing path after %qs"},
+      {"-F", "missing path after %qs"},
+      {"-I", "missing path after %qs"},
+      {"-fdeps-target=", "missing path after %qs"},
+      {"-idirafter", "missing path after %qs"},
+      {"-iquote", "missing path after %qs"},
+      {"-isysroot", "missing path after %qs"},
       {"-isystem", "missing path after %qs"},
+      {"-MQ", "missing makefile target after %qs"},
       {"-MT", "missing makefile target after %qs"},
+      {"-fconstant-string-class=", "no class name specified with %qs"},
+      {"-fdeps-file=", "missing output path after %qs"},
+      {"-fdeps-format=", "missing format after %qs"},
+      {"-flang-info-include-translate=", "missing header name"},
       {"-flang-info-module-cmi=", "missing module name"},
+      {"-fmodule-mapper=", "missing mapper"},
+      {"-foffload-options=", "options or targets=options missing after %qs"},
       {"-foffload=", "targets missing after %qs"},
       {"-c", nullptr},
   };
@@ -1181,13 +1219,89 @@ TEST(OptionTable, MessagesAndTraits) {
   EXPECT_EQ(extra("-segaddr"), 1u);
   EXPECT_EQ(extra("-sectcreate"), 2u);
   EXPECT_EQ(extra("-o"), 0u);
-  EXPECT_TRUE(cl_options[row("-fkeep-inline-dllexport")].argument_traits & OPTT_DISABLED);
-  EXPECT_TRUE(cl_options[row("-MD")].argument_traits & OPTT_NO_ARG_IN_DRIVER);
-  EXPECT_TRUE(cl_options[row("-quiet")].argument_traits & OPTT_DRIVER_REJECTS);
-  EXPECT_TRUE(cl_options[row("-mcpu=")].argument_traits & OPTT_LOWERCASE_ARG);
-  EXPECT_EQ(cl_options[row("-Wimplicit-fallthrough=")].range_high, 5);
-  EXPECT_EQ(cl_options[row("--param=align-threshold=")].range_low, 1);
-  EXPECT_EQ(cl_options[row("-c")].range_low, -1);
+  std::map<unsigned, size_t> by_extra;
+  for (size_t i = 0; i < cl_options_count; i++)
+    by_extra[(cl_options[i].argument_traits & OPTT_EXTRA_SEPARATE_ARGS) >> 1]++;
+  EXPECT_EQ(by_extra[1], 2u);
+  EXPECT_EQ(by_extra[2], 5u);
+  EXPECT_EQ(by_extra[3], 0u);
+  std::set<std::string> extra_rows;
+  for (size_t i = 0; i < cl_options_count; i++)
+    if (cl_options[i].argument_traits & OPTT_EXTRA_SEPARATE_ARGS)
+      extra_rows.insert(cl_options[i].option_text);
+  EXPECT_EQ(extra_rows,
+            (std::set<std::string>{"-sectalign", "-sectcreate", "-sectobjectsymbols",
+                                   "-sectorder", "-segaddr", "-segcreate", "-segprot"}));
+
+  // The traits whose rows are listed in full.
+  struct TraitCase {
+    unsigned trait;
+    std::set<std::string> rows;
+  } traits[] = {
+      {OPTT_DISABLED, {"-fkeep-inline-dllexport"}},
+      {OPTT_NO_ARG_IN_DRIVER,
+       {"--write-dependencies", "--write-user-dependencies", "-MD", "-MMD",
+        "-fdeps-file=", "-fdeps-format=", "-fdeps-target="}},
+      {OPTT_DRIVER_REJECTS, {"-imultiarch", "-lang-asm", "-quiet", "-version"}},
+      {OPTT_LOWERCASE_ARG,
+       {"-finit-real=", "-march=", "-mcpu=", "-moverride=", "-mtune="}},
+      {OPTT_ALIAS_KEEPS_SEPARATE, {}},
+      {OPTT_ALIAS_NEGATES, {}},
+  };
+  for (const TraitCase &c : traits) {
+    std::set<std::string> got;
+    for (size_t i = 0; i < cl_options_count; i++)
+      if (cl_options[i].argument_traits & c.trait)
+        got.insert(cl_options[i].option_text);
+    EXPECT_EQ(got, c.rows) << "trait 0x" << std::hex << c.trait;
+  }
+
+  struct RangeCase {
+    const char *text;
+    int low, high;
+  } ranges[] = {
+      {"-Warray-bounds=", 0, 2},
+      {"-Warray-parameter=", 0, 2},
+      {"-Wattribute-alias=", 0, 2},
+      {"-Wcatch-value=", 0, 3},
+      {"-Wdangling-pointer=", 0, 2},
+      {"-Wformat-overflow", 0, 2},
+      {"-Wformat-overflow=", 0, 2},
+      {"-Wformat-truncation=", 0, 2},
+      {"-Wformat=", 0, 2},
+      {"-Wimplicit-fallthrough=", 0, 5},
+      {"-Woverloaded-virtual=", 0, 2},
+      {"-Wplacement-new=", 0, 2},
+      {"-Wshift-overflow=", 0, 2},
+      {"-Wstrict-aliasing=", 0, 3},
+      {"-Wstrict-overflow=", 0, 5},
+      {"-Wstringop-overflow=", 0, 4},
+      {"-Wunused-const-variable=", 0, 2},
+      {"-Wuse-after-free=", 0, 3},
+      {"-flifetime-dse=", 0, 2},
+      {"-flto-compression-level=", 0, 19},
+      {"-fstrict-flex-arrays=", 0, 3},
+      {"-ftail-call-workaround=", 0, 2},
+      {"--param=aarch64-double-recp-precision=", 1, 5},
+      {"--param=aarch64-ldp-alias-check-limit=", 0, 65536},
+      {"--param=align-threshold=", 1, 65536},
+      {"--param=asan-globals=", 0, 1},
+      {"--param=aarch64-ldp-writeback=", 0, 2},
+      {"-c", -1, -1},
+  };
+  for (const RangeCase &c : ranges) {
+    EXPECT_EQ(cl_options[row(c.text)].range_low, c.low) << c.text;
+    EXPECT_EQ(cl_options[row(c.text)].range_high, c.high) << c.text;
+  }
+  size_t ranged = 0, ranged_params = 0;
+  for (size_t i = 0; i < cl_options_count; i++)
+    if (cl_options[i].range_high != -1) {
+      ranged++;
+      ranged_params += (cl_options[i].option_flags & OPTF_PARAMS) != 0;
+    }
+  // Only some "--param=" ranges are known; those of the other rows are all.
+  EXPECT_EQ(ranged - ranged_params, 22u);
+  EXPECT_LE(ranged_params, 114u);
   EXPECT_STREQ(cl_options[row("-O")].help_text,
                "-O<number>\tSet optimization level to <number>.");
 }
@@ -1209,6 +1323,75 @@ TEST(OptionTable, NamedVariables) {
   EXPECT_STREQ(cl_vars[0].name, "aarch64_asm_isa_flags");
   EXPECT_EQ(cl_vars[0].offset, 0u);
   EXPECT_STREQ(cl_vars[50].name, "flag_instrument_functions_exclude_functions");
+  // The record begins with them, in this order.
+  const char *const order[] = {"aarch64_asm_isa_flags",
+                               "aarch64_isa_flags",
+                               "selected_arch",
+                               "aarch64_ra_sign_key",
+                               "selected_tune",
+                               "aarch64_stack_protector_guard_offset",
+                               "aarch_enable_bti",
+                               "dump_base_name_prefixed",
+                               "exit_after_options",
+                               "flag_dump_all_passed",
+                               "flag_opts_finished",
+                               "flag_stack_usage_info",
+                               "flag_warn_unused_result",
+                               "in_lto_p",
+                               "help_enum_printed",
+                               "help_printed",
+                               "aux_base_name",
+                               "main_input_basename",
+                               "main_input_filename",
+                               "ctf_debug_info_level",
+                               "debug_info_level",
+                               "debug_struct_generic",
+                               "debug_struct_ordinary",
+                               "flag_incremental_link",
+                               "flag_stack_check",
+                               "flag_complex_method",
+                               "flag_debug_asm",
+                               "flag_default_complex_method",
+                               "flag_dump_rtl_in_asm",
+                               "flag_gen_aux_info",
+                               "flag_generate_lto",
+                               "flag_generate_offload",
+                               "flag_print_asm_name",
+                               "flag_shlib",
+                               "main_input_baselength",
+                               "optimize",
+                               "optimize_debug",
+                               "optimize_fast",
+                               "optimize_size",
+                               "rtl_dump_and_exit",
+                               "target_flags",
+                               "write_symbols",
+                               "flag_sanitize",
+                               "flag_sanitize_recover",
+                               "flag_sanitize_trap",
+                               "flag_zero_call_used_regs",
+                               "help_columns",
+                               "initial_max_fld_align",
+                               "flag_ignored_attributes",
+                               "flag_instrument_functions_exclude_files",
+                               "flag_instrument_functions_exclude_functions"};
+  ASSERT_EQ(sizeof order / sizeof order[0], n);
+  for (size_t i = 0; i < n; i++) {
+    EXPECT_STREQ(cl_vars[i].name, order[i]);
+    if (i > 0)
+      EXPECT_LT(cl_vars[i - 1].offset, cl_vars[i].offset) << cl_vars[i].name;
+  }
+  // Option variables follow them, but for the one placed among them and the
+  // target bits in target_flags.
+  std::set<uint16_t> named_offsets;
+  for (size_t i = 0; i < n; i++)
+    named_offsets.insert(cl_vars[i].offset);
+  for (size_t i = 0; i < cl_options_count; i++) {
+    uint16_t offset = cl_options[i].variable_offset;
+    if (offset != CL_NO_VARIABLE && !named_offsets.count(offset) &&
+        strcmp(cl_options[i].option_text, "-ftamble-encodings=") != 0)
+      EXPECT_GT(offset, cl_vars[n - 1].offset) << cl_options[i].option_text;
+  }
   std::map<std::string, uint16_t> offsets;
   for (size_t i = 0; i < n; i++)
     offsets[cl_vars[i].name] = cl_vars[i].offset;

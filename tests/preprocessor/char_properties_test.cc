@@ -1,5 +1,5 @@
-// Tests of the display-width and combining-character tables, against their
-// telling rows and python3's unicodedata.
+// Tests of the display-width, combining-character and printable tables,
+// against their telling rows and python3's unicodedata.
 #include "preprocessor/char_properties.h"
 
 #include <gtest/gtest.h>
@@ -74,9 +74,57 @@ TEST(CharPropertiesTest, CombiningOfTellingCharacters) {
     EXPECT_EQ(cpp_is_combining_char(c.c), c.combining) << std::hex << "U+" << c.c;
 }
 
+// Both class tables stop at Unicode 12.1, while the widths reach 15.1.
+TEST(CharPropertiesTest, ClassTablesKeepToUnicode12_1) {
+  struct {
+    cppchar_t c;
+    bool combining;
+    bool printable;
+  } cases[] = {
+      {0x0000, false, false},
+      {0x001F, false, false},
+      {0x0020, false, true},
+      {0x0041, false, true},
+      {0x007E, false, true},
+      {0x007F, false, false},
+      {0x009F, false, false},
+      {0x00A0, false, true},
+      {0x00AC, false, true},
+      {0x00AD, false, false},
+      {0x0301, true, true},
+      {0x4E00, false, true},
+      {0xE000, false, false},
+      {0x1FA95, false, true},
+      {0x1FA96, false, false},
+      {0x1FFFF, false, false},
+      {0x2A6D6, false, true},
+      {0x2A6D7, false, false},
+      {0x2A6FF, false, false},
+      {0x2B734, false, true},
+      {0x2B735, false, false},
+      {0x2CEA2, false, false},
+      {0x2EBE1, false, false},
+      {0x2F7FF, false, false},
+      {0x2F800, false, true},
+      {0xE01EF, false, true},
+      {0xE01F0, false, false},
+      {0x10FFFE, false, false},
+      {0x10FFFF, false, false},
+      // Added after 12.1: combining marks of 14.0 and 15.0.
+      {0x0898, false, false},
+      {0x1E4EC, false, false},
+      {0x1E94A, true, true},
+  };
+  for (auto &c : cases) {
+    EXPECT_EQ(cpp_is_combining_char(c.c), c.combining) << std::hex << "U+" << c.c;
+    EXPECT_EQ(cpp_is_printable_char(c.c), c.printable) << std::hex << "U+" << c.c;
+  }
+}
+
 // python3 carries its own copy of the Unicode data (an older version): for
-// every character it knows, the combining class and the wide or zero width
-// must agree with the tables.
+// every character it knows, the wide or zero width must agree with the
+// tables; the combining class and the general category must agree for the
+// characters of Unicode 12.1, which Debian's DerivedAge.txt tells apart.
 TEST(CharPropertiesTest, AgreesWithPythonUnicodedata) {
   if (system("python3 -c '' >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "python3 is not available";
@@ -86,23 +134,44 @@ TEST(CharPropertiesTest, AgreesWithPythonUnicodedata) {
   FILE *f = fdopen(fd, "w");
   for (cppchar_t c = 0x300; c <= 0x10FFFF; c++) {
     int width = cpp_wcwidth(c);
-    fprintf(f, "%x %d %d\n", c, width, cpp_is_combining_char(c) ? 1 : 0);
+    fprintf(f, "%x %d %d %d\n", c, width, cpp_is_combining_char(c) ? 1 : 0,
+            cpp_is_printable_char(c) ? 1 : 0);
   }
   fclose(f);
   std::string cmd = std::string("python3 - ") + path + R"( <<'EOF'
-import sys, unicodedata
+import os, sys, unicodedata
+ages = {}
+age_file = "/usr/share/unicode/DerivedAge.txt"
+if os.path.exists(age_file):
+    for line in open(age_file):
+        line = line.split("#")[0].strip()
+        if line:
+            span, version = (s.strip() for s in line.split(";"))
+            lo, _, hi = span.partition("..")
+            old = tuple(int(x) for x in version.split(".")) <= (12, 1)
+            for c in range(int(lo, 16), int(hi or lo, 16) + 1):
+                ages[c] = old
 # Format characters drawn as a sign over the digits that follow.
 prepended_marks = set(range(0x600, 0x606)) | {0x6DD, 0x70F, 0x890, 0x891, 0x8E2,
                                                0x110BD, 0x110CD}
 bad = 0
 for line in open(sys.argv[1]):
-    cp, width, combining = (int(x, 16) if i == 0 else int(x)
-                            for i, x in enumerate(line.split()))
+    cp, width, combining, printable = (int(x, 16) if i == 0 else int(x)
+                                       for i, x in enumerate(line.split()))
     ch = chr(cp)
     cat = unicodedata.category(ch)
+    if ages:
+        old = ages.get(cp, False)
+        want_printable = old and (cat[0] in "LMNPS" or cat == "Zs")
+        if want_printable != bool(printable):
+            bad += 1
+            if bad < 20:
+                print("U+%04X %s: printable %d" % (cp, cat, printable))
     if cat == "Cn":
         continue
     want_combining = unicodedata.combining(ch) != 0
+    if ages and not ages.get(cp, False):
+        want_combining = False
     if cat in ("Mn", "Me") or (cat == "Cf" and cp not in prepended_marks):
         want_width = 0
     elif 0x1160 <= cp <= 0x11FF:

@@ -1,8 +1,8 @@
 // Rich locations: their small vectors, range editing and the cached expansion.
 #include "preprocessor/rich_location.h"
 
-#include <gtest/gtest.h>
 #include <csignal>
+#include <gtest/gtest.h>
 
 #include "preprocessor/semi_embedded_vec.h"
 
@@ -115,4 +115,88 @@ TEST(RichLocation, StoppingFixitsIsRemembered) {
   richloc.stop_supporting_fixits();
   EXPECT_TRUE(richloc.seen_impossible_fixit_p());
   EXPECT_EQ(richloc.get_num_fixit_hints(), 0u);
+}
+
+TEST(FixitHint, AppendsOnlyAnEditThatStartsWhereItEnds) {
+  fixit_hint hint(5, 7, "ab");
+  EXPECT_FALSE(hint.maybe_append(8, 10, "x"));
+  EXPECT_STREQ(hint.get_string(), "ab");
+  EXPECT_EQ(hint.get_next_loc(), 7u);
+
+  EXPECT_TRUE(hint.maybe_append(7, 10, "cde"));
+  EXPECT_EQ(hint.get_start_loc(), 5u);
+  EXPECT_EQ(hint.get_next_loc(), 10u);
+  EXPECT_STREQ(hint.get_string(), "abcde");
+  EXPECT_EQ(hint.get_length(), 5u);
+
+  EXPECT_TRUE(hint.maybe_append(10, 10, ""));
+  EXPECT_STREQ(hint.get_string(), "abcde");
+}
+
+// Location 1 expands to "<built-in>", line 0; the file is compared by pointer.
+TEST(FixitHint, AffectsALineOfTheSameFilePointer) {
+  fixit_hint hint(PREDEFINED_LOCATION, PREDEFINED_LOCATION, "x");
+  const char *builtin =
+      rich_location(nullptr, PREDEFINED_LOCATION).get_expanded_location(0).file;
+  char copy[] = "<built-in>";
+  EXPECT_TRUE(hint.affects_line_p(nullptr, builtin, 0));
+  EXPECT_FALSE(hint.affects_line_p(nullptr, copy, 0));
+  EXPECT_FALSE(hint.affects_line_p(nullptr, builtin, 1));
+}
+
+TEST(RichLocation, FixitsNeedKnownColumns) {
+  struct {
+    location_t where;
+    bool rejected;
+  } cases[] = {{NO_LOCATION, false},
+               {LINE_MAP_MAX_LOCATION_WITH_COLS, false},
+               {LINE_MAP_MAX_LOCATION_WITH_COLS + 1, true}, // no columns
+               {ORDINARY_LOCATION_LIMIT, true},             // a macro location
+               {ADHOC_LOCATION_BIT | 3, true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.where);
+    rich_location richloc(nullptr, NO_LOCATION);
+    EXPECT_EQ(richloc.reject_impossible_fixit(c.where), c.rejected);
+    EXPECT_EQ(richloc.seen_impossible_fixit_p(), c.rejected);
+    // Once one was refused, every later one is.
+    EXPECT_EQ(richloc.reject_impossible_fixit(NO_LOCATION), c.rejected);
+  }
+}
+
+// The reserved locations have no column, so every fix-it at them is refused
+// and the rich location stops taking any.
+TEST(RichLocation, FixitsAtReservedLocationsAreRefused) {
+  struct {
+    const char *what;
+    void (*add)(rich_location &);
+  } cases[] = {
+      {"insert_before", [](rich_location &r) { r.add_fixit_insert_before("x"); }},
+      {"insert_before_at",
+       [](rich_location &r) { r.add_fixit_insert_before(PREDEFINED_LOCATION, "x"); }},
+      {"insert_after", [](rich_location &r) { r.add_fixit_insert_after("x"); }},
+      {"insert_after_at",
+       [](rich_location &r) { r.add_fixit_insert_after(NO_LOCATION, "x"); }},
+      {"replace", [](rich_location &r) { r.add_fixit_replace("x"); }},
+      {"replace_at", [](rich_location &r) { r.add_fixit_replace(NO_LOCATION, "x"); }},
+      {"replace_range",
+       [](rich_location &r) {
+         r.add_fixit_replace(source_range{PREDEFINED_LOCATION, PREDEFINED_LOCATION}, "x");
+       }},
+      {"remove", [](rich_location &r) { r.add_fixit_remove(); }},
+      {"remove_at", [](rich_location &r) { r.add_fixit_remove(PREDEFINED_LOCATION); }},
+      {"remove_range",
+       [](rich_location &r) {
+         r.add_fixit_remove(source_range{0, 0});
+       }},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    for (location_t loc : {NO_LOCATION, PREDEFINED_LOCATION}) {
+      rich_location richloc(nullptr, loc);
+      c.add(richloc);
+      EXPECT_TRUE(richloc.seen_impossible_fixit_p());
+      EXPECT_EQ(richloc.get_num_fixit_hints(), 0u);
+      EXPECT_EQ(richloc.get_last_fixit_hint(), nullptr);
+    }
+  }
 }

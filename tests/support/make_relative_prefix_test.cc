@@ -192,6 +192,23 @@ TEST_F(Relocation, SearchesAVeryLongPath) {
   free(result);
 }
 
+// An empty PATH is one empty element, "./": its candidate is two bytes
+// longer than the element, which a heap buffer must hold too.
+TEST_F(Relocation, EmptyPathWithALongBareName) {
+  setenv("PATH", "", 1);
+  for (size_t len : {size_t(4029), size_t(4030), size_t(5000)}) {
+    std::string name(len, 'x');
+    char *result = make_relative_prefix_ignore_links(name.c_str(), bin, lib);
+    EXPECT_STREQ(result, "../lib/tolvar/") << len;
+    free(result);
+  }
+  // Found in the working directory through the empty element.
+  std::filesystem::current_path(tree.at("inst/bin"));
+  char *result = make_relative_prefix_ignore_links("tool", bin, lib);
+  EXPECT_STREQ(result, "./../lib/tolvar/");
+  free(result);
+}
+
 TEST_F(Relocation, NullArgumentsGiveNull) {
   std::string tool = tree.at("inst/bin/tool");
   EXPECT_EQ(make_relative_prefix(nullptr, bin, lib), nullptr);
