@@ -1,0 +1,99 @@
+// The regular-expression engine's byte program, shared by its compiler,
+// fastmap builder and matcher.
+#ifndef SUPPORT_REGEX_INTERNAL_H
+#define SUPPORT_REGEX_INTERNAL_H
+
+#include "support/regex.h"
+
+#include <cstring>
+
+// The program starts with a two-byte count of loop slots (see OP_LOOP_MARK);
+// instructions follow. Running off the end of the program is success.
+constexpr size_t kProgramHeader = 2;
+constexpr size_t kProgramMax = 65536;
+constexpr unsigned kMaxRecordedGroups = 255;
+constexpr unsigned kNoLoopSlot = 0xffff;
+constexpr unsigned kRepeatUnbounded = 0xffff;
+
+// Operands follow the opcode byte. Jump offsets are signed 32-bit values
+// relative to the end of their instruction, so code can be moved or copied.
+enum re_opcode : unsigned char {
+  OP_EXACT,           // n (1), n translated bytes
+  OP_ANY,             // flags (1): ANY_*
+  OP_SET,             // 32-byte bitmap over translated bytes
+  OP_WORDCHAR,        //
+  OP_NOTWORDCHAR,     //
+  OP_BEGLINE,         //
+  OP_ENDLINE,         //
+  OP_BEGBUF,          //
+  OP_ENDBUF,          //
+  OP_WORDBEG,         //
+  OP_WORDEND,         //
+  OP_WORDBOUND,       //
+  OP_NOTWORDBOUND,    //
+  OP_START_GROUP,     // group (1)
+  OP_END_GROUP,       // group (1)
+  OP_BACKREF,         // group (1)
+  OP_JUMP,            // offset (4)
+  OP_ON_FAILURE_JUMP, // offset (4): try the next instruction, on failure the target
+  OP_LOOP_MARK,       // slot (2): remember where this iteration began
+  OP_STAR_BACK,       // slot (2), offset (4): jump back, unless the iteration was empty
+  OP_PLUS_BACK,       // slot (2), offset (4): as OP_STAR_BACK, keeping a way out
+  OP_REPEAT,          // min (2), max (2), one single-byte instruction
+};
+
+enum { ANY_NOT_NEWLINE = 1, ANY_NOT_NUL = 2 };
+
+inline unsigned read_u16(const unsigned char *p) { return p[0] | (p[1] << 8); }
+inline void write_u16(unsigned char *p, unsigned v) {
+  p[0] = v & 0xff;
+  p[1] = (v >> 8) & 0xff;
+}
+inline int32_t read_s32(const unsigned char *p) {
+  int32_t v;
+  memcpy(&v, p, 4);
+  return v;
+}
+inline void write_s32(unsigned char *p, int32_t v) { memcpy(p, &v, 4); }
+
+inline bool set_has(const unsigned char *bitmap, unsigned c) {
+  return (bitmap[c >> 3] >> (c & 7)) & 1;
+}
+inline void set_add(unsigned char *bitmap, unsigned c) {
+  bitmap[c >> 3] |= (unsigned char)(1u << (c & 7));
+}
+
+// Whether the instruction at PC matches exactly one byte (a REPEAT body).
+inline bool is_single_byte_op(const unsigned char *pc) {
+  switch (pc[0]) {
+  case OP_EXACT:
+    return pc[1] == 1;
+  case OP_ANY:
+  case OP_SET:
+  case OP_WORDCHAR:
+  case OP_NOTWORDCHAR:
+    return true;
+  default:
+    return false;
+  }
+}
+
+// Length of the instruction at PC, operands included.
+size_t re_op_size(const unsigned char *pc);
+
+// Compiles PATTERN into BUFFER's program with SYNTAX, using BUFFER's
+// translation table. Sets used, syntax and re_nsub; clears the fastmap's
+// accuracy and the matching-time flags other than newline-anchor.
+reg_errcode_t re_compile_internal(const char *pattern, size_t size, reg_syntax_t syntax,
+                                  regex_t *buffer);
+
+namespace quenn {
+// Which byte values are word characters; filled by the first compilation.
+extern char re_syntax_table[256];
+// The buffer of xre_comp and xre_exec.
+extern regex_t re_comp_buf;
+} // namespace quenn
+
+inline bool re_word_char(unsigned char c) { return quenn::re_syntax_table[c] != 0; }
+
+#endif

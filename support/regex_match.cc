@@ -1,0 +1,648 @@
+// The backtracking matcher, and the searches and anchored matches of the
+// syntax-bit interface built on it.
+#include "support/regex_internal.h"
+
+#include "support/fancy_abort.h"
+
+#include <climits>
+#include <cstdlib>
+
+int xre_max_failures = 4000;
+
+namespace {
+
+// The failure stack holds the points to resume from and, above each, the
+// register and loop values to restore when backtracking past them.
+enum frame_kind : int32_t {
+  FRAME_RESUME,     // pc, position
+  FRAME_REPEAT,     // pc, lowest position, next position to try
+  FRAME_UNDO_START, // group, old start
+  FRAME_UNDO_END,   // group, old end
+  FRAME_UNDO_LOOP,  // slot, old position
+};
+
+struct frame {
+  int32_t kind;
+  int32_t a;
+  int32_t b;
+  int32_t c;
+};
+
+constexpr size_t kInitialFrames = 5;
+constexpr size_t kFramesPerFailure = 19;
+constexpr unsigned kLocalLoopSlots = 32;
+// Backtracking this often within one search turns on the pruning of
+// explored states, within this many bits of memory.
+constexpr long kMemoAfterBacktracks = 4096;
+constexpr size_t kMemoMaxBits = size_t{64} << 20;
+
+struct memo_tables {
+  int32_t *index;      // per program byte: branch point number, or -1
+  uint16_t *enclosing; // per program byte: innermost checked loop slot
+  uint16_t *parent;    // per slot: the checked loop around it
+};
+
+struct matcher {
+  const unsigned char *prog;
+  size_t used;
+  const unsigned char *translate;
+  const unsigned char *text;
+  long size;
+  long stop;
+  bool not_bol;
+  bool not_eol;
+  bool newline_anchor;
+  unsigned ngroups;
+
+  regoff_t start[kMaxRecordedGroups + 1];
+  regoff_t end[kMaxRecordedGroups + 1];
+  regoff_t best_start[kMaxRecordedGroups + 1];
+  regoff_t best_end[kMaxRecordedGroups + 1];
+
+  regoff_t *loop;
+  regoff_t loop_local[kLocalLoopSlots];
+
+  frame *stack;
+  size_t cap;
+  size_t top;
+  frame stack_local[kInitialFrames];
+
+  long backtracks;
+  int memo_state; // 0 undecided, 1 on, -1 off
+  memo_tables memo;
+  unsigned char *memo_bits;
+};
+
+// Without back references, what can follow a state depends only on its
+// program and subject positions, and on which of the loops around it that
+// check their iterations for progress have not moved on yet in their
+// current iteration (their STAR_BACK or PLUS_BACK compares positions only
+// to tell that). An inner loop's iteration began no earlier than an outer
+// one's, so those loops are the K innermost: (pc, position, K) is the
+// state. A state is entered, then explored to the end before it can be
+// entered again (every way back to it consumes input), so a second entry
+// finds nothing new: a longer match would have been found the first time,
+// and a failed attempt at an earlier start found nothing at all.
+bool start_memo(matcher &m) {
+  unsigned slots = read_u16(m.prog);
+  memo_tables &t = m.memo;
+  t.index = static_cast<int32_t *>(malloc(m.used * sizeof(int32_t)));
+  t.enclosing = static_cast<uint16_t *>(malloc(m.used * sizeof(uint16_t)));
+  t.parent = static_cast<uint16_t *>(malloc((slots + 1) * sizeof(uint16_t)));
+  uint16_t *open = static_cast<uint16_t *>(malloc((slots + 1) * sizeof(uint16_t)));
+  bool ok = t.index && t.enclosing && t.parent && open;
+  int32_t count = 0;
+  size_t depth = 0;
+  for (size_t pc = kProgramHeader; ok && pc < m.used; pc += re_op_size(m.prog + pc)) {
+    if (count > INT32_MAX / 2) {
+      ok = false;
+      break;
+    }
+    const unsigned char *op = m.prog + pc;
+    uint16_t innermost = depth ? open[depth - 1] : kNoLoopSlot;
+    t.index[pc] = -1;
+    t.enclosing[pc] = innermost;
+    switch (op[0]) {
+    case OP_BACKREF:
+      ok = false;
+      break;
+    case OP_ON_FAILURE_JUMP:
+    case OP_REPEAT:
+      t.index[pc] = count;
+      count += static_cast<int32_t>(depth) + 1;
+      break;
+    case OP_LOOP_MARK: {
+      uint16_t slot = static_cast<uint16_t>(read_u16(op + 1));
+      t.index[pc] = count;
+      count += static_cast<int32_t>(depth) + 1;
+      t.parent[slot] = innermost;
+      open[depth++] = slot;
+      break;
+    }
+    case OP_STAR_BACK:
+    case OP_PLUS_BACK:
+      if (read_u16(op + 1) != kNoLoopSlot)
+        depth--;
+      else if (op[0] == OP_PLUS_BACK) {
+        t.index[pc] = count;
+        count += static_cast<int32_t>(depth) + 1;
+      }
+      break;
+    default:
+      break;
+    }
+  }
+  free(open);
+  size_t bits = static_cast<size_t>(count) * static_cast<size_t>(m.size + 1);
+  if (ok && count > 0 && bits <= kMemoMaxBits)
+    m.memo_bits = static_cast<unsigned char *>(calloc((bits + 7) / 8, 1));
+  return m.memo_bits != nullptr;
+}
+
+// Whether an equivalent state was entered before; marks this one entered.
+bool seen_before(matcher &m, size_t pc, long pos) {
+  if (m.memo_state <= 0 || m.memo.index[pc] < 0)
+    return false;
+  size_t k = 0;
+  for (unsigned slot = m.memo.enclosing[pc]; slot != kNoLoopSlot && m.loop[slot] == pos;
+       slot = m.memo.parent[slot])
+    k++;
+  size_t bit =
+      (static_cast<size_t>(m.memo.index[pc]) + k) * static_cast<size_t>(m.size + 1) +
+      static_cast<size_t>(pos);
+  unsigned char mask = static_cast<unsigned char>(1u << (bit & 7));
+  if (m.memo_bits[bit >> 3] & mask)
+    return true;
+  m.memo_bits[bit >> 3] |= mask;
+  return false;
+}
+
+bool grow_stack(matcher &m) {
+  size_t limit = xre_max_failures > 0
+                     ? static_cast<size_t>(xre_max_failures) * kFramesPerFailure
+                     : 0;
+  if (m.cap >= limit)
+    return false;
+  size_t n = m.cap * 2;
+  if (n > limit)
+    n = limit;
+  frame *grown;
+  if (m.stack == m.stack_local) {
+    grown = static_cast<frame *>(malloc(n * sizeof(frame)));
+    if (grown)
+      memcpy(grown, m.stack_local, m.top * sizeof(frame));
+  } else {
+    grown = static_cast<frame *>(realloc(m.stack, n * sizeof(frame)));
+  }
+  if (!grown)
+    return false;
+  m.stack = grown;
+  m.cap = n;
+  return true;
+}
+
+inline bool push(matcher &m, int32_t kind, long a, long b, long c = 0) {
+  if (m.top == m.cap && !grow_stack(m))
+    return false;
+  m.stack[m.top++] = {kind, static_cast<int32_t>(a), static_cast<int32_t>(b),
+                      static_cast<int32_t>(c)};
+  return true;
+}
+
+inline unsigned char tr(const matcher &m, unsigned char c) {
+  return m.translate ? m.translate[c] : c;
+}
+
+inline bool single_byte_matches(const matcher &m, const unsigned char *op,
+                                unsigned char c) {
+  switch (op[0]) {
+  case OP_EXACT:
+    return tr(m, c) == op[2];
+  case OP_ANY:
+    return !((c == '\n' && (op[1] & ANY_NOT_NEWLINE)) ||
+             (c == 0 && (op[1] & ANY_NOT_NUL)));
+  case OP_SET:
+    return set_has(op + 1, tr(m, c));
+  case OP_WORDCHAR:
+    return re_word_char(c);
+  case OP_NOTWORDCHAR:
+    return !re_word_char(c);
+  default:
+    return false;
+  }
+}
+
+void keep_best(matcher &m) {
+  for (unsigned g = 1; g <= m.ngroups; g++) {
+    m.best_start[g] = m.start[g];
+    m.best_end[g] = m.end[g];
+  }
+}
+
+// Runs the program from POS0. Returns the end of the longest match found
+// (the first one found among equals), -1 for none, -2 when the failure
+// stack would pass its limit or memory ran out.
+long attempt(matcher &m, long pos0) {
+  m.top = 0;
+  for (unsigned g = 1; g <= m.ngroups; g++)
+    m.start[g] = m.end[g] = -1;
+  const unsigned char *prog = m.prog;
+  const unsigned char *text = m.text;
+  long best = -1;
+  size_t pc = kProgramHeader;
+  long pos = pos0;
+  for (;;) {
+    bool ok = true;
+    if (pc >= m.used) {
+      if (pos > best) {
+        best = pos;
+        keep_best(m);
+      }
+      // Nothing can be longer than a match that reaches the stop.
+      if (pos == m.stop)
+        return best;
+      ok = false;
+    } else {
+      const unsigned char *op = prog + pc;
+      size_t next = pc + re_op_size(op);
+      switch (op[0]) {
+      case OP_EXACT: {
+        unsigned n = op[1];
+        if (m.stop - pos < static_cast<long>(n)) {
+          ok = false;
+          break;
+        }
+        for (unsigned i = 0; i < n; i++) {
+          if (tr(m, text[pos + i]) != op[2 + i]) {
+            ok = false;
+            break;
+          }
+        }
+        pos += n;
+        break;
+      }
+      case OP_ANY:
+      case OP_SET:
+      case OP_WORDCHAR:
+      case OP_NOTWORDCHAR:
+        ok = pos < m.stop && single_byte_matches(m, op, text[pos]);
+        pos++;
+        break;
+      case OP_BEGLINE:
+        ok = (pos == 0 && !m.not_bol) ||
+             (m.newline_anchor && pos > 0 && text[pos - 1] == '\n');
+        break;
+      case OP_ENDLINE:
+        ok = (pos == m.size && !m.not_eol) ||
+             (m.newline_anchor && pos < m.size && text[pos] == '\n');
+        break;
+      case OP_BEGBUF:
+        ok = pos == 0;
+        break;
+      case OP_ENDBUF:
+        ok = pos == m.size;
+        break;
+      case OP_WORDBEG:
+      case OP_WORDEND:
+      case OP_WORDBOUND:
+      case OP_NOTWORDBOUND: {
+        bool before = pos > 0 && re_word_char(text[pos - 1]);
+        bool after = pos < m.size && re_word_char(text[pos]);
+        if (op[0] == OP_WORDBEG)
+          ok = after && !before;
+        else if (op[0] == OP_WORDEND)
+          ok = before && !after;
+        else
+          ok = (before != after) == (op[0] == OP_WORDBOUND);
+        break;
+      }
+      case OP_START_GROUP:
+        ok = push(m, FRAME_UNDO_START, op[1], m.start[op[1]]);
+        if (!ok)
+          return -2;
+        m.start[op[1]] = static_cast<regoff_t>(pos);
+        break;
+      case OP_END_GROUP:
+        ok = push(m, FRAME_UNDO_END, op[1], m.end[op[1]]);
+        if (!ok)
+          return -2;
+        m.end[op[1]] = static_cast<regoff_t>(pos);
+        break;
+      case OP_BACKREF: {
+        long from = m.start[op[1]];
+        long to = m.end[op[1]];
+        if (from < 0 || to < from || m.stop - pos < to - from) {
+          ok = false;
+          break;
+        }
+        for (long i = 0; i < to - from; i++) {
+          if (tr(m, text[from + i]) != tr(m, text[pos + i])) {
+            ok = false;
+            break;
+          }
+        }
+        pos += to - from;
+        break;
+      }
+      case OP_JUMP:
+        next += read_s32(op + 1);
+        break;
+      case OP_ON_FAILURE_JUMP:
+        if (seen_before(m, pc, pos)) {
+          ok = false;
+          break;
+        }
+        if (!push(m, FRAME_RESUME, static_cast<long>(next + read_s32(op + 1)), pos))
+          return -2;
+        break;
+      case OP_LOOP_MARK: {
+        if (seen_before(m, pc, pos)) {
+          ok = false;
+          break;
+        }
+        unsigned slot = read_u16(op + 1);
+        if (!push(m, FRAME_UNDO_LOOP, slot, m.loop[slot]))
+          return -2;
+        m.loop[slot] = static_cast<regoff_t>(pos);
+        break;
+      }
+      case OP_STAR_BACK:
+      case OP_PLUS_BACK: {
+        unsigned slot = read_u16(op + 1);
+        // An iteration that matched empty ends the loop.
+        if (slot != kNoLoopSlot && pos == m.loop[slot])
+          break;
+        if (seen_before(m, pc, pos)) {
+          ok = false;
+          break;
+        }
+        if (op[0] == OP_PLUS_BACK && !push(m, FRAME_RESUME, static_cast<long>(next), pos))
+          return -2;
+        next += read_s32(op + 3);
+        break;
+      }
+      case OP_REPEAT: {
+        if (seen_before(m, pc, pos)) {
+          ok = false;
+          break;
+        }
+        long min = read_u16(op + 1);
+        long max = read_u16(op + 3);
+        long room = m.stop - pos;
+        if (max == kRepeatUnbounded || max > room)
+          max = room;
+        long n = 0;
+        while (n < max && single_byte_matches(m, op + 5, text[pos + n]))
+          n++;
+        if (n < min) {
+          ok = false;
+          break;
+        }
+        if (n > min &&
+            !push(m, FRAME_REPEAT, static_cast<long>(next), pos + min, pos + n - 1))
+          return -2;
+        pos += n;
+        break;
+      }
+      default:
+        tolvar_unreachable();
+      }
+      if (ok) {
+        pc = next;
+        continue;
+      }
+    }
+    // Backtrack to the newest resume point, undoing what came after it.
+    if (++m.backtracks == kMemoAfterBacktracks && m.memo_state == 0)
+      m.memo_state = start_memo(m) ? 1 : -1;
+    for (;;) {
+      if (m.top == 0)
+        return best;
+      frame &f = m.stack[m.top - 1];
+      if (f.kind == FRAME_UNDO_START) {
+        m.start[f.a] = f.b;
+      } else if (f.kind == FRAME_UNDO_END) {
+        m.end[f.a] = f.b;
+      } else if (f.kind == FRAME_UNDO_LOOP) {
+        m.loop[f.a] = f.b;
+      } else if (f.kind == FRAME_RESUME) {
+        pc = static_cast<size_t>(f.a);
+        pos = f.b;
+        m.top--;
+        break;
+      } else {
+        pc = static_cast<size_t>(f.a);
+        pos = f.c;
+        if (f.c > f.b)
+          f.c--;
+        else
+          m.top--;
+        break;
+      }
+      m.top--;
+    }
+  }
+}
+
+// Owns the memory a search or match needs beyond the matcher record.
+struct run {
+  matcher m;
+  unsigned char *joined = nullptr;
+};
+
+// Sets up R for BUFFER over the two strings seen as one. Returns 0, -1 for
+// invalid arguments or -2 when memory ran out.
+int setup(run &r, const regex_t *buffer, const char *string1, int size1,
+          const char *string2, int size2, int stop) {
+  matcher &m = r.m;
+  m.stack = nullptr;
+  m.loop = nullptr;
+  m.backtracks = 0;
+  m.memo_state = 0;
+  m.memo = {};
+  m.memo_bits = nullptr;
+  if (size1 < 0 || size2 < 0)
+    return -1;
+  if (!buffer->program || buffer->used < kProgramHeader)
+    return -2;
+  long total = static_cast<long>(size1) + size2;
+  if (total > INT_MAX)
+    return -2;
+  if (size1 == 0) {
+    m.text = reinterpret_cast<const unsigned char *>(string2 ? string2 : "");
+  } else if (size2 == 0) {
+    m.text = reinterpret_cast<const unsigned char *>(string1);
+  } else {
+    r.joined = static_cast<unsigned char *>(malloc(static_cast<size_t>(total)));
+    if (!r.joined)
+      return -2;
+    memcpy(r.joined, string1, static_cast<size_t>(size1));
+    memcpy(r.joined + size1, string2, static_cast<size_t>(size2));
+    m.text = r.joined;
+  }
+  m.prog = buffer->program;
+  m.used = buffer->used;
+  m.translate = buffer->translate;
+  m.size = total;
+  m.stop = stop < 0 ? 0 : (stop > total ? total : stop);
+  m.not_bol = buffer->not_bol;
+  m.not_eol = buffer->not_eol;
+  m.newline_anchor = buffer->newline_anchor;
+  m.ngroups = buffer->re_nsub < kMaxRecordedGroups
+                  ? static_cast<unsigned>(buffer->re_nsub)
+                  : kMaxRecordedGroups;
+  m.stack = m.stack_local;
+  m.cap = kInitialFrames;
+  m.top = 0;
+  unsigned slots = read_u16(buffer->program);
+  m.loop = m.loop_local;
+  if (slots > kLocalLoopSlots) {
+    m.loop = static_cast<regoff_t *>(malloc(slots * sizeof(regoff_t)));
+    if (!m.loop)
+      return -2;
+  }
+  for (unsigned i = 0; i < slots; i++)
+    m.loop[i] = -1;
+  return 0;
+}
+
+void teardown(run &r) {
+  if (r.m.stack && r.m.stack != r.m.stack_local)
+    free(r.m.stack);
+  if (r.m.loop && r.m.loop != r.m.loop_local)
+    free(r.m.loop);
+  free(r.m.memo.index);
+  free(r.m.memo.enclosing);
+  free(r.m.memo.parent);
+  free(r.m.memo_bits);
+  free(r.joined);
+}
+
+// Stores a match from START to END in REGS as BUFFER's allocation mode
+// says. Returns 0, or -2 when memory ran out.
+int store_registers(regex_t *buffer, re_registers *regs, const matcher &m, long start,
+                    long end) {
+  if (!regs || buffer->no_sub)
+    return 0;
+  size_t need = buffer->re_nsub + 1;
+  if (need > UINT_MAX)
+    return -2;
+  if (buffer->regs_allocated == REGS_UNALLOCATED) {
+    regs->start = static_cast<regoff_t *>(malloc(need * sizeof(regoff_t)));
+    regs->end = static_cast<regoff_t *>(malloc(need * sizeof(regoff_t)));
+    if (!regs->start || !regs->end) {
+      free(regs->start);
+      free(regs->end);
+      regs->start = regs->end = nullptr;
+      regs->num_regs = 0;
+      return -2;
+    }
+    regs->num_regs = static_cast<unsigned>(need);
+    buffer->regs_allocated = REGS_REALLOCATE;
+  } else if (buffer->regs_allocated == REGS_REALLOCATE && regs->num_regs < need) {
+    void *starts = realloc(regs->start, need * sizeof(regoff_t));
+    if (!starts)
+      return -2;
+    regs->start = static_cast<regoff_t *>(starts);
+    void *ends = realloc(regs->end, need * sizeof(regoff_t));
+    if (!ends)
+      return -2;
+    regs->end = static_cast<regoff_t *>(ends);
+    regs->num_regs = static_cast<unsigned>(need);
+  }
+  for (unsigned i = 0; i < regs->num_regs; i++) {
+    if (i == 0) {
+      regs->start[0] = static_cast<regoff_t>(start);
+      regs->end[0] = static_cast<regoff_t>(end);
+    } else if (i <= m.ngroups) {
+      regs->start[i] = m.best_start[i];
+      regs->end[i] = m.best_end[i];
+    } else {
+      regs->start[i] = regs->end[i] = -1;
+    }
+  }
+  return 0;
+}
+
+} // namespace
+
+int xre_search_2(regex_t *buffer, const char *string1, int size1, const char *string2,
+                 int size2, int start, int range, re_registers *regs, int stop) {
+  run r;
+  int status = setup(r, buffer, string1, size1, string2, size2, stop);
+  long total = r.m.size;
+  if (status == 0 && (start < 0 || start > total))
+    status = -1;
+  if (status != 0) {
+    teardown(r);
+    return status;
+  }
+  matcher &m = r.m;
+  long last = static_cast<long>(start) + range;
+  if (last < 0)
+    last = 0;
+  if (last > total)
+    last = total;
+  long first = start;
+  // A pattern anchored at the subject's start can only match at 0.
+  unsigned char op0 = m.used > kProgramHeader ? m.prog[kProgramHeader] : 0;
+  if (m.used > kProgramHeader &&
+      (op0 == OP_BEGBUF || (op0 == OP_BEGLINE && !m.newline_anchor))) {
+    if (first > 0 && last > 0) {
+      teardown(r);
+      return -1;
+    }
+    first = last = 0;
+  }
+  if (buffer->fastmap && !buffer->fastmap_accurate && xre_compile_fastmap(buffer) == -2) {
+    teardown(r);
+    return -2;
+  }
+  const char *fastmap = buffer->fastmap;
+  bool can_be_null = buffer->can_be_null;
+  long step = last >= first ? 1 : -1;
+  int result = -1;
+  for (long pos = first;; pos += step) {
+    bool worth_trying =
+        !fastmap || can_be_null || (pos < m.stop && fastmap[tr(m, m.text[pos])]);
+    if (worth_trying) {
+      long end = attempt(m, pos);
+      if (end == -2) {
+        result = -2;
+        break;
+      }
+      if (end >= 0) {
+        result =
+            store_registers(buffer, regs, m, pos, end) == 0 ? static_cast<int>(pos) : -2;
+        break;
+      }
+    }
+    if (pos == last)
+      break;
+  }
+  teardown(r);
+  return result;
+}
+
+int xre_search(regex_t *buffer, const char *string, int size, int start, int range,
+               re_registers *regs) {
+  return xre_search_2(buffer, nullptr, 0, string, size, start, range, regs, size);
+}
+
+int xre_match_2(regex_t *buffer, const char *string1, int size1, const char *string2,
+                int size2, int start, re_registers *regs, int stop) {
+  run r;
+  int status = setup(r, buffer, string1, size1, string2, size2, stop);
+  if (status == 0 && (start < 0 || start > r.m.size))
+    status = -1;
+  if (status == 0) {
+    long end = attempt(r.m, start);
+    if (end < 0)
+      status = static_cast<int>(end);
+    else if (store_registers(buffer, regs, r.m, start, end) != 0)
+      status = -2;
+    else
+      status = static_cast<int>(end - start);
+  }
+  teardown(r);
+  return status;
+}
+
+int xre_match(regex_t *buffer, const char *string, int size, int start,
+              re_registers *regs) {
+  return xre_match_2(buffer, nullptr, 0, string, size, start, regs, size);
+}
+
+void xre_set_registers(regex_t *buffer, re_registers *regs, unsigned num_regs,
+                       regoff_t *starts, regoff_t *ends) {
+  if (num_regs > 0) {
+    buffer->regs_allocated = REGS_REALLOCATE;
+    regs->num_regs = num_regs;
+    regs->start = starts;
+    regs->end = ends;
+  } else {
+    buffer->regs_allocated = REGS_UNALLOCATED;
+    regs->num_regs = 0;
+    regs->start = regs->end = nullptr;
+  }
+}

@@ -1,0 +1,37 @@
+// Replays the fuzz corpus (tests/support/regex_corpus): every input found
+// to matter once stays a test.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <dirent.h>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
+
+namespace {
+
+TEST(RegexCorpus, EveryInputRunsClean) {
+  DIR *dir = opendir(TOLVAR_REGEX_CORPUS);
+  ASSERT_NE(dir, nullptr) << TOLVAR_REGEX_CORPUS;
+  int inputs = 0;
+  while (dirent *entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name[0] == '.')
+      continue;
+    std::ifstream in(std::string(TOLVAR_REGEX_CORPUS) + "/" + name, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
+                            std::istreambuf_iterator<char>());
+    SCOPED_TRACE(name);
+    EXPECT_EQ(LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t *>(bytes.data()),
+                                     bytes.size()),
+              0);
+    inputs++;
+  }
+  closedir(dir);
+  EXPECT_GT(inputs, 0);
+}
+
+} // namespace
