@@ -195,7 +195,10 @@ TEST(Jobserver, UnderRealMake) {
   unsetenv("MAKEFLAGS");
   unsetenv("MFLAGS");
   unsetenv("MAKELEVEL");
-  std::string command = "make -s -j2 -C " + d + " > /dev/null 2>&1";
+  // Newer makes hand out a named pipe unless asked for descriptors; older
+  // ones know only descriptors and refuse the option before running anything.
+  std::string command = "(make --jobserver-style=pipe -s -j2 -C " + d +
+                        " || make -s -j2 -C " + d + ") > /dev/null 2>&1";
   ASSERT_EQ(system(command.c_str()), 0);
 
   std::string plus = read_file(d + "/plus.txt");
