@@ -1,5 +1,6 @@
-// Replays the decoding fuzz corpus (tests/options/decode_corpus): every
-// input found to matter once stays a test.
+// Replays a fuzz corpus through its target's entry point: every input found
+// to matter once stays a test. TOLVAR_FUZZ_CORPUS names the folder and
+// TOLVAR_CORPUS_SUITE the test suite.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,15 +14,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 
 namespace {
 
-TEST(DecodeCorpus, EveryInputRunsClean) {
-  DIR *dir = opendir(TOLVAR_DECODE_CORPUS);
-  ASSERT_NE(dir, nullptr) << TOLVAR_DECODE_CORPUS;
+TEST(TOLVAR_CORPUS_SUITE, EveryInputRunsClean) {
+  DIR *dir = opendir(TOLVAR_FUZZ_CORPUS);
+  ASSERT_NE(dir, nullptr) << TOLVAR_FUZZ_CORPUS;
   int inputs = 0;
   while (dirent *entry = readdir(dir)) {
     std::string name = entry->d_name;
     if (name[0] == '.')
       continue;
-    std::ifstream in(std::string(TOLVAR_DECODE_CORPUS) + "/" + name, std::ios::binary);
+    std::ifstream in(std::string(TOLVAR_FUZZ_CORPUS) + "/" + name, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
                             std::istreambuf_iterator<char>());
     SCOPED_TRACE(name);
