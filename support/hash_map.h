@@ -39,13 +39,17 @@ public:
 
   // Stores value under key, replacing the value of an equal key already
   // there (which keeps its stored key); returns whether one was.
+  // k and v may live in this map's own slots: they are copied before an
+  // expansion can move or free them.
   bool put(const key_type &k, const Value &v) {
-    tolvar_assert(!Traits::is_empty(k) && !Traits::is_deleted(k));
-    hash_entry *e = m_table.find_slot_with_hash(k, Traits::hash(k), FIND_OR_INSERT);
+    key_type key = k;
+    Value value = v;
+    tolvar_assert(!Traits::is_empty(key) && !Traits::is_deleted(key));
+    hash_entry *e = m_table.find_slot_with_hash(key, Traits::hash(key), FIND_OR_INSERT);
     bool existed = !hash_entry::is_empty(*e);
     if (!existed)
-      e->m_key = k;
-    e->m_value = v;
+      e->m_key = key;
+    e->m_value = value;
     return existed;
   }
 
@@ -56,11 +60,12 @@ public:
 
   // The value under key; a new key gets a value-initialised one.
   Value &get_or_insert(const key_type &k, bool *existed = nullptr) {
-    tolvar_assert(!Traits::is_empty(k) && !Traits::is_deleted(k));
-    hash_entry *e = m_table.find_slot_with_hash(k, Traits::hash(k), FIND_OR_INSERT);
+    key_type key = k;
+    tolvar_assert(!Traits::is_empty(key) && !Traits::is_deleted(key));
+    hash_entry *e = m_table.find_slot_with_hash(key, Traits::hash(key), FIND_OR_INSERT);
     bool found = !hash_entry::is_empty(*e);
     if (!found) {
-      e->m_key = k;
+      e->m_key = key;
       e->m_value = Value();
     }
     if (existed)

@@ -16,12 +16,14 @@ public:
 
   // Returns whether an equal key was already there; then the set keeps
   // its own key and k is not stored (an owned k stays the caller's).
+  // k may be a key of this set: it is copied before an expansion frees it.
   bool add(const key_type &k) {
-    tolvar_assert(!Traits::is_empty(k) && !Traits::is_deleted(k));
-    key_type *slot = m_table.find_slot_with_hash(k, Traits::hash(k), FIND_OR_INSERT);
+    key_type key = k;
+    tolvar_assert(!Traits::is_empty(key) && !Traits::is_deleted(key));
+    key_type *slot = m_table.find_slot_with_hash(key, Traits::hash(key), FIND_OR_INSERT);
     if (!Traits::is_empty(*slot))
       return true;
-    *slot = k;
+    *slot = key;
     return false;
   }
 

@@ -49,7 +49,11 @@ inline bool sch_test(int c, unsigned short bits) {
 #define ISALNUM(c) sch_test((c), SCH_LOWER | SCH_UPPER | SCH_DIGIT)
 #define ISGRAPH(c) sch_test((c), SCH_LOWER | SCH_UPPER | SCH_DIGIT | SCH_PUNCT)
 #define ISIDNUM(c) sch_test((c), SCH_IDSTART | SCH_DIGIT)
-#define IS_VSPACE_OR_NUL(c) sch_test((c), SCH_VSPACE | SCH_NVSPACE)
+// Where a line or a buffer ends: LF, CR or NUL (no blank of any kind).
+inline bool sch_vspace_or_nul(int c) {
+  return (c & 0xff) == 0 || sch_test(c, SCH_VSPACE);
+}
+#define IS_VSPACE_OR_NUL(c) sch_vspace_or_nul(c)
 
 #define TOLOWER(c) _sch_tolower[(c) & 0xff]
 #define TOUPPER(c) _sch_toupper[(c) & 0xff]

@@ -137,9 +137,11 @@ template <typename T> struct vec<T, va_heap, vl_embed> {
   }
   void quick_insert(unsigned ix, const T &x) {
     tolvar_assert(ix <= prefix.num && space(1));
+    // x may be one of the elements about to shift.
+    T item = x;
     T *slot = address() + ix;
     memmove(slot + 1, slot, (prefix.num - ix) * sizeof(T));
-    *slot = x;
+    *slot = item;
     prefix.num++;
   }
   void quick_grow(unsigned len) {
@@ -292,17 +294,21 @@ template <typename T> struct vec<T, va_heap, vl_ptr> {
   }
   void reserve_exact(unsigned n) { reserve(n, true); }
 
+  // x may be an element of this vector: it is copied before the block can
+  // move.
   T *safe_push(const T &x) {
+    T item = x;
     reserve(1);
-    return block->quick_push(x);
+    return block->quick_push(item);
   }
   T *quick_push(const T &x) {
     tolvar_assert(block != nullptr);
     return block->quick_push(x);
   }
   void safe_insert(unsigned ix, const T &x) {
+    T item = x;
     reserve(1);
-    block->quick_insert(ix, x);
+    block->quick_insert(ix, item);
   }
   void quick_insert(unsigned ix, const T &x) {
     tolvar_assert(block != nullptr);

@@ -44,9 +44,10 @@ void vec_prefix::release_overhead(void *ptr, size_t bytes, size_t elements) {
 }
 
 namespace {
-// Its first member is what mem_usage::compare reads.
+// Its first member is what mem_usage::compare reads, so it has that type
+// (not vec_usage *): the comparator reads it through a mem_usage pointer.
 struct site_row {
-  vec_usage *usage;
+  mem_usage *usage;
   const mem_location *site;
 };
 } // namespace
@@ -64,7 +65,7 @@ void dump_vec_loc_statistics() {
   // Sorted largest first, printed smallest first so the largest end up
   // nearest the total.
   for (unsigned i = rows.length(); i-- > 0;) {
-    const vec_usage &u = *rows[i].usage;
+    const vec_usage &u = *static_cast<const vec_usage *>(rows[i].usage);
     char where[4096];
     snprintf(where, sizeof where, "%s:%d (%s)", rows[i].site->file, rows[i].site->line,
              rows[i].site->function);

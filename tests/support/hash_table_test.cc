@@ -260,6 +260,34 @@ TEST(HashMap, PutGetAndGetOrInsert) {
   EXPECT_EQ(m.elements(), 2u);
 }
 
+// Keys and values taken from the table's own slots, passed back in just
+// when the insertion expands the table (6 entries in 7 slots) and frees
+// the slots they live in.
+TEST(HashMap, ArgumentsFromItsOwnSlotsSurviveExpansion) {
+  auto six_keys = [](hash_map<unsigned, unsigned, uint_traits> &m) {
+    for (unsigned k = 2; k < 8; k++)
+      m.put(k, k * 10);
+  };
+  hash_map<unsigned, unsigned, uint_traits> values(7);
+  six_keys(values);
+  EXPECT_FALSE(values.put(50, *values.get(2)));
+  EXPECT_EQ(*values.get(50), 20u);
+
+  hash_map<unsigned, unsigned, uint_traits> keys(7);
+  six_keys(keys);
+  bool existed = false;
+  unsigned first = (*keys.begin()).first;
+  EXPECT_EQ(keys.get_or_insert((*keys.begin()).first, &existed), first * 10);
+  EXPECT_TRUE(existed);
+  EXPECT_EQ(keys.elements(), 6u);
+
+  hash_key_set<unsigned, uint_traits> set(7);
+  for (unsigned k = 2; k < 8; k++)
+    set.add(k);
+  EXPECT_TRUE(set.add(*set.begin()));
+  EXPECT_EQ(set.elements(), 6u);
+}
+
 TEST(HashMap, StringKeysByContentsPointerKeysByAddress) {
   char a[] = "key";
   char b[] = "key";

@@ -63,7 +63,8 @@ TEST_F(SafeCtype, MacrosMatchTheCLocale) {
     EXPECT_EQ(ISGRAPH(sc), isgraph(c) != 0) << c;
     EXPECT_EQ(ISSPACE(sc), isspace(c) != 0) << c;
     EXPECT_EQ(ISIDNUM(sc), isalnum(c) || c == '_') << c;
-    EXPECT_EQ(IS_VSPACE_OR_NUL(sc), c == '\0' || is_vspace(c) || is_nvspace(c)) << c;
+    // Line ends only: a blank is not where a line stops.
+    EXPECT_EQ(IS_VSPACE_OR_NUL(sc), c == '\0' || is_vspace(c)) << c;
   }
 }
 

@@ -330,6 +330,37 @@ TEST_F(VecOps, Insertions) {
   }
 }
 
+// An element of the vector itself, added back: the argument must be read
+// before the block grows (and moves) or the elements shift under it.
+TEST_F(VecOps, AddingBackItsOwnElements) {
+  struct {
+    const char *what;
+    std::function<void(vec<int> &)> op;
+    std::vector<int> expected;
+  } cases[] = {
+      {"push first", [](vec<int> &x) { x.safe_push(x[0]); }, {0, 1, 2, 3, 4, 5, 0}},
+      {"push last", [](vec<int> &x) { x.safe_push(x[5]); }, {0, 1, 2, 3, 4, 5, 5}},
+      {"insert front from the end",
+       [](vec<int> &x) { x.safe_insert(0, x[5]); },
+       {5, 0, 1, 2, 3, 4, 5}},
+      {"insert before itself",
+       [](vec<int> &x) { x.safe_insert(2, x[3]); },
+       {0, 1, 3, 2, 3, 4, 5}},
+      {"quick insert before itself",
+       [](vec<int> &x) {
+         x.reserve(1);
+         x.quick_insert(1, x[4]);
+       },
+       {0, 4, 1, 2, 3, 4, 5}},
+  };
+  for (auto &c : cases) {
+    vec<int> x = v.copy(); // exactly full: pushes and insertions must grow it
+    c.op(x);
+    EXPECT_EQ(items(x), c.expected) << c.what;
+    x.release();
+  }
+}
+
 TEST_F(VecOps, GrowingClearsOnlyWhenAsked) {
   v.truncate(1);
   v.safe_grow_cleared(5);
