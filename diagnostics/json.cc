@@ -102,6 +102,15 @@ void value::dump(FILE *out, bool formatted) const {
   pp_really_flush(&pp);
 }
 
+// Between two members or elements: formatted output starts a new line.
+static void print_separator(pretty_printer *pp, bool formatted) {
+  if (formatted) {
+    pp_character(pp, ',');
+    pp_newline_and_indent(pp, 0);
+  } else
+    pp_string(pp, ", ");
+}
+
 // ---- object ----
 
 object::~object() {
@@ -118,13 +127,8 @@ void object::print(pretty_printer *pp, bool formatted) const {
     pp->indentation += 1;
   bool first = true;
   for (char *key : m_keys) {
-    if (!first) {
-      if (formatted) {
-        pp_character(pp, ',');
-        pp_newline_and_indent(pp, 0);
-      } else
-        pp_string(pp, ", ");
-    }
+    if (!first)
+      print_separator(pp, formatted);
     first = false;
     size_t key_len = strlen(key);
     print_escaped_json_string(pp, key, key_len);
@@ -182,13 +186,8 @@ void array::print(pretty_printer *pp, bool formatted) const {
     pp->indentation += 1;
   bool first = true;
   for (value *v : m_elements) {
-    if (!first) {
-      if (formatted) {
-        pp_character(pp, ',');
-        pp_newline_and_indent(pp, 0);
-      } else
-        pp_string(pp, ", ");
-    }
+    if (!first)
+      print_separator(pp, formatted);
     first = false;
     v->print(pp, formatted);
   }
