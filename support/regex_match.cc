@@ -18,7 +18,7 @@ enum frame_kind : int32_t {
   FRAME_REPEAT,     // pc, lowest position, next position to try
   FRAME_UNDO_START, // group, old start
   FRAME_UNDO_END,   // group, old end
-  FRAME_UNDO_LOOP,  // slot, old position
+  FRAME_UNDO_LOOP,  // slot, old position, old again flag
 };
 
 struct frame {
@@ -59,8 +59,13 @@ struct matcher {
   regoff_t best_start[kMaxRecordedGroups + 1];
   regoff_t best_end[kMaxRecordedGroups + 1];
 
+  // Per loop slot: where the current iteration began, and whether an
+  // earlier iteration of the same pass through the loop came before it.
   regoff_t *loop;
-  regoff_t loop_local[kLocalLoopSlots];
+  regoff_t *again;
+  regoff_t loop_local[2 * kLocalLoopSlots];
+  // Set by a loop's back jump, taken by the loop mark it leads to.
+  bool looping_back;
 
   frame *stack;
   size_t cap;
@@ -82,7 +87,10 @@ struct matcher {
 // state. A state is entered, then explored to the end before it can be
 // entered again (every way back to it consumes input), so a second entry
 // finds nothing new: a longer match would have been found the first time,
-// and a failed attempt at an earlier start found nothing at all.
+// and a failed attempt at an earlier start found nothing at all. Whether an
+// empty iteration of one of those loops goes on or fails back to the way out
+// kept before it began, the match goes on from the same position, so the
+// loops' again flags need not be part of the state.
 bool start_memo(matcher &m) {
   unsigned slots = read_u16(m.prog);
   memo_tables &t = m.memo;
@@ -224,6 +232,7 @@ void keep_best(matcher &m) {
 // stack would pass its limit or memory ran out.
 long attempt(matcher &m, long pos0) {
   m.top = 0;
+  m.looping_back = false;
   for (unsigned g = 1; g <= m.ngroups; g++)
     m.start[g] = m.end[g] = -1;
   const unsigned char *prog = m.prog;
@@ -341,17 +350,24 @@ long attempt(matcher &m, long pos0) {
           break;
         }
         unsigned slot = read_u16(op + 1);
-        if (!push(m, FRAME_UNDO_LOOP, slot, m.loop[slot]))
+        if (!push(m, FRAME_UNDO_LOOP, slot, m.loop[slot], m.again[slot]))
           return -2;
         m.loop[slot] = static_cast<regoff_t>(pos);
+        m.again[slot] = m.looping_back;
+        m.looping_back = false;
         break;
       }
       case OP_STAR_BACK:
       case OP_PLUS_BACK: {
         unsigned slot = read_u16(op + 1);
-        // An iteration that matched empty ends the loop.
-        if (slot != kNoLoopSlot && pos == m.loop[slot])
+        // An iteration that matched empty ends the loop. Only a first one
+        // counts (its groups keep the empty match); after another iteration
+        // it fails, so that the loop ends with the registers that iteration
+        // left, through the way out kept before this one began.
+        if (slot != kNoLoopSlot && pos == m.loop[slot]) {
+          ok = !m.again[slot];
           break;
+        }
         if (seen_before(m, pc, pos)) {
           ok = false;
           break;
@@ -359,6 +375,7 @@ long attempt(matcher &m, long pos0) {
         if (op[0] == OP_PLUS_BACK && !push(m, FRAME_RESUME, static_cast<long>(next), pos))
           return -2;
         next += read_s32(op + 3);
+        m.looping_back = slot != kNoLoopSlot;
         break;
       }
       case OP_REPEAT: {
@@ -393,6 +410,7 @@ long attempt(matcher &m, long pos0) {
       }
     }
     // Backtrack to the newest resume point, undoing what came after it.
+    m.looping_back = false;
     if (++m.backtracks == kMemoAfterBacktracks && m.memo_state == 0)
       m.memo_state = start_memo(m) ? 1 : -1;
     for (;;) {
@@ -405,6 +423,7 @@ long attempt(matcher &m, long pos0) {
         m.end[f.a] = f.b;
       } else if (f.kind == FRAME_UNDO_LOOP) {
         m.loop[f.a] = f.b;
+        m.again[f.a] = f.c;
       } else if (f.kind == FRAME_RESUME) {
         pc = static_cast<size_t>(f.a);
         pos = f.b;
@@ -477,12 +496,15 @@ int setup(run &r, const regex_t *buffer, const char *string1, int size1,
   unsigned slots = read_u16(buffer->program);
   m.loop = m.loop_local;
   if (slots > kLocalLoopSlots) {
-    m.loop = static_cast<regoff_t *>(malloc(slots * sizeof(regoff_t)));
+    m.loop = static_cast<regoff_t *>(malloc(2 * slots * sizeof(regoff_t)));
     if (!m.loop)
       return -2;
   }
+  m.again = m.loop + slots;
   for (unsigned i = 0; i < slots; i++)
     m.loop[i] = -1;
+  for (unsigned i = 0; i < slots; i++)
+    m.again[i] = 0;
   return 0;
 }
 

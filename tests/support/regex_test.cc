@@ -255,6 +255,35 @@ TEST(Regex, Subexpressions) {
   // The last iteration sets the register.
   EXPECT_EQ(run("(a|b)*", E, "ab", 0, 1), "0,2 1,2");
 
+  // A repeated group matches empty only when that is its one iteration or
+  // one the bound requires: an empty pass after a longer one does not count.
+  struct {
+    const char *pattern;
+    int cflags;
+    const char *subject;
+    const char *expected;
+  } empty_iterations[] = {
+      {"(a*)*", E, "aa", "0,2 0,2 -1,-1"},
+      {"(a*)+", E, "aa", "0,2 0,2 -1,-1"},
+      {"\\(a*\\)*", B, "aa", "0,2 0,2 -1,-1"},
+      {"(a|)*", E, "aa", "0,2 1,2 -1,-1"},
+      {"(a?)*", E, "aa", "0,2 1,2 -1,-1"},
+      {"(a|b*)*", E, "ab", "0,2 1,2 -1,-1"},
+      {"(a*b*)*", E, "ab", "0,2 0,2 -1,-1"},
+      {"(a*)*(b)", E, "aab", "0,3 0,2 2,3"},
+      {"((a*)*)*", E, "aa", "0,2 0,2 0,2"},
+      {"(()|a)+", E, "a", "0,1 0,1 -1,-1"},
+      // The empty match is the only one.
+      {"(a*)*", E, "b", "0,0 0,0 -1,-1"},
+      {"(a*)+", E, "b", "0,0 0,0 -1,-1"},
+      // The bound asks for a second iteration.
+      {"(a*){2}", E, "aa", "0,2 2,2 -1,-1"},
+      {"(a*){2,}", E, "aa", "0,2 2,2 -1,-1"},
+  };
+  for (const auto &c : empty_iterations)
+    EXPECT_EQ(run(c.pattern, c.cflags, c.subject, 0, 2), c.expected)
+        << c.pattern << " on \"" << c.subject << "\"";
+
   // Without registers (REG_NOSUB) the caller's array is left alone.
   regex_t re;
   ASSERT_EQ(xregcomp(&re, "(a)", E | REG_NOSUB), 0);
