@@ -8,6 +8,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "options/option_enum_set.h"
 #include "options/option_state.h"
 #include "options/option_table.h"
 #include "support/alloc.h"
@@ -209,43 +210,6 @@ const char *join_original_text(const char *const *argv, unsigned count) {
   return static_cast<const char *>(obstack_finish(&opts_obstack));
 }
 
-// Converts an enumeration-set or bit-set argument: the items' values ORed
-// together and the bits they cover; false at the first bad item.
-bool decode_enum_set(const cl_option *option, const char *arg, unsigned lang_mask,
-                     int64_t *sum, int64_t *covered) {
-  const cl_enum_arg *values = cl_enums[option->enum_index].enum_values;
-  bool is_set = option->variable_value == 1;
-  uint64_t used_groups = 0;
-  *sum = 0;
-  *covered = 0;
-  for (const char *p = arg;;) {
-    const char *comma = strchr(p, ',');
-    size_t len = comma != nullptr ? size_t(comma - p) : strlen(p);
-    if (len == 0)
-      return false;
-    int64_t item_value;
-    int idx = enum_arg_to_value(values, p, len, &item_value, lang_mask);
-    if (idx < 0)
-      return false;
-    unsigned group = values[idx].enum_arg_flags >> ENUMARG_SET_SHIFT;
-    if (group != 0) {
-      tolvar_assert(is_set && group < 64);
-      if (used_groups & (uint64_t(1) << group))
-        return false;
-      used_groups |= uint64_t(1) << group;
-      for (const cl_enum_arg *v = values; v->value_text != nullptr; v++)
-        if ((v->enum_arg_flags >> ENUMARG_SET_SHIFT) == group)
-          *covered |= v->enum_value;
-    } else {
-      *covered |= item_value;
-    }
-    *sum |= item_value;
-    if (comma == nullptr)
-      return true;
-    p = comma + 1;
-  }
-}
-
 } // namespace
 
 unsigned decode_cmdline_option(const char *const *argv, unsigned lang_mask,
@@ -433,12 +397,12 @@ unsigned decode_cmdline_option(const char *const *argv, unsigned lang_mask,
           errors |= OPTERR_BAD_ENUM;
         }
       } else {
-        int64_t sum, covered;
-        if (!decode_enum_set(option, arg, lang_mask, &sum, &covered))
+        enum_set_scan scan = scan_enum_set(option, arg, lang_mask);
+        if (scan.fault != ENUM_SET_OK)
           errors |= OPTERR_BAD_ENUM_SET;
         if (value == 1)
-          value = sum;
-        value_mask = covered;
+          value = scan.sum;
+        value_mask = scan.covered;
       }
     }
   }

@@ -1139,13 +1139,10 @@ TEST(OptionTable, PrefixIndexIsTheNearestEarlierJoinedPrefix) {
 }
 
 TEST(OptionTable, OnlyGnoLooksLikeNoOptionAtAll) {
-  const unsigned mask = OPTF_LANG_MASK | OPTF_DRIVER | OPTF_TARGET | OPTF_COMMON |
-                        OPTF_JOINED | OPTF_UNDOCUMENTED;
-  for (size_t i = 0; i < cl_options_count; i++) {
-    bool bare = (cl_options[i].option_flags & mask) == (OPTF_JOINED | OPTF_UNDOCUMENTED);
-    EXPECT_EQ(bare, strcmp(cl_options[i].option_text, "-gno-") == 0)
+  for (size_t i = 0; i < cl_options_count; i++)
+    EXPECT_EQ(is_placeholder_row(&cl_options[i]),
+              strcmp(cl_options[i].option_text, "-gno-") == 0)
         << cl_options[i].option_text;
-  }
 }
 
 TEST(OptionTable, MessagesAndTraits) {
