@@ -70,15 +70,23 @@ struct size_unit {
   bool any_case;
 };
 
+// clang-format off
 const size_unit size_units[] = {
-    {"kB", 1000ULL, false},    {"KiB", 1ULL << 10, true},
-    {"KB", 1ULL << 10, false}, {"MB", 1000000ULL, false},
-    {"MiB", 1ULL << 20, true}, {"GB", 1000000000ULL, true},
-    {"GiB", 1ULL << 30, true}, {"TB", 1000000000000ULL, true},
-    {"TiB", 1ULL << 40, true}, {"PB", 1000000000000000ULL, true},
-    {"PiB", 1ULL << 50, true}, {"EB", 1000000000000000000ULL, true},
+    {"kB", 1000ULL, false},
+    {"KiB", 1ULL << 10, true},
+    {"KB", 1ULL << 10, false},
+    {"MB", 1000000ULL, false},
+    {"MiB", 1ULL << 20, true},
+    {"GB", 1000000000ULL, true},
+    {"GiB", 1ULL << 30, true},
+    {"TB", 1000000000000ULL, true},
+    {"TiB", 1ULL << 40, true},
+    {"PB", 1000000000000000ULL, true},
+    {"PiB", 1ULL << 50, true},
+    {"EB", 1000000000000000000ULL, true},
     {"EiB", 1ULL << 60, true},
 };
+// clang-format on
 
 // The factor of UNIT, or 0 when it is none.
 uint64_t size_unit_factor(const char *unit) {
