@@ -955,6 +955,7 @@ def write_tables(t):
         out.append("static_assert(%s == 0x%x, \"class bit\");\n" % (CLASS_CONSTANTS[name], bit))
     for name, bit in TRAIT_BITS.items():
         out.append("static_assert(%s == 0x%x, \"trait bit\");\n" % (TRAIT_CONSTANTS[name], bit))
+    out.append("static_assert(OPTF_LANG_MASK == 0x%x, \"language bits\");\n" % ((1 << MAX_LANGS) - 1))
     for i, kind in enumerate(KINDS):
         out.append("static_assert(%s == %d, \"variable kind\");\n" % (KIND_CONSTANTS[kind], i))
     out.append("\n")
