@@ -461,11 +461,6 @@ group_outcome help_option(const common_call &c) {
 
 // Debug information.
 group_outcome debug_option(const common_call &c) {
-  tolvar_options *opts = c.opts;
-  tolvar_options *opts_set = c.opts_set;
-  const cl_decoded_option *decoded = c.decoded;
-  location_t loc = c.loc;
-  const char *arg = c.arg;
   switch (c.code) {
   case OPT_g:
   case OPT_gtrund:
@@ -474,7 +469,8 @@ group_outcome debug_option(const common_call &c) {
   case OPT_gctf:
   case OPT_gdwarf:
   case OPT_gdwarf_:
-    handle_debug_option(c.code, arg, decoded->option_value, opts, opts_set, loc);
+    handle_debug_option(c.code, c.arg, c.decoded->option_value, c.opts, c.opts_set,
+                        c.loc);
     break;
   case OPT_gcodeview:
   case OPT_gz:
