@@ -1,4 +1,4 @@
-// The generated option table against the lists and rules it must follow.
+// The generated option table: the rules its rows follow and a few telling rows.
 #include <gtest/gtest.h>
 
 #include <cstring>
