@@ -88,17 +88,27 @@ constexpr aarch64_feature_flags V9A_NEOVERSE =
 
 } // namespace
 
+// clang-format off
 const aarch64_arch_info all_architectures[] = {
-    {ARCH_V8A, "armv8-a", V8A},       {ARCH_V8_1A, "armv8.1-a", V8_1A},
-    {ARCH_V8_2A, "armv8.2-a", V8_2A}, {ARCH_V8_3A, "armv8.3-a", V8_3A},
-    {ARCH_V8_4A, "armv8.4-a", V8_4A}, {ARCH_V8_5A, "armv8.5-a", V8_5A},
-    {ARCH_V8_6A, "armv8.6-a", V8_6A}, {ARCH_V8_7A, "armv8.7-a", V8_7A},
-    {ARCH_V8_8A, "armv8.8-a", V8_8A}, {ARCH_V8_9A, "armv8.9-a", V8_9A},
-    {ARCH_V8R, "armv8-r", V8R},       {ARCH_V9A, "armv9-a", V9A},
-    {ARCH_V9_1A, "armv9.1-a", V9_1A}, {ARCH_V9_2A, "armv9.2-a", V9_2A},
-    {ARCH_V9_3A, "armv9.3-a", V9_3A}, {ARCH_V9_4A, "armv9.4-a", V9_4A},
+    {ARCH_V8A, "armv8-a", V8A},
+    {ARCH_V8_1A, "armv8.1-a", V8_1A},
+    {ARCH_V8_2A, "armv8.2-a", V8_2A},
+    {ARCH_V8_3A, "armv8.3-a", V8_3A},
+    {ARCH_V8_4A, "armv8.4-a", V8_4A},
+    {ARCH_V8_5A, "armv8.5-a", V8_5A},
+    {ARCH_V8_6A, "armv8.6-a", V8_6A},
+    {ARCH_V8_7A, "armv8.7-a", V8_7A},
+    {ARCH_V8_8A, "armv8.8-a", V8_8A},
+    {ARCH_V8_9A, "armv8.9-a", V8_9A},
+    {ARCH_V8R, "armv8-r", V8R},
+    {ARCH_V9A, "armv9-a", V9A},
+    {ARCH_V9_1A, "armv9.1-a", V9_1A},
+    {ARCH_V9_2A, "armv9.2-a", V9_2A},
+    {ARCH_V9_3A, "armv9.3-a", V9_3A},
+    {ARCH_V9_4A, "armv9.4-a", V9_4A},
     {AARCH64_NO_ARCH, "", 0},
 };
+// clang-format on
 
 // A processor's flags are its architecture's plus the extensions it has
 // beyond them, each with what it needs, so that rewriting -mcpu= and

@@ -292,20 +292,37 @@ void handle_debug_option(size_t code, const char *arg, int64_t value,
   }
 }
 
-} // namespace
+// What the handler of one group of common options made of an option.
+enum group_outcome { NOT_IN_GROUP, ACCEPTED, REJECTED };
 
-bool common_handle_option(tolvar_options *opts, tolvar_options *opts_set,
-                          const cl_decoded_option *decoded, unsigned lang_mask, int kind,
-                          location_t loc, const cl_option_handlers *handlers,
-                          diagnostic_context *dc, void (*target_override_hook)()) {
-  tolvar_assert(decoded->canonical_word_count <= 2);
-  size_t code = decoded->option_index;
-  const char *arg = decoded->arg_text;
-  int value = int(decoded->option_value);
-  bool driver_mode = lang_mask == OPTF_DRIVER;
+// One call of the common handler, as the group handlers see it.
+struct common_call {
+  tolvar_options *opts;
+  tolvar_options *opts_set;
+  const cl_decoded_option *decoded;
+  unsigned lang_mask;
+  location_t loc;
+  const cl_option_handlers *handlers;
+  diagnostic_context *dc;
+  void (*target_override_hook)();
+  size_t code;
+  const char *arg;
+  int value;
+  bool driver_mode;
+};
 
-  switch (code) {
-  // Diagnostics.
+// Diagnostics.
+group_outcome diagnostics_option(const common_call &c) {
+  tolvar_options *opts = c.opts;
+  tolvar_options *opts_set = c.opts_set;
+  const cl_decoded_option *decoded = c.decoded;
+  unsigned lang_mask = c.lang_mask;
+  location_t loc = c.loc;
+  const cl_option_handlers *handlers = c.handlers;
+  diagnostic_context *dc = c.dc;
+  int value = c.value;
+  bool driver_mode = c.driver_mode;
+  switch (c.code) {
   case OPT_Werror:
     dc->werror_requested = value;
     break;
@@ -402,8 +419,20 @@ bool common_handle_option(tolvar_options *opts, tolvar_options *opts_set,
     if (!driver_mode)
       handle_werror_eq(opts, opts_set, decoded, lang_mask, loc, handlers, dc);
     break;
+  default:
+    return NOT_IN_GROUP;
+  }
+  return ACCEPTED;
+}
 
-  // Help and version.
+// Help and version.
+group_outcome help_option(const common_call &c) {
+  tolvar_options *opts = c.opts;
+  unsigned lang_mask = c.lang_mask;
+  void (*target_override_hook)() = c.target_override_hook;
+  const char *arg = c.arg;
+  bool driver_mode = c.driver_mode;
+  switch (c.code) {
   case OPT__help:
     if (!driver_mode)
       handle_help(opts, lang_mask, target_override_hook);
@@ -424,8 +453,15 @@ bool common_handle_option(tolvar_options *opts, tolvar_options *opts_set,
     if (!driver_mode)
       opts->exit_after_options = true;
     break;
+  default:
+    return NOT_IN_GROUP;
+  }
+  return ACCEPTED;
+}
 
-  // Debug information.
+// Debug information.
+group_outcome debug_option(const common_call &c) {
+  switch (c.code) {
   case OPT_g:
   case OPT_gtrund:
   case OPT_gvms:
@@ -433,14 +469,28 @@ bool common_handle_option(tolvar_options *opts, tolvar_options *opts_set,
   case OPT_gctf:
   case OPT_gdwarf:
   case OPT_gdwarf_:
-    handle_debug_option(code, arg, decoded->option_value, opts, opts_set, loc);
+    handle_debug_option(c.code, c.arg, c.decoded->option_value, c.opts, c.opts_set,
+                        c.loc);
     break;
   case OPT_gcodeview:
   case OPT_gz:
   case OPT_gz_eq:
     break;
+  default:
+    return NOT_IN_GROUP;
+  }
+  return ACCEPTED;
+}
 
-  // Sanitizers and instrumentation.
+// Sanitizers and instrumentation.
+group_outcome instrumentation_option(const common_call &c) {
+  tolvar_options *opts = c.opts;
+  tolvar_options *opts_set = c.opts_set;
+  const cl_decoded_option *decoded = c.decoded;
+  location_t loc = c.loc;
+  const char *arg = c.arg;
+  int value = c.value;
+  switch (c.code) {
   case OPT_fsanitize_eq:
     handle_sanitize(opts, opts_set, decoded, loc);
     break;
@@ -488,7 +538,7 @@ bool common_handle_option(tolvar_options *opts, tolvar_options *opts_set,
     break;
   case OPT_fcallgraph_info_eq:
     if (!handle_callgraph_info(arg, opts))
-      return false;
+      return REJECTED;
     break;
   case OPT_fstack_usage:
     *int_var(OPT_fstack_usage, opts) = value;
@@ -507,8 +557,23 @@ bool common_handle_option(tolvar_options *opts, tolvar_options *opts_set,
     else
       warning_at(loc, 0, "unknown stack check parameter %qs", arg);
     break;
+  default:
+    return NOT_IN_GROUP;
+  }
+  return ACCEPTED;
+}
 
-  // Profiles and what optimisation options imply.
+// Profiles and what optimisation options imply.
+group_outcome optimization_option(const common_call &c) {
+  tolvar_options *opts = c.opts;
+  tolvar_options *opts_set = c.opts_set;
+  const cl_decoded_option *decoded = c.decoded;
+  location_t loc = c.loc;
+  diagnostic_context *dc = c.dc;
+  const char *arg = c.arg;
+  int value = c.value;
+  bool driver_mode = c.driver_mode;
+  switch (c.code) {
   case OPT_fauto_profile_eq:
     *string_var(OPT_fauto_profile_eq, opts) = xstrdup(arg);
     *int_var(OPT_fauto_profile, opts) = 1;
@@ -621,7 +686,7 @@ bool common_handle_option(tolvar_options *opts, tolvar_options *opts_set,
   case OPT_fstack_limit:
     // Only the negative form means something on its own.
     if (value)
-      return false;
+      return REJECTED;
     break;
   case OPT_aux_info:
     opts->flag_gen_aux_info = 1;
@@ -643,8 +708,15 @@ bool common_handle_option(tolvar_options *opts, tolvar_options *opts_set,
     }
     add_comma_separated_to_vector(&opts->flag_ignored_attributes, arg);
     break;
+  default:
+    return NOT_IN_GROUP;
+  }
+  return ACCEPTED;
+}
 
-  // Recorded in their variables, or acted on elsewhere.
+// Recorded in their variables, or acted on elsewhere.
+group_outcome recorded_option(const common_call &c) {
+  switch (c.code) {
   case OPT__completion_eq:
   case OPT_O:
   case OPT_Ofast:
@@ -678,12 +750,50 @@ bool common_handle_option(tolvar_options *opts, tolvar_options *opts_set,
   case OPT_fuse_ld_eq_mold:
   case OPT_fuse_linker_plugin:
     break;
-
   default:
-    tolvar_assert(code < cl_options_count &&
-                  cl_options[code].variable_offset != CL_NO_VARIABLE);
-    break;
+    return NOT_IN_GROUP;
   }
+  return ACCEPTED;
+}
+
+} // namespace
+
+bool common_handle_option(tolvar_options *opts, tolvar_options *opts_set,
+                          const cl_decoded_option *decoded, unsigned lang_mask, int kind,
+                          location_t loc, const cl_option_handlers *handlers,
+                          diagnostic_context *dc, void (*target_override_hook)()) {
+  tolvar_assert(decoded->canonical_word_count <= 2);
+  const common_call call = {opts,
+                            opts_set,
+                            decoded,
+                            lang_mask,
+                            loc,
+                            handlers,
+                            dc,
+                            target_override_hook,
+                            decoded->option_index,
+                            decoded->arg_text,
+                            int(decoded->option_value),
+                            lang_mask == OPTF_DRIVER};
+  // clang-format off
+  static group_outcome (*const groups[])(const common_call &) = {
+      diagnostics_option,
+      help_option,
+      debug_option,
+      instrumentation_option,
+      optimization_option,
+      recorded_option,
+  };
+  // clang-format on
+  group_outcome outcome = NOT_IN_GROUP;
+  for (size_t i = 0; outcome == NOT_IN_GROUP && i < sizeof groups / sizeof groups[0]; i++)
+    outcome = groups[i](call);
+  if (outcome == REJECTED)
+    return false;
+  // Everything else only sets its variable.
+  if (outcome == NOT_IN_GROUP)
+    tolvar_assert(call.code < cl_options_count &&
+                  cl_options[call.code].variable_offset != CL_NO_VARIABLE);
 
   common_handle_option_auto(opts, opts_set, decoded, lang_mask, kind, loc, handlers, dc);
   return true;

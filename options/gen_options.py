@@ -77,10 +77,12 @@ KIND_CONSTANTS = {
     "Deferred": "OPTVAR_DEFERRED",
 }
 MAX_LANGS = 14
-# The lookup treats a row whose classes are exactly these as "no option at
-# all" (see find_opt); the mask keeps the language bits and the classes that
-# make a row known somewhere.
-LOOKUP_CLASS_MASK = 0x1783FFF
+# A joined, undocumented row with no language and none of these classes is a
+# placeholder: lookup treats its matches as no option at all ("-gno-" stands
+# only for the respellings). The C++ side reads the rule from option_codes.h.
+PLACEHOLDER_MASK = ((1 << MAX_LANGS) - 1) | sum(
+    CLASS_BITS[c] for c in ("Driver", "Target", "Common", "Joined", "Undocumented"))
+PLACEHOLDER_FLAGS = CLASS_BITS["Joined"] | CLASS_BITS["Undocumented"]
 NAMED_TYPES = {
     "bool": "bool",
     "int": "int",
@@ -841,7 +843,7 @@ def measure(t):
         c["url-%s-only" % lang] = n(lambda o: o.urls[slot] is not None and o.urls[0] is None)
     c["prefix"] = n(lambda o: o.prefix_index != cnt)
     c["joined-undocumented-only"] = n(
-        lambda o: o.flags & LOOKUP_CLASS_MASK == CLASS_BITS["Joined"] | CLASS_BITS["Undocumented"]
+        lambda o: o.flags & PLACEHOLDER_MASK == PLACEHOLDER_FLAGS
     )
     # Rows that keep only their last use when pruned, whatever the argument.
     c["joined-self-no-negative"] = sum(
@@ -921,6 +923,10 @@ def write_codes(t):
     out.append("\nconstexpr unsigned CL_LANG_COUNT = %d;\n" % len(t.langs))
     out.append("constexpr unsigned CL_ENUMS_COUNT = %d;\n" % len(t.enums))
     out.append("constexpr unsigned CL_VARS_COUNT = %d;\n" % len(t.cl_vars))
+    out.append("\n// A row whose flags under this mask are exactly CL_PLACEHOLDER_FLAGS is a\n")
+    out.append("// placeholder, whose matches are no options at all.\n")
+    out.append("constexpr unsigned CL_PLACEHOLDER_MASK = 0x%x;\n" % PLACEHOLDER_MASK)
+    out.append("constexpr unsigned CL_PLACEHOLDER_FLAGS = 0x%x;\n" % PLACEHOLDER_FLAGS)
     out.append("\n#endif\n")
     return "".join(out)
 
@@ -949,6 +955,7 @@ def write_tables(t):
         out.append("static_assert(%s == 0x%x, \"class bit\");\n" % (CLASS_CONSTANTS[name], bit))
     for name, bit in TRAIT_BITS.items():
         out.append("static_assert(%s == 0x%x, \"trait bit\");\n" % (TRAIT_CONSTANTS[name], bit))
+    out.append("static_assert(OPTF_LANG_MASK == 0x%x, \"language bits\");\n" % ((1 << MAX_LANGS) - 1))
     for i, kind in enumerate(KINDS):
         out.append("static_assert(%s == %d, \"variable kind\");\n" % (KIND_CONSTANTS[kind], i))
     out.append("\n")

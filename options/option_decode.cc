@@ -8,6 +8,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "options/option_enum_set.h"
 #include "options/option_state.h"
 #include "options/option_table.h"
 #include "support/alloc.h"
@@ -69,15 +70,23 @@ struct size_unit {
   bool any_case;
 };
 
+// clang-format off
 const size_unit size_units[] = {
-    {"kB", 1000ULL, false},    {"KiB", 1ULL << 10, true},
-    {"KB", 1ULL << 10, false}, {"MB", 1000000ULL, false},
-    {"MiB", 1ULL << 20, true}, {"GB", 1000000000ULL, true},
-    {"GiB", 1ULL << 30, true}, {"TB", 1000000000000ULL, true},
-    {"TiB", 1ULL << 40, true}, {"PB", 1000000000000000ULL, true},
-    {"PiB", 1ULL << 50, true}, {"EB", 1000000000000000000ULL, true},
+    {"kB", 1000ULL, false},
+    {"KiB", 1ULL << 10, true},
+    {"KB", 1ULL << 10, false},
+    {"MB", 1000000ULL, false},
+    {"MiB", 1ULL << 20, true},
+    {"GB", 1000000000ULL, true},
+    {"GiB", 1ULL << 30, true},
+    {"TB", 1000000000000ULL, true},
+    {"TiB", 1ULL << 40, true},
+    {"PB", 1000000000000000ULL, true},
+    {"PiB", 1ULL << 50, true},
+    {"EB", 1000000000000000000ULL, true},
     {"EiB", 1ULL << 60, true},
 };
+// clang-format on
 
 // The factor of UNIT, or 0 when it is none.
 uint64_t size_unit_factor(const char *unit) {
@@ -209,59 +218,44 @@ const char *join_original_text(const char *const *argv, unsigned count) {
   return static_cast<const char *>(obstack_finish(&opts_obstack));
 }
 
-// Converts an enumeration-set or bit-set argument: the items' values ORed
-// together and the bits they cover; false at the first bad item.
-bool decode_enum_set(const cl_option *option, const char *arg, unsigned lang_mask,
-                     int64_t *sum, int64_t *covered) {
-  const cl_enum_arg *values = cl_enums[option->enum_index].enum_values;
-  bool is_set = option->variable_value == 1;
-  uint64_t used_groups = 0;
-  *sum = 0;
-  *covered = 0;
-  for (const char *p = arg;;) {
-    const char *comma = strchr(p, ',');
-    size_t len = comma != nullptr ? size_t(comma - p) : strlen(p);
-    if (len == 0)
-      return false;
-    int64_t item_value;
-    int idx = enum_arg_to_value(values, p, len, &item_value, lang_mask);
-    if (idx < 0)
-      return false;
-    unsigned group = values[idx].enum_arg_flags >> ENUMARG_SET_SHIFT;
-    if (group != 0) {
-      tolvar_assert(is_set && group < 64);
-      if (used_groups & (uint64_t(1) << group))
-        return false;
-      used_groups |= uint64_t(1) << group;
-      for (const cl_enum_arg *v = values; v->value_text != nullptr; v++)
-        if ((v->enum_arg_flags >> ENUMARG_SET_SHIFT) == group)
-          *covered |= v->enum_value;
-    } else {
-      *covered |= item_value;
-    }
-    *sum |= item_value;
-    if (comma == nullptr)
-      return true;
-    p = comma + 1;
-  }
+// An option being decoded: what the steps of decode_cmdline_option have
+// found so far.
+struct decoding {
+  const char *const *argv;
+  unsigned lang_mask;
+  size_t opt_index;
+  const cl_option *option;
+  // Words before the one that carries the option (a respelling's first).
+  unsigned extra_args;
+  // Length of the written prefix minus that of the table's.
+  int adjust_len;
+  int64_t value;
+  int64_t value_mask;
+  int errors;
+  const char *arg;
+  bool arg_separate;
+  // Words used so far.
+  unsigned result;
+  // The separate words the option takes, 0 when it takes none.
+  unsigned separate_args;
+  const char *warning_text;
+};
+
+bool takes_separate(const cl_option *o, unsigned lang_mask) {
+  return (o->option_flags & OPTF_SEPARATE) &&
+         !((o->argument_traits & OPTT_NO_ARG_IN_DRIVER) && (lang_mask & OPTF_DRIVER));
 }
 
-} // namespace
+bool takes_joined(const cl_option *o) { return (o->option_flags & OPTF_JOINED) != 0; }
 
-unsigned decode_cmdline_option(const char *const *argv, unsigned lang_mask,
-                               cl_decoded_option *decoded) {
+// Not in the table as written: try the respellings ("-fno-x", "--std c99").
+void find_respelled_option(decoding *d) {
+  const char *const *argv = d->argv;
   const char *opt = argv[0];
-  size_t opt_index = find_opt(opt + 1, lang_mask);
-  unsigned extra_args = 0;
-  int64_t value = 1;
-  int adjust_len = 0;
-  int errors = 0;
-
-  // Not in the table as written: try the respellings ("-fno-x", "--std c99").
-  for (size_t i = 0; opt_index == OPTIDX_UNKNOWN && i < option_map_count; i++) {
+  for (size_t i = 0; d->opt_index == OPTIDX_UNKNOWN && i < option_map_count; i++) {
     const option_map_entry &m = option_map[i];
-    value = m.negated ? 0 : 1;
-    extra_args = m.second_word != nullptr ? 1 : 0;
+    d->value = m.negated ? 0 : 1;
+    d->extra_args = m.second_word != nullptr ? 1 : 0;
     size_t prefix_len = strlen(m.first_word_prefix);
     if (strncmp(opt, m.first_word_prefix, prefix_len) != 0)
       continue;
@@ -271,23 +265,202 @@ unsigned decode_cmdline_option(const char *const *argv, unsigned lang_mask,
       if (argv[1] == nullptr || strncmp(argv[1], m.second_word, matched_len) != 0)
         continue;
     }
-    const char *rest = argv[extra_args] + matched_len;
+    const char *rest = argv[d->extra_args] + matched_len;
     if (m.another_char_needed && rest[0] == '\0')
       continue;
     char *respelled = xasprintf("%s%s", m.new_prefix, rest);
-    opt_index = find_opt(respelled + 1, lang_mask);
+    d->opt_index = find_opt(respelled + 1, d->lang_mask);
     free(respelled);
-    adjust_len = int(matched_len) - int(strlen(m.new_prefix));
+    d->adjust_len = int(matched_len) - int(strlen(m.new_prefix));
   }
+}
 
-  if (opt_index == OPTIDX_UNKNOWN) {
+// The argument: joined to the option's word, or the words after it.
+void find_argument(decoding *d) {
+  const cl_option *option = d->option;
+  const char *const *argv = d->argv;
+  unsigned extra_args = d->extra_args;
+  bool separate_arg_flag = takes_separate(option, d->lang_mask);
+  bool joined_arg_flag = takes_joined(option);
+  d->separate_args = separate_arg_flag
+                         ? ((option->argument_traits & OPTT_EXTRA_SEPARATE_ARGS) >> 1) + 1
+                         : 0;
+  if (joined_arg_flag) {
+    d->arg = argv[extra_args] + option->option_text_len + 1 + d->adjust_len;
+    if (d->arg[0] == '\0' && !(option->argument_traits & OPTT_EMPTY_ARG_ALLOWED)) {
+      if (separate_arg_flag) {
+        d->arg = argv[extra_args + 1];
+        if (d->arg != nullptr) {
+          d->result++;
+          d->arg_separate = true;
+        }
+      } else {
+        d->arg = nullptr;
+      }
+    }
+  } else if (separate_arg_flag) {
+    d->arg = argv[extra_args + 1];
+    d->arg_separate = d->arg != nullptr;
+    for (unsigned i = 0; i < d->separate_args; i++) {
+      if (argv[extra_args + 1 + i] == nullptr) {
+        d->errors |= OPTERR_MISSING_ARG;
+        break;
+      }
+      d->result++;
+    }
+  }
+  if (d->arg == nullptr && (separate_arg_flag || joined_arg_flag))
+    d->errors |= OPTERR_MISSING_ARG;
+}
+
+// Follow an alias: the target's row decides from here on.
+void follow_alias(decoding *d) {
+  const cl_option *option = d->option;
+  if (option->alias_index == OPTIDX_COUNT ||
+      ((option->argument_traits & OPTT_ALIAS_KEEPS_SEPARATE) && !d->arg_separate))
+    return;
+  size_t new_index = option->alias_index;
+  if (new_index == OPTIDX_IGNORE || new_index == OPTIDX_WARN_REMOVED) {
+    tolvar_assert(option->alias_arg_text == nullptr &&
+                  option->alias_neg_arg_text == nullptr);
+    d->opt_index = new_index;
+    d->arg = nullptr;
+    return;
+  }
+  const cl_option *new_option = &cl_options[new_index];
+  tolvar_assert(new_option->alias_index == OPTIDX_COUNT ||
+                (new_option->argument_traits & OPTT_ALIAS_KEEPS_SEPARATE));
+  if (option->alias_neg_arg_text != nullptr) {
+    d->arg = d->value != 0 ? option->alias_arg_text : option->alias_neg_arg_text;
+    d->value = 1;
+  } else if (option->alias_arg_text != nullptr) {
+    d->arg = option->alias_arg_text;
+  }
+  if (option->argument_traits & OPTT_ALIAS_NEGATES)
+    d->value = d->value == 0;
+  d->opt_index = new_index;
+  d->option = option = new_option;
+  if (!(d->errors & OPTERR_MISSING_ARG)) {
+    if (takes_separate(option, d->lang_mask) || takes_joined(option)) {
+      if (d->arg == nullptr && (option->argument_traits & OPTT_EMPTY_ARG_ALLOWED))
+        d->arg = "";
+    } else {
+      tolvar_assert(d->arg == nullptr);
+    }
+  }
+  if (option->use_warning_text != nullptr)
+    d->warning_text = option->use_warning_text;
+  if (option->argument_traits & OPTT_DISABLED)
+    d->errors |= OPTERR_DISABLED;
+}
+
+// Whether the row suits the language; for "-Werror=" also the warning named.
+void check_language(decoding *d) {
+  const char *opt = d->argv[0];
+  if (!option_ok_for_language(d->option, d->lang_mask)) {
+    d->errors |= OPTERR_WRONG_LANG;
+  } else if (strcmp(d->option->option_text, "-Werror=") == 0 &&
+             strchr(opt, ',') == nullptr) {
+    // -Werror=unused names the warning "Wunused", which must suit the
+    // language too.
+    char *warning_name = xstrdup(opt + 7);
+    warning_name[0] = 'W';
+    size_t warning_index = find_opt(warning_name, d->lang_mask);
+    free(warning_name);
+    if (warning_index != OPTIDX_UNKNOWN &&
+        !option_ok_for_language(&cl_options[warning_index], d->lang_mask))
+      d->errors |= OPTERR_WRONG_LANG;
+  }
+}
+
+// The argument's value: lower-cased, an integer or an enumeration's value.
+void convert_argument(decoding *d) {
+  const cl_option *option = d->option;
+  uint16_t traits = option->argument_traits;
+  if (traits & OPTT_LOWERCASE_ARG) {
+    char *lowered = opts_concat(d->arg, nullptr);
+    for (char *p = lowered; *p != '\0'; p++)
+      *p = TOLOWER(*p);
+    d->arg = lowered;
+  }
+  if (traits & (OPTT_UNSIGNED_ARG | OPTT_WIDE_VARIABLE)) {
+    if (d->arg[0] == '\0') {
+      d->value = 0;
+    } else {
+      int err;
+      d->value = integral_argument(d->arg, &err, (traits & OPTT_SIZE_SUFFIX_ARG) != 0);
+      if (err != 0)
+        d->errors |= OPTERR_BAD_INTEGER;
+    }
+    if (option->range_high != -1 &&
+        (d->value < option->range_low || d->value > option->range_high))
+      d->errors |= OPTERR_OUT_OF_RANGE;
+  }
+  if (option->variable_kind != OPTVAR_ENUM)
+    return;
+  if (option->variable_value == 0) {
+    const cl_enum_arg *values = cl_enums[option->enum_index].enum_values;
+    int64_t enum_value;
+    if (enum_arg_to_value(values, d->arg, 0, &enum_value, d->lang_mask) >= 0) {
+      const char *canonical;
+      if (enum_value_to_arg(values, &canonical, int(enum_value), d->lang_mask))
+        d->arg = canonical;
+      d->value = enum_value;
+    } else {
+      d->errors |= OPTERR_BAD_ENUM;
+    }
+  } else {
+    enum_set_scan scan = scan_enum_set(option, d->arg, d->lang_mask);
+    if (scan.fault != ENUM_SET_OK)
+      d->errors |= OPTERR_BAD_ENUM_SET;
+    if (d->value == 1)
+      d->value = scan.sum;
+    d->value_mask = scan.covered;
+  }
+}
+
+// The canonical words: none for an ignored or removed option, else the
+// option's own spelling with its argument and any further separate words.
+void set_canonical_words(const decoding &d, cl_decoded_option *decoded) {
+  if (d.opt_index == OPTIDX_IGNORE || d.opt_index == OPTIDX_WARN_REMOVED) {
+    for (const char *&w : decoded->canonical_words)
+      w = nullptr;
+    decoded->canonical_word_count = d.result;
+    return;
+  }
+  generate_canonical_option(d.opt_index, d.arg, d.value, decoded);
+  if (d.separate_args > 1) {
+    tolvar_assert(d.separate_args <= 3);
+    for (unsigned i = 0; i < d.separate_args; i++) {
+      const char *word = d.argv[d.extra_args + 1 + i];
+      if (word == nullptr)
+        break;
+      decoded->canonical_words[1 + i] = word;
+    }
+    decoded->canonical_word_count = d.result;
+  }
+}
+
+} // namespace
+
+unsigned decode_cmdline_option(const char *const *argv, unsigned lang_mask,
+                               cl_decoded_option *decoded) {
+  const char *opt = argv[0];
+  decoding d = {};
+  d.argv = argv;
+  d.lang_mask = lang_mask;
+  d.opt_index = find_opt(opt + 1, lang_mask);
+  d.value = 1;
+  find_respelled_option(&d);
+
+  if (d.opt_index == OPTIDX_UNKNOWN) {
     generate_option_input_file(opt, decoded);
     decoded->option_index = OPTIDX_UNKNOWN;
     return 1;
   }
 
-  const cl_option *option = &cl_options[opt_index];
-  if (value == 0 && (option->argument_traits & OPTT_NO_NEGATIVE_FORM)) {
+  d.option = &cl_options[d.opt_index];
+  if (d.value == 0 && (d.option->argument_traits & OPTT_NO_NEGATIVE_FORM)) {
     generate_option_input_file(opt, decoded);
     decoded->option_index = OPTIDX_UNKNOWN;
     decoded->option_value = 0;
@@ -295,180 +468,30 @@ unsigned decode_cmdline_option(const char *const *argv, unsigned lang_mask,
     return 1;
   }
 
-  if (option->variable_kind == OPTVAR_SIZE)
-    value = 0;
-  unsigned result = extra_args + 1;
-  const char *warning_text = option->use_warning_text;
-  if (option->argument_traits & OPTT_DISABLED)
-    errors |= OPTERR_DISABLED;
+  if (d.option->variable_kind == OPTVAR_SIZE)
+    d.value = 0;
+  d.result = d.extra_args + 1;
+  d.warning_text = d.option->use_warning_text;
+  if (d.option->argument_traits & OPTT_DISABLED)
+    d.errors |= OPTERR_DISABLED;
 
-  auto takes_separate = [lang_mask](const cl_option *o) {
-    return (o->option_flags & OPTF_SEPARATE) &&
-           !((o->argument_traits & OPTT_NO_ARG_IN_DRIVER) && (lang_mask & OPTF_DRIVER));
-  };
-  bool separate_arg_flag = takes_separate(option);
-  bool joined_arg_flag = (option->option_flags & OPTF_JOINED) != 0;
-  unsigned separate_args =
-      separate_arg_flag ? ((option->argument_traits & OPTT_EXTRA_SEPARATE_ARGS) >> 1) + 1
-                        : 0;
+  find_argument(&d);
+  follow_alias(&d);
+  if (d.opt_index < cl_options_count)
+    check_language(&d);
+  if (d.arg != nullptr && d.opt_index < cl_options_count)
+    convert_argument(&d);
 
-  const char *arg = nullptr;
-  bool arg_separate = false;
-  if (joined_arg_flag) {
-    arg = argv[extra_args] + option->option_text_len + 1 + adjust_len;
-    if (arg[0] == '\0' && !(option->argument_traits & OPTT_EMPTY_ARG_ALLOWED)) {
-      if (separate_arg_flag) {
-        arg = argv[extra_args + 1];
-        if (arg != nullptr) {
-          result++;
-          arg_separate = true;
-        }
-      } else {
-        arg = nullptr;
-      }
-    }
-  } else if (separate_arg_flag) {
-    arg = argv[extra_args + 1];
-    arg_separate = arg != nullptr;
-    for (unsigned i = 0; i < separate_args; i++) {
-      if (argv[extra_args + 1 + i] == nullptr) {
-        errors |= OPTERR_MISSING_ARG;
-        break;
-      }
-      result++;
-    }
-  }
-  if (arg == nullptr && (separate_arg_flag || joined_arg_flag))
-    errors |= OPTERR_MISSING_ARG;
-
-  // Follow an alias: the target's row decides from here on.
-  if (option->alias_index != OPTIDX_COUNT &&
-      (!(option->argument_traits & OPTT_ALIAS_KEEPS_SEPARATE) || arg_separate)) {
-    size_t new_index = option->alias_index;
-    if (new_index == OPTIDX_IGNORE || new_index == OPTIDX_WARN_REMOVED) {
-      tolvar_assert(option->alias_arg_text == nullptr &&
-                    option->alias_neg_arg_text == nullptr);
-      opt_index = new_index;
-      arg = nullptr;
-    } else {
-      const cl_option *new_option = &cl_options[new_index];
-      tolvar_assert(new_option->alias_index == OPTIDX_COUNT ||
-                    (new_option->argument_traits & OPTT_ALIAS_KEEPS_SEPARATE));
-      if (option->alias_neg_arg_text != nullptr) {
-        arg = value != 0 ? option->alias_arg_text : option->alias_neg_arg_text;
-        value = 1;
-      } else if (option->alias_arg_text != nullptr) {
-        arg = option->alias_arg_text;
-      }
-      if (option->argument_traits & OPTT_ALIAS_NEGATES)
-        value = value == 0;
-      opt_index = new_index;
-      option = new_option;
-      separate_arg_flag = takes_separate(option);
-      joined_arg_flag = (option->option_flags & OPTF_JOINED) != 0;
-      if (!(errors & OPTERR_MISSING_ARG)) {
-        if (separate_arg_flag || joined_arg_flag) {
-          if (arg == nullptr && (option->argument_traits & OPTT_EMPTY_ARG_ALLOWED))
-            arg = "";
-        } else {
-          tolvar_assert(arg == nullptr);
-        }
-      }
-      if (option->use_warning_text != nullptr)
-        warning_text = option->use_warning_text;
-      if (option->argument_traits & OPTT_DISABLED)
-        errors |= OPTERR_DISABLED;
-    }
-  }
-
-  if (opt_index < cl_options_count) {
-    if (!option_ok_for_language(option, lang_mask)) {
-      errors |= OPTERR_WRONG_LANG;
-    } else if (strcmp(option->option_text, "-Werror=") == 0 &&
-               strchr(opt, ',') == nullptr) {
-      // -Werror=unused names the warning "Wunused", which must suit the
-      // language too.
-      char *warning_name = xstrdup(opt + 7);
-      warning_name[0] = 'W';
-      size_t warning_index = find_opt(warning_name, lang_mask);
-      free(warning_name);
-      if (warning_index != OPTIDX_UNKNOWN &&
-          !option_ok_for_language(&cl_options[warning_index], lang_mask))
-        errors |= OPTERR_WRONG_LANG;
-    }
-  }
-
-  int64_t value_mask = 0;
-  if (arg != nullptr && opt_index < cl_options_count) {
-    uint16_t traits = option->argument_traits;
-    if (traits & OPTT_LOWERCASE_ARG) {
-      char *lowered = opts_concat(arg, nullptr);
-      for (char *p = lowered; *p != '\0'; p++)
-        *p = TOLOWER(*p);
-      arg = lowered;
-    }
-    if (traits & (OPTT_UNSIGNED_ARG | OPTT_WIDE_VARIABLE)) {
-      if (arg[0] == '\0') {
-        value = 0;
-      } else {
-        int err;
-        value = integral_argument(arg, &err, (traits & OPTT_SIZE_SUFFIX_ARG) != 0);
-        if (err != 0)
-          errors |= OPTERR_BAD_INTEGER;
-      }
-      if (option->range_high != -1 &&
-          (value < option->range_low || value > option->range_high))
-        errors |= OPTERR_OUT_OF_RANGE;
-    }
-    if (option->variable_kind == OPTVAR_ENUM) {
-      const cl_enum_arg *values = cl_enums[option->enum_index].enum_values;
-      if (option->variable_value == 0) {
-        int64_t enum_value;
-        if (enum_arg_to_value(values, arg, 0, &enum_value, lang_mask) >= 0) {
-          const char *canonical;
-          if (enum_value_to_arg(values, &canonical, int(enum_value), lang_mask))
-            arg = canonical;
-          value = enum_value;
-        } else {
-          errors |= OPTERR_BAD_ENUM;
-        }
-      } else {
-        int64_t sum, covered;
-        if (!decode_enum_set(option, arg, lang_mask, &sum, &covered))
-          errors |= OPTERR_BAD_ENUM_SET;
-        if (value == 1)
-          value = sum;
-        value_mask = covered;
-      }
-    }
-  }
-
-  tolvar_assert(result <= 4);
-  decoded->option_index = opt_index;
-  decoded->warning_text = warning_text;
-  decoded->arg_text = arg;
-  decoded->option_value = value;
-  decoded->value_mask = value_mask;
-  decoded->error_bits = errors;
-
-  if (opt_index == OPTIDX_IGNORE || opt_index == OPTIDX_WARN_REMOVED) {
-    for (const char *&w : decoded->canonical_words)
-      w = nullptr;
-    decoded->canonical_word_count = result;
-  } else {
-    generate_canonical_option(opt_index, arg, value, decoded);
-    if (separate_args > 1) {
-      tolvar_assert(separate_args <= 3);
-      for (unsigned i = 0; i < separate_args; i++) {
-        if (argv[extra_args + 1 + i] == nullptr)
-          break;
-        decoded->canonical_words[1 + i] = argv[extra_args + 1 + i];
-      }
-      decoded->canonical_word_count = result;
-    }
-  }
-  decoded->original_text = join_original_text(argv, result);
-  return result;
+  tolvar_assert(d.result <= 4);
+  decoded->option_index = d.opt_index;
+  decoded->warning_text = d.warning_text;
+  decoded->arg_text = d.arg;
+  decoded->option_value = d.value;
+  decoded->value_mask = d.value_mask;
+  decoded->error_bits = d.errors;
+  set_canonical_words(d, decoded);
+  decoded->original_text = join_original_text(argv, d.result);
+  return d.result;
 }
 
 bool cancel_option(size_t opt, size_t next, size_t orig_next) {

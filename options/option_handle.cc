@@ -9,6 +9,7 @@
 #include "diagnostics/diagnostic.h"
 #include "diagnostics/diagnostic_core.h"
 #include "options/option_decode.h"
+#include "options/option_enum_set.h"
 #include "options/option_state.h"
 #include "options/option_table.h"
 #include "support/alloc.h"
@@ -71,55 +72,29 @@ char *item_copy(const char *p, size_t len) {
 // when nothing is.
 bool report_bad_enum_set(location_t loc, const cl_option *option, const char *opt,
                          const char *arg, unsigned lang_mask) {
-  const cl_enum_arg *values = cl_enums[option->enum_index].enum_values;
-  bool is_set = option->variable_value == 1;
-  uint64_t used_groups = 0;
-  for (const char *p = arg;;) {
-    const char *comma = strchr(p, ',');
-    size_t len = comma != nullptr ? size_t(comma - p) : strlen(p);
-    if (len == 0) {
-      report_bad_enum(loc, option, opt, "", lang_mask);
-      return true;
-    }
-    int64_t value;
-    int idx = enum_arg_to_value(values, p, len, &value, lang_mask);
-    if (idx < 0) {
-      report_bad_enum(loc, option, opt, item_copy(p, len), lang_mask);
-      return true;
-    }
-    unsigned group = values[idx].enum_arg_flags >> ENUMARG_SET_SHIFT;
-    if (is_set && group != 0) {
-      tolvar_assert(group < 64);
-      if (used_groups & (uint64_t(1) << group)) {
-        // The earlier item of the same group is the first one met again.
-        const char *later = item_copy(p, len);
-        for (const char *q = arg;;) {
-          const char *qcomma = strchr(q, ',');
-          size_t qlen = qcomma != nullptr ? size_t(qcomma - q) : strlen(q);
-          int64_t qvalue;
-          int qidx = enum_arg_to_value(values, q, qlen, &qvalue, lang_mask);
-          tolvar_assert(qidx >= 0 && qcomma != nullptr);
-          if ((values[qidx].enum_arg_flags >> ENUMARG_SET_SHIFT) == group) {
-            const char *earlier = item_copy(q, qlen);
-            error_at(loc, "invalid argument in option %qs", opt);
-            if (strcmp(earlier, later) == 0)
-              inform(loc, "%qs specified multiple times in the same option", later);
-            else
-              inform(loc,
-                     "%qs is mutually exclusive with %qs and cannot be specified "
-                     "together",
-                     earlier, later);
-            return true;
-          }
-          q = qcomma + 1;
-        }
-      }
-      used_groups |= uint64_t(1) << group;
-    }
-    if (comma == nullptr)
-      return false;
-    p = comma + 1;
+  enum_set_scan scan = scan_enum_set(option, arg, lang_mask);
+  switch (scan.fault) {
+  case ENUM_SET_OK:
+    return false;
+  case ENUM_SET_EMPTY_ITEM:
+  case ENUM_SET_UNKNOWN_ITEM:
+    report_bad_enum(loc, option, opt, item_copy(scan.item, scan.item_len), lang_mask);
+    return true;
+  case ENUM_SET_GROUP_REPEATED: {
+    const char *earlier = item_copy(scan.earlier, scan.earlier_len);
+    const char *later = item_copy(scan.item, scan.item_len);
+    error_at(loc, "invalid argument in option %qs", opt);
+    if (strcmp(earlier, later) == 0)
+      inform(loc, "%qs specified multiple times in the same option", later);
+    else
+      inform(loc,
+             "%qs is mutually exclusive with %qs and cannot be specified "
+             "together",
+             earlier, later);
+    return true;
   }
+  }
+  tolvar_unreachable();
 }
 
 } // namespace

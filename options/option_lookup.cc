@@ -5,13 +5,6 @@
 #include "options/option_table.h"
 #include "support/fancy_abort.h"
 
-// Flags that make a row an option of some language, the driver, the target
-// or all: a joined undocumented row with none of them is a placeholder whose
-// matches are not options at all.
-static constexpr unsigned LOOKUP_CLASS_MASK = OPTF_LANG_MASK | OPTF_DRIVER | OPTF_TARGET |
-                                              OPTF_COMMON | OPTF_JOINED |
-                                              OPTF_UNDOCUMENTED;
-
 size_t find_opt_in(const cl_option *table, size_t count, const char *text,
                    unsigned lang_mask) {
   if (count == 0)
@@ -38,7 +31,7 @@ size_t find_opt_in(const cl_option *table, size_t count, const char *text,
       continue;
     if (row.option_flags & lang_mask)
       return i;
-    if ((row.option_flags & LOOKUP_CLASS_MASK) == (OPTF_JOINED | OPTF_UNDOCUMENTED))
+    if (is_placeholder_row(&row))
       return OPTIDX_UNKNOWN;
     if (wrong_lang == OPTIDX_UNKNOWN)
       wrong_lang = i;
@@ -71,6 +64,10 @@ size_t find_opt_in(const cl_option *table, size_t count, const char *text,
 
 size_t find_opt(const char *text, unsigned lang_mask) {
   return find_opt_in(cl_options, cl_options_count, text, lang_mask);
+}
+
+bool is_placeholder_row(const cl_option *option) {
+  return (option->option_flags & CL_PLACEHOLDER_MASK) == CL_PLACEHOLDER_FLAGS;
 }
 
 bool option_ok_for_language(const cl_option *option, unsigned lang_mask) {

@@ -14,16 +14,11 @@
 #include "support/concat.h"
 #include "support/edit_distance.h"
 
-// The classes that, with no language, leave a row with no spelling of its
-// own: the joined, undocumented "-gno-" stands only for the respellings.
-static constexpr unsigned LOOKUP_CLASS_MASK = OPTF_LANG_MASK | OPTF_DRIVER | OPTF_TARGET |
-                                              OPTF_COMMON | OPTF_JOINED |
-                                              OPTF_UNDOCUMENTED;
-
 void add_misspelling_candidates(vec<const char *> *candidates, const cl_option *option,
                                 const char *opt_text) {
   tolvar_assert(opt_text[0] == '-');
-  if ((option->option_flags & LOOKUP_CLASS_MASK) == (OPTF_JOINED | OPTF_UNDOCUMENTED))
+  // The placeholder "-gno-" stands only for the respellings.
+  if (is_placeholder_row(option))
     return;
   candidates->safe_push(xstrdup(opt_text + 1));
 

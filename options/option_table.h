@@ -113,6 +113,10 @@ size_t find_opt(const char *text, unsigned lang_mask);
 size_t find_opt_in(const cl_option *table, size_t count, const char *text,
                    unsigned lang_mask);
 
+// Whether OPTION is a placeholder row ("-gno-"): a joined, undocumented row
+// of no language and no other class, whose matches are no options at all.
+bool is_placeholder_row(const cl_option *option);
+
 bool option_ok_for_language(const cl_option *option, unsigned lang_mask);
 bool enum_arg_ok_for_language(const cl_enum_arg *enum_arg, unsigned lang_mask);
 

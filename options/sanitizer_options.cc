@@ -49,13 +49,24 @@ const sanitizer_opt_info sanitizer_opts[] = {
     {nullptr, 0, 0, false, false},
 };
 
+// clang-format off
 const zero_call_used_regs_opt_info zero_call_used_regs_opts[] = {
-    {"skip", 0x1},           {"used-gpr-arg", 0x1e}, {"used-gpr", 0x16},
-    {"used-arg", 0x1a},      {"used", 0x12},         {"all-gpr-arg", 0x1c},
-    {"all-gpr", 0x14},       {"all-arg", 0x18},      {"all", 0x10},
-    {"leafy-gpr-arg", 0x3c}, {"leafy-gpr", 0x34},    {"leafy-arg", 0x38},
-    {"leafy", 0x30},         {nullptr, 0},
+    {"skip", 0x1},
+    {"used-gpr-arg", 0x1e},
+    {"used-gpr", 0x16},
+    {"used-arg", 0x1a},
+    {"used", 0x12},
+    {"all-gpr-arg", 0x1c},
+    {"all-gpr", 0x14},
+    {"all-arg", 0x18},
+    {"all", 0x10},
+    {"leafy-gpr-arg", 0x3c},
+    {"leafy-gpr", 0x34},
+    {"leafy-arg", 0x38},
+    {"leafy", 0x30},
+    {nullptr, 0},
 };
+// clang-format on
 
 namespace {
 

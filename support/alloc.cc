@@ -14,8 +14,8 @@ static const char *name = "";
 void xmalloc_set_program_name(const char *s) { name = s; }
 
 void xmalloc_failed(size_t size) {
-  fprintf(stderr, "\n%s%sout of memory allocating %lu bytes\n", name,
-          *name ? ": " : "", static_cast<unsigned long>(size));
+  fprintf(stderr, "\n%s%sout of memory allocating %lu bytes\n", name, *name ? ": " : "",
+          static_cast<unsigned long>(size));
   xexit(1);
 }
 

@@ -17,8 +17,7 @@ char *xstrndup(const char *s, size_t n);
 // A block of alloc_size bytes holding copy_size bytes of src, the rest zero.
 void *xmemdup(const void *src, size_t copy_size, size_t alloc_size);
 char *xasprintf(const char *format, ...) __attribute__((format(printf, 1, 2)));
-char *xvasprintf(const char *format, va_list args)
-    __attribute__((format(printf, 1, 0)));
+char *xvasprintf(const char *format, va_list args) __attribute__((format(printf, 1, 0)));
 
 // The name printed before "out of memory"; empty means none.
 void xmalloc_set_program_name(const char *name);

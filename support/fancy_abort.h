@@ -6,7 +6,7 @@
 // (defined with the diagnostics, which report it).
 [[noreturn]] void fancy_abort(const char *file, int line, const char *function);
 
-#define tolvar_assert(EXPR) \
+#define tolvar_assert(EXPR)                                                              \
   ((void)(!(EXPR) ? fancy_abort(__FILE__, __LINE__, __func__), 0 : 0))
 #define tolvar_unreachable() fancy_abort(__FILE__, __LINE__, __func__)
 

@@ -20,8 +20,8 @@ constexpr unsigned short classify(int c) {
     bits |= SCH_LOWER;
   if (c >= 0x20 && c <= 0x7e)
     bits |= SCH_PRINT;
-  if ((c >= 0x21 && c <= 0x2f) || (c >= 0x3a && c <= 0x40) ||
-      (c >= 0x5b && c <= 0x60) || (c >= 0x7b && c <= 0x7e))
+  if ((c >= 0x21 && c <= 0x2f) || (c >= 0x3a && c <= 0x40) || (c >= 0x5b && c <= 0x60) ||
+      (c >= 0x7b && c <= 0x7e))
     bits |= SCH_PUNCT;
   if ((c >= 0x09 && c <= 0x0d) || c == ' ')
     bits |= SCH_SPACE;
@@ -58,8 +58,7 @@ template <typename T, typename F> constexpr std::array<T, 256> make_table(F f) {
 } // namespace
 
 // Constant-initialised: no start-up code runs before they are usable.
-const std::array<unsigned short, 256> _sch_istable =
-    make_table<unsigned short>(classify);
+const std::array<unsigned short, 256> _sch_istable = make_table<unsigned short>(classify);
 const std::array<unsigned char, 256> _sch_tolower = make_table<unsigned char>(
     [](int c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; });
 const std::array<unsigned char, 256> _sch_toupper = make_table<unsigned char>(

@@ -55,8 +55,8 @@ inline bool sch_vspace_or_nul(int c) {
 }
 #define IS_VSPACE_OR_NUL(c) sch_vspace_or_nul(c)
 
-#define TOLOWER(c) _sch_tolower[(c) & 0xff]
-#define TOUPPER(c) _sch_toupper[(c) & 0xff]
+#define TOLOWER(c) _sch_tolower[(c)&0xff]
+#define TOUPPER(c) _sch_toupper[(c)&0xff]
 
 #define hex_p(c) (_hex_value[(unsigned char)(c)] != 99)
 #define hex_value(c) ((unsigned int)_hex_value[(unsigned char)(c)])

@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                   ""},
         exit_case{"assert", 4,
                   "tolvar: internal compiler error: in failing_check, at "
-                  "tests/diagnostics/failing_check.cc:5\n" +
+                  "tests/diagnostics/failing_check.cc:6\n" +
                       ice_frames + tail_no_report_bug +
                       "Please include the complete backtrace with any bug report.\n" +
                       see_instructions,
@@ -156,18 +156,18 @@ INSTANTIATE_TEST_SUITE_P(
         // Without a context: the bare report and the backtrace, then abort.
         exit_case{"assert-after-finish", 128 + SIGABRT,
                   "internal compiler error: in failing_check, at "
-                  "tests/diagnostics/failing_check.cc:5\n" +
+                  "tests/diagnostics/failing_check.cc:6\n" +
                       ice_frames,
                   ""},
         // A context without a format cannot report: the bare form again.
         exit_case{"assert-without-format", 128 + SIGABRT,
                   "internal compiler error: in failing_check, at "
-                  "tests/diagnostics/failing_check.cc:5\n" +
+                  "tests/diagnostics/failing_check.cc:6\n" +
                       ice_frames,
                   ""},
         exit_case{"assert-without-context", 128 + SIGABRT,
                   "internal compiler error: in failing_check, at "
-                  "tests/diagnostics/failing_check.cc:5\n",
+                  "tests/diagnostics/failing_check.cc:6\n",
                   ""},
         exit_case{"reenter", 4,
                   // The half-printed report gets its line ended.

@@ -1,8 +1,8 @@
 // The text format: location texts, kind prefixes, colours, the suffixes and
 // the escaping of fix-it lines for tools.
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <csignal>
 
 #include "diagnostics/diagnostic_core.h"
 #include "diagnostics/diagnostic_text_format.h"

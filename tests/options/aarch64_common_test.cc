@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include <gtest/gtest.h>
 #include <csignal>
+#include <gtest/gtest.h>
 
 #include "diagnostics/diagnostic.h"
 #include "options/options_record.h"

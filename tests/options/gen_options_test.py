@@ -1,13 +1,22 @@
 #!/usr/bin/env python3
-"""The option generator refuses bad definitions and writes nothing for them.
+"""The option generator on small definition files of its own: it refuses bad
+definitions and writes nothing for them, and what it writes for good ones
+holds the rows, enumerations, record and report they describe.
 
-Usage: gen_options_test.py PATH/TO/gen_options.py
+Usage: gen_options_test.py PATH/TO/gen_options.py [C++ COMPILER]
+With a compiler, the generated tables must also compile against the
+repository's headers.
 """
 
 import os
+import re
 import subprocess
 import sys
 import tempfile
+import unittest
+
+GEN = None  # the generator under test, from the command line
+CXX = None  # a C++ compiler, when given
 
 GOOD = """\
 language C
@@ -80,41 +89,256 @@ BAD = [
 ]
 
 
+
+BAD += [
+    ("partial count above the full one", GOOD.replace("expect rows 4", "partial lang-C 1"),
+     "lang-C: 2 rows given, more than the 1 of the full table", 7),
+    ("unknown count", GOOD.replace("expect rows 4", "expect leaves 4"), "unknown count leaves", 7),
+    ("enumeration nobody uses", GOOD + 'enum spare\n  value x 0\n', "used by no option", 12),
+    ("set enumeration without EnumSet", GOOD.replace(
+        "  value always 1\n", "  value always 1 Group(1)\n").replace(
+        "  value never 0\n", "  value never 0 Group(1)\n"), "EnumSet goes with", 10),
+    ("var-option without a variable", GOOD + "var-option --help\n", "no such option", 12),
+    ("option text without dash", GOOD.replace("option --help Driver", "option help Driver"),
+     "must start with '-'", 8),
+]
+
+# A definitions file that exercises every column the generator writes.
+RICH = """\
+language C
+language Fortran
+enum color Error("unknown colour %qs") Help("Colours:")
+  value never 0 Canonical
+  value always 1
+enum parts
+  value left 1 Group(1)
+  value right 2 Group(2)
+  value both 3 Group(2)
+var first_named int 7
+var-option -fcolor=
+var flags uint64 0
+tail-var tail_marker bool 1
+expect rows 10
+expect class-Joined 4
+expect-rule prefix 3
+partial lang-C 5
+implies common -Wall -Wextra Bool
+option -O Joined Common
+option -Ofast Common
+option -Wall C Common Var(opt_Wall) Help("Enable most warnings.") Url("tolvar/Warning-Options.html#index-Wall")
+option -Wextra C Var(opt_Wextra) Init(2)
+option -Z Driver Separate Args(2)
+option -fcolor= Joined Var(opt_color) Enum(color) MissingArg("no colour after %qs")
+option -fparts= Joined Var(opt_parts) Enum(parts) EnumSet
+option -fpic Negative(-fpie) Var(opt_pic) Equals(1)
+option -fpie Negative(-fpic) Var(opt_pic) Equals(2)
+option -fpos= Joined Alias(-fcolor=, "always", "never")
+"""
+
+
 def run(gen, text, tmp, name):
     path = os.path.join(tmp, name.replace(" ", "_") + ".def")
     out = os.path.join(tmp, name.replace(" ", "_") + ".out")
     with open(path, "wb") as f:
         f.write(text if isinstance(text, bytes) else text.encode())
-    p = subprocess.run([sys.executable, gen, path, out], capture_output=True, text=True)
+    p = subprocess.run([sys.executable, GEN, path, out], capture_output=True, text=True)
     return p, path, out
 
 
-def main():
-    gen = sys.argv[1]
-    passed = failed = 0
-    with tempfile.TemporaryDirectory() as tmp:
-        p, _, out = run(gen, GOOD, tmp, "good")
-        files = sorted(os.listdir(out)) if os.path.isdir(out) else []
-        if p.returncode == 0 and "option_tables.cc" in files:
-            passed += 1
+def split_fields(text):
+    """The top-level fields of one initializer row, strings kept whole."""
+    fields, cur, in_str, i = [], "", False, 0
+    while i < len(text):
+        c = text[i]
+        if in_str:
+            cur += c
+            if c == "\\":
+                cur += text[i + 1]
+                i += 1
+            elif c == '"':
+                in_str = False
+        elif c == '"':
+            in_str = True
+            cur += c
+        elif c == ",":
+            fields.append(cur.strip())
+            cur = ""
         else:
-            failed += 1
-            print("FAIL good input: exit %d\n%s" % (p.returncode, p.stderr))
-        for name, text, message, line in BAD:
-            p, path, out = run(gen, text, tmp, name)
-            # An error of the whole file has no line.
-            where = "%s:%d: error: " % (path, line) if line else "%s: error: " % path
-            ok = (p.returncode != 0 and where in p.stderr and message in p.stderr
-                  and not os.path.exists(out))
-            if ok:
-                passed += 1
-            else:
-                failed += 1
-                print("FAIL %s: exit %d, wanted %r%s\n%s" % (
-                    name, p.returncode, where, message, p.stderr))
-    print("%d passed, %d failed" % (passed, failed))
-    return 1 if failed else 0
+            cur += c
+        i += 1
+    fields.append(cur.strip())
+    return fields
+
+
+ROW_FIELDS = ["text", "help", "missing", "use_warning", "alias_arg", "alias_neg_arg",
+              "alias_index", "prefix_index", "text_len", "negation_index", "flags",
+              "traits", "var", "enum_index", "kind", "kind_value", "range_low", "range_high"]
+
+
+class Refusals(unittest.TestCase):
+    def test_good_input_is_accepted(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            p, _, out = run(GEN, GOOD, tmp, "good")
+            self.assertEqual(p.returncode, 0, p.stderr)
+            self.assertEqual(sorted(os.listdir(out)), [
+                "option_codes.h", "option_tables.cc", "options_not_given.txt",
+                "options_record.h"])
+
+    def test_bad_input_is_refused_with_its_line_and_nothing_written(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            for name, text, message, line in BAD:
+                with self.subTest(name):
+                    p, path, out = run(GEN, text, tmp, name)
+                    # An error of the whole file has no line.
+                    where = "%s:%d: error: " % (path, line) if line else "%s: error: " % path
+                    self.assertNotEqual(p.returncode, 0)
+                    self.assertIn(where + "", p.stderr)
+                    self.assertIn(message, p.stderr)
+                    self.assertFalse(os.path.exists(out))
+
+    def test_every_error_is_reported_at_once(self):
+        text = GOOD.replace("Alias(-Wall)", "Alias(-Wnone)") + "flag -x\n"
+        with tempfile.TemporaryDirectory() as tmp:
+            p, path, _ = run(GEN, text, tmp, "two")
+            self.assertIn("%s:12: error: unknown keyword flag" % path, p.stderr)
+            # Checks of the table wait for a file that parses.
+            self.assertIn("1 error(s)", p.stderr)
+
+
+class Output(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory()
+        p, _, cls.out = run(GEN, RICH, cls.tmp.name, "rich")
+        assert p.returncode == 0, p.stderr
+        cls.stdout = p.stdout
+        cls.files = {}
+        for name in os.listdir(cls.out):
+            with open(os.path.join(cls.out, name), encoding="utf-8") as f:
+                cls.files[name] = f.read()
+        table = cls.files["option_tables.cc"]
+        body = table[table.index("const cl_option cl_options[] = {"):]
+        body = body[:body.index("};")]
+        cls.rows = {}
+        cls.order = []
+        for m in re.finditer(r"^  \{(.*)\},$", body, re.M):
+            row = dict(zip(ROW_FIELDS, split_fields(m.group(1))))
+            text = row["text"].strip('"')
+            cls.rows[text] = row
+            cls.order.append(text)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def index(self, text):
+        return str(self.order.index(text))
+
+    def test_rows_in_byte_order_with_codes(self):
+        # "-Z" sorts before "-f" by bytes.
+        self.assertEqual(self.order, ["-O", "-Ofast", "-Wall", "-Wextra", "-Z", "-fcolor=",
+                                      "-fparts=", "-fpic", "-fpie", "-fpos="])
+        codes = self.files["option_codes.h"]
+        self.assertIn("  OPT_O = 0, // -O\n", codes)
+        self.assertIn("  OPT_fcolor_eq = 5, // -fcolor=\n", codes)
+        self.assertIn("  OPTIDX_COUNT = 10,\n  OPTIDX_UNKNOWN = 11,\n", codes)
+        self.assertIn("CLENUM_parts = 1,", codes)
+        self.assertIn("constexpr unsigned CL_LANG_COUNT = 2;", codes)
+        self.assertIn("const unsigned cl_options_count = 10;", self.files["option_tables.cc"])
+
+    def test_classes_languages_and_traits(self):
+        self.assertEqual(self.rows["-Wall"]["flags"], "0x%x" % (0x1 | 0x200000))
+        self.assertEqual(self.rows["-O"]["flags"], "0x%x" % (0x400000 | 0x200000))
+        self.assertEqual(self.rows["-Z"]["flags"], "0x%x" % (0x80000 | 0x800000))
+        # Two extra separate words sit above the disabled bit.
+        self.assertEqual(self.rows["-Z"]["traits"], "0x4")
+        self.assertEqual(self.rows["-Wall"]["text_len"], "4")
+
+    def test_prefix_alias_and_negation_columns(self):
+        count = "10"
+        self.assertEqual(self.rows["-Ofast"]["prefix_index"], self.index("-O"))
+        self.assertEqual(self.rows["-O"]["prefix_index"], count)
+        self.assertEqual(self.rows["-fpos="]["alias_index"], self.index("-fcolor="))
+        self.assertEqual(self.rows["-fpos="]["alias_arg"], '"always"')
+        self.assertEqual(self.rows["-fpos="]["alias_neg_arg"], '"never"')
+        self.assertEqual(self.rows["-Wall"]["alias_index"], count)
+        self.assertEqual(self.rows["-fpic"]["negation_index"], self.index("-fpie"))
+        self.assertEqual(self.rows["-fpie"]["negation_index"], self.index("-fpic"))
+        self.assertEqual(self.rows["-Wall"]["negation_index"], "-1")
+
+    def test_variables_kinds_and_texts(self):
+        self.assertEqual(self.rows["-Wall"]["var"], "VAR(opt_Wall)")
+        self.assertEqual(self.rows["-Z"]["var"], "NOVAR")
+        # Both rows of the cancel pair store into one variable.
+        self.assertEqual(self.rows["-fpic"]["var"], self.rows["-fpie"]["var"])
+        self.assertEqual(self.rows["-fpie"]["kind"], "1")
+        self.assertEqual(self.rows["-fpie"]["kind_value"], "2")
+        self.assertEqual(self.rows["-fcolor="]["kind"], "6")
+        self.assertEqual(self.rows["-fparts="]["enum_index"], "1")
+        self.assertEqual(self.rows["-fparts="]["kind_value"], "1")
+        self.assertEqual(self.rows["-Wall"]["help"], '"Enable most warnings."')
+        self.assertEqual(self.rows["-fcolor="]["missing"], '"no colour after %qs"')
+
+    def test_enumerations(self):
+        table = self.files["option_tables.cc"]
+        self.assertIn('  {"never", 0, 0x1},\n  {"always", 1, 0x0},\n', table)
+        # Set groups sit above the two flag bits.
+        self.assertIn('  {"both", 3, 0x8},\n', table)
+        self.assertIn('{"Colours:", "unknown colour %qs", cl_enum_color_data,', table)
+
+    def test_record_layout(self):
+        record = self.files["options_record.h"]
+        members = re.findall(r"^  (.*?);$", record, re.M)
+        self.assertEqual(members, [
+            "int first_named", "int opt_color", "uint64_t flags", "int opt_Wall",
+            "int opt_Wextra", "int opt_parts", "int opt_pic", "bool tail_marker"])
+        table = self.files["option_tables.cc"]
+        self.assertIn("  7, // first_named\n", table)
+        self.assertIn("  2, // opt_Wextra\n", table)
+        self.assertIn("  true, // tail_marker\n", table)
+        self.assertIn('{"first_named", offsetof(tolvar_options, first_named)},', table)
+
+    def test_urls_and_implications(self):
+        table = self.files["option_tables.cc"]
+        self.assertIn('  {%s, "tolvar/Warning-Options.html#index-Wall", nullptr, nullptr},'
+                      % self.index("-Wall"), table)
+        self.assertIn("const unsigned cl_option_urls_count = 1;", table)
+        self.assertIn("  {%s, %s, 1, 0, 0},\n" % (self.index("-Wall"), self.index("-Wextra")),
+                      table)
+
+    def test_report_of_what_is_not_given(self):
+        report = self.files["options_not_given.txt"]
+        self.assertEqual(report, self.stdout)
+        self.assertIn("  prefix: 1 by the rule, 3 by the stated count; the rule holds\n",
+                      report)
+        self.assertIn("  lang-C: 2 of 5 given, 3 not given\n", report)
+
+    def test_unchanged_outputs_keep_their_time_stamps(self):
+        path = os.path.join(self.out, "option_tables.cc")
+        os.utime(path, (1000000, 1000000))
+        p, _, _ = run(GEN, RICH, self.tmp.name, "rich")
+        self.assertEqual(p.returncode, 0, p.stderr)
+        self.assertEqual(os.stat(path).st_mtime, 1000000)
+
+    def test_tables_compile_against_the_headers(self):
+        if not CXX:
+            self.skipTest("no compiler given")
+        root = os.path.dirname(os.path.dirname(os.path.abspath(GEN)))
+        with tempfile.TemporaryDirectory() as tmp:
+            p, _, out = run(GEN, RICH, tmp, "options")
+            self.assertEqual(p.returncode, 0, p.stderr)
+            # The generated headers are included as "options/...".
+            include = os.path.join(tmp, "include")
+            os.makedirs(include)
+            os.rename(out, os.path.join(include, "options"))
+            c = subprocess.run([CXX, "-std=c++17", "-fsyntax-only", "-Wall", "-Werror",
+                                "-I", include, "-I", root,
+                                os.path.join(include, "options", "option_tables.cc")],
+                               capture_output=True, text=True)
+            self.assertEqual(c.returncode, 0, c.stderr)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    GEN = sys.argv[1]
+    CXX = sys.argv[2] if len(sys.argv) > 2 else None
+    unittest.main(argv=sys.argv[:1])

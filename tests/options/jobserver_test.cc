@@ -11,8 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
 #include <csignal>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -165,12 +165,14 @@ TEST(JobserverDeath, BrokenDescriptorsAreInternalErrors) {
   close(fds[0]);
   close(fds[1]);
   // A read failing for any reason but "would block" is a broken jobserver.
-  EXPECT_EXIT(info.get_token(), testing::KilledBySignal(SIGABRT), "internal compiler error");
+  EXPECT_EXIT(info.get_token(), testing::KilledBySignal(SIGABRT),
+              "internal compiler error");
   EXPECT_EXIT(info.return_token(), testing::KilledBySignal(SIGABRT),
               "internal compiler error");
   info.fifo_path = "/nonexistent/fifo";
   info.fifo_fd = -1;
-  EXPECT_EXIT(info.disconnect(), testing::KilledBySignal(SIGABRT), "internal compiler error");
+  EXPECT_EXIT(info.disconnect(), testing::KilledBySignal(SIGABRT),
+              "internal compiler error");
 }
 
 std::string read_file(const std::string &path) {

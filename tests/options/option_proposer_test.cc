@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
 #include <csignal>
+#include <gtest/gtest.h>
 
 #include "diagnostics/diagnostic.h"
 #include "diagnostics/diagnostic_core.h"

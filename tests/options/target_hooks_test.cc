@@ -2,8 +2,8 @@
 // target handler with the Arm option handler behind it, and generic hooks.
 #include "options/common_target_hooks.h"
 
-#include <gtest/gtest.h>
 #include <csignal>
+#include <gtest/gtest.h>
 
 #include "diagnostics/diagnostic.h"
 #include "options/aarch64_common.h"

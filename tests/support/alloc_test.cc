@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <csignal>
 #include <cstring>
 #include <string>
-#include <csignal>
 
 namespace {
 

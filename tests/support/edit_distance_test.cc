@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
-#include <csignal>
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <string>
-#include <csignal>
 
 namespace {
 
@@ -39,7 +39,8 @@ TEST(Gorsel, ReallocKeepsTheContents) {
 void finalize(void *) {}
 
 TEST(GorselDeathTest, FinalizersAreAnInternalError) {
-  EXPECT_EXIT(gorsel_internal_alloc(16, finalize, 16, 1), testing::KilledBySignal(SIGABRT),
+  EXPECT_EXIT(gorsel_internal_alloc(16, finalize, 16, 1),
+              testing::KilledBySignal(SIGABRT),
               "internal compiler error: in gorsel_internal_alloc");
   EXPECT_EXIT(gorsel_internal_cleared_alloc(16, finalize, 16, 1),
               testing::KilledBySignal(SIGABRT),

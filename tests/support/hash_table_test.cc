@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <map>
 #include <random>
@@ -14,7 +15,6 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
-#include <csignal>
 
 // Builds table states that insertions alone cannot reach.
 struct hash_table_access {
@@ -205,7 +205,8 @@ TEST(HashTable, SameSlotsAsTheCTable) {
 }
 
 TEST(HashTableDeathTest, InternalErrors) {
-  EXPECT_EXIT(hash_table_higher_prime_index(4294967292ul), testing::KilledBySignal(SIGABRT),
+  EXPECT_EXIT(hash_table_higher_prime_index(4294967292ul),
+              testing::KilledBySignal(SIGABRT),
               "internal compiler error: in hash_table_higher_prime_index");
   EXPECT_EQ(hash_table_higher_prime_index(4294967291ul), 29u);
   EXPECT_EXIT(hashtab_chk_error(), testing::KilledBySignal(SIGABRT),

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
 #include <csignal>
+#include <string>
 
 namespace {
 
@@ -78,8 +78,10 @@ TEST(MemStats, ReportListsSitesSmallestFirstThenTotal) {
   EXPECT_LT(small, big);
   EXPECT_LT(big, total);
   // small.cc: 16 live of a 48-byte peak over two blocks, 4 of 12 items.
-  EXPECT_NE(out.find("          4         16              48         2                4         12"),
-            std::string::npos)
+  EXPECT_NE(
+      out.find(
+          "          4         16              48         2                4         12"),
+      std::string::npos)
       << out;
   header.release_overhead(&big_block, 400, 100);
   header.release_overhead(&small_block, 16, 4);

@@ -6,11 +6,11 @@
 
 #include <cfloat>
 #include <climits>
+#include <csignal>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <csignal>
 
 namespace {
 

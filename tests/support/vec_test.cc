@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <type_traits>
 #include <vector>
-#include <csignal>
 
 namespace {
 
@@ -507,7 +507,8 @@ TEST(VecDeathTest, MisusesAreInternalErrors) {
        }},
   };
   for (auto &c : cases)
-    EXPECT_EXIT(c.op(), testing::KilledBySignal(SIGABRT), "internal compiler error") << c.what;
+    EXPECT_EXIT(c.op(), testing::KilledBySignal(SIGABRT), "internal compiler error")
+        << c.what;
 }
 
 } // namespace
