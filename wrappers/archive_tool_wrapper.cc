@@ -17,8 +17,8 @@
 #include "support/concat.h"
 #include "support/make_relative_prefix.h"
 #include "support/pex.h"
-#include "support/temp_file.h"
 #include "wrappers/file_find.h"
+#include "wrappers/temp_file_guard.h"
 
 static const char standard_bindir[] = TOLVAR_CONFIGURED_PREFIX "bin/";
 static const char standard_exec_prefix[] = TOLVAR_CONFIGURED_PREFIX "lib/tolvar/";
@@ -103,7 +103,7 @@ int main(int argc, char **argv) {
 
   char **original_argv = argv;
   expandargv(&argc, &argv);
-  char *response_file = argv != original_argv ? make_temp_file("") : nullptr;
+  char *response_file = argv != original_argv ? make_guarded_temp_file() : nullptr;
 
   // ar's key letters may come without their '-' (ar rcs lib.a x.o).
   char *fixed_key = nullptr;
@@ -164,10 +164,8 @@ int main(int argc, char **argv) {
     result = 1;
   }
 
-  if (response_file) {
-    unlink(response_file);
-    free(response_file);
-  }
+  if (response_file)
+    release_guarded_temp_file(response_file);
   free(pname);
   free(at_argument);
   free(tool_argv);
