@@ -1,9 +1,12 @@
 // Insertion and lookup in hash_map against std::unordered_map, with integer
-// keys and with string keys; benchmarks/run prints the time ratios.
+// keys and with string keys, in alternating pairs; benchmarks/run prints the
+// median of the per-pair time ratios.
 #include "support/hash_map.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <string_view>
@@ -148,17 +151,50 @@ void BM_StringLookup_UnorderedMap(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * keys.size());
 }
 
+// Each case of hash_map beside its std::unordered_map counterpart.
+struct Pair {
+  const char *name;
+  void (*ours)(benchmark::State &);
+  void (*theirs)(benchmark::State &);
+};
+
+const Pair pairs[] = {
+    {"IntInsert", BM_IntInsert_HashMap, BM_IntInsert_UnorderedMap},
+    {"IntLookup", BM_IntLookup_HashMap, BM_IntLookup_UnorderedMap},
+    {"StringInsert", BM_StringInsert_HashMap, BM_StringInsert_UnorderedMap},
+    {"StringLookup", BM_StringLookup_HashMap, BM_StringLookup_UnorderedMap},
+};
+
 // Small tables (option and JSON object sizes) and a large one.
-#define SIZES Arg(16)->Arg(256)->Arg(65536)
-BENCHMARK(BM_IntInsert_HashMap)->SIZES;
-BENCHMARK(BM_IntInsert_UnorderedMap)->SIZES;
-BENCHMARK(BM_IntLookup_HashMap)->SIZES;
-BENCHMARK(BM_IntLookup_UnorderedMap)->SIZES;
-BENCHMARK(BM_StringInsert_HashMap)->SIZES;
-BENCHMARK(BM_StringInsert_UnorderedMap)->SIZES;
-BENCHMARK(BM_StringLookup_HashMap)->SIZES;
-BENCHMARK(BM_StringLookup_UnorderedMap)->SIZES;
+const int sizes[] = {16, 256, 65536};
 
 } // namespace
 
-BENCHMARK_MAIN();
+// Registers ROUNDS rounds of every pair, each side right after the other
+// (CASE/rN/hash_map/SIZE, then CASE/rN/unordered_map/SIZE): the library
+// runs them in that order, so both sides of a pair meet the machine in the
+// same state. "--rounds=N" (default 9) is taken out of the arguments; the
+// rest go to the library.
+int main(int argc, char **argv) {
+  int rounds = 9;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (strncmp(argv[i], "--rounds=", 9) == 0)
+      rounds = atoi(argv[i] + 9);
+    else
+      argv[kept++] = argv[i];
+  }
+  argc = kept;
+  for (int r = 0; r < rounds; ++r)
+    for (const Pair &p : pairs)
+      for (int size : sizes) {
+        std::string prefix = std::string(p.name) + "/r" + std::to_string(r);
+        benchmark::RegisterBenchmark((prefix + "/hash_map").c_str(), p.ours)->Arg(size);
+        benchmark::RegisterBenchmark((prefix + "/unordered_map").c_str(), p.theirs)
+            ->Arg(size);
+      }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

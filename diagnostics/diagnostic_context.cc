@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "diagnostics/diagnostic.h"
+#include "diagnostics/diagnostic_core.h"
 #include "diagnostics/diagnostic_format_json.h"
 #include "diagnostics/diagnostic_output_format.h"
 #include "diagnostics/diagnostic_text_format.h"
@@ -48,6 +49,7 @@ diagnostic_context *const global_dc = &global_diagnostic_context;
 const char *progname;
 
 void diagnostic_context::initialize(int n_opts) {
+  set_fancy_abort_handler(report_failed_check);
   printer = new (xmalloc(sizeof(pretty_printer))) pretty_printer(0);
   source_file_cache = new (xmalloc(sizeof(file_cache))) file_cache();
 

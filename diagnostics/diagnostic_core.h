@@ -90,4 +90,9 @@ public:
 // sources removed; points into name.
 const char *trim_filename(const char *name);
 
+// fancy_abort's handler from initialize() on: an internal error through the
+// pipeline while the context can report, else the bare report with a
+// backtrace; never returns.
+[[noreturn]] void report_failed_check(const char *file, int line, const char *function);
+
 #endif

@@ -282,30 +282,15 @@ bool diagnostic_context::report_diagnostic(diagnostic_info *diagnostic) {
 
 // Failed assertions.
 
-const char *trim_filename(const char *name) {
-  static const char this_file[] = __FILE__;
-  const char *p = name;
-  const char *q = this_file;
+const char *trim_filename(const char *name) { return trim_source_name(name, __FILE__); }
 
-  while (p[0] == '.' && p[1] == '.' && p[2] == '/')
-    p += 3;
-  while (q[0] == '.' && q[1] == '.' && q[2] == '/')
-    q += 3;
-  const char *start = p;
-  while (*p == *q && *p != 0 && *q != 0)
-    p++, q++;
-  while (p > start && p[-1] != '/')
-    p--;
-  return p;
-}
-
-void fancy_abort(const char *file, int line, const char *function) {
+void report_failed_check(const char *file, int line, const char *function) {
   // A context half torn down (its format gone) would fail the same check
   // again in the pipeline, without end.
   if (global_dc->printer && global_dc->output_format)
     internal_error("in %s, at %s:%d", function, trim_filename(file), line);
 
-  // No context (not yet set up, or already finished): a bare report.
+  // No context (already finished, or no format): a bare report.
   fnotice(stderr, "internal compiler error: ");
   fnotice(stderr, "in %s, at %s:%d", function, trim_filename(file), line);
   fnotice(stderr, "\n");

@@ -18,8 +18,8 @@ bool executable_file(const char *name) {
   return access(name, X_OK) == 0 && stat(name, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The full name of the program found through PATH as a heap string (with
-// links resolved when asked), or null when allocation fails.
+} // namespace
+
 char *full_program_name(const char *progname, bool resolve_links) {
   const char *path = getenv("PATH");
   if (lbasename(progname) != progname || !path)
@@ -67,6 +67,8 @@ char *full_program_name(const char *progname, bool resolve_links) {
     free(candidate);
   return full;
 }
+
+namespace {
 
 size_t joined_length(char *const *dirs, int from, int to) {
   size_t len = 0;

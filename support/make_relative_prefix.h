@@ -14,6 +14,14 @@ char *make_relative_prefix(const char *progname, const char *bin_prefix,
 char *make_relative_prefix_ignore_links(const char *progname, const char *bin_prefix,
                                         const char *prefix);
 
+// The program's full name: progname, or the first executable regular file
+// of that name in PATH when it has no '/', with symbolic links resolved
+// when asked. A heap string owned by the caller; null when allocation
+// fails. make_relative_prefix_ignore_links of the resolved name gives what
+// make_relative_prefix gives, so a program relocating several prefixes
+// resolves its own name once.
+char *full_program_name(const char *progname, bool resolve_links);
+
 // Splits path after each '/' (a run of '/' stays with its component; a last
 // component without '/' is kept). Null-terminated, malloc'ed; null when an
 // allocation fails. *count, when not null, gets the number of components.

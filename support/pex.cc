@@ -89,38 +89,58 @@ static bool pex_get_status_and_time(pex_pipeline *obj, int done, const char **er
   return ok;
 }
 
-const char *pex_run_in_environment(pex_pipeline *obj, int flags, const char *executable,
-                                   char *const *argv, char *const *env,
-                                   const char *orig_outname, const char *errname,
-                                   int *err) {
-  const pex_ops *ops = obj->funcs;
-  const char *errmsg = nullptr;
-  int in = -1, out = -1, errdes = -1;
-  // A name made here for the output file that nobody else owns yet.
-  char *outname = const_cast<char *>(orig_outname);
-  bool outname_allocated = false;
-  int toclose;
-  pid_t pid;
+// --- starting one program ----------------------------------------------------
 
-  if (obj->input_file) {
-    int failed = fclose(obj->input_file);
-    obj->input_file = nullptr;
-    if (failed != 0) {
-      *err = errno;
-      return "closing pipeline input file";
-    }
+// A stream opened by pex_input_file is complete once a program starts.
+static const char *close_input_file(pex_pipeline *obj, int *err) {
+  if (!obj->input_file)
+    return nullptr;
+  int failed = fclose(obj->input_file);
+  obj->input_file = nullptr;
+  if (failed != 0) {
+    *err = errno;
+    return "closing pipeline input file";
   }
+  return nullptr;
+}
 
-  // Input.
+// Makes a pipe: the write end for the program, the read end kept by the
+// caller. Both are set only on success.
+static const char *open_pipe(pex_pipeline *obj, int binary, int *read_end, int *write_end,
+                             int *err) {
+  int p[2];
+  if (obj->funcs->pipe(obj, p, binary) < 0) {
+    *err = errno;
+    return "pipe";
+  }
+  *read_end = p[0];
+  *write_end = p[1];
+  return nullptr;
+}
+
+// Opens the file a program writes its output or its errors to; step names
+// the failure.
+static const char *open_output_file(pex_pipeline *obj, const char *name, int binary,
+                                    bool append, const char *step, int *fd, int *err) {
+  *fd = obj->funcs->open_write(obj, name, binary, append);
+  if (*fd < 0) {
+    *err = errno;
+    return step;
+  }
+  return nullptr;
+}
+
+// What the program reads: the previous stage's file once that stage has
+// ended, else the next input descriptor.
+static const char *stage_input(pex_pipeline *obj, int flags, int *in, int *err) {
   if (obj->next_input_name) {
-    // The previous stage wrote a file: it must be complete before it is read.
+    const char *errmsg = nullptr;
     if (!pex_get_status_and_time(obj, 0, &errmsg, err))
-      goto error_exit;
-    in = ops->open_read(obj, obj->next_input_name, flags & PEX_BINARY_IN);
-    if (in < 0) {
+      return errmsg;
+    *in = obj->funcs->open_read(obj, obj->next_input_name, flags & PEX_BINARY_IN);
+    if (*in < 0) {
       *err = errno;
-      errmsg = "open temporary file";
-      goto error_exit;
+      return "open temporary file";
     }
     if (obj->next_input_name_allocated) {
       free(obj->next_input_name);
@@ -128,122 +148,121 @@ const char *pex_run_in_environment(pex_pipeline *obj, int flags, const char *exe
     }
     obj->next_input_name = nullptr;
   } else {
-    in = obj->next_input;
-    if (in < 0) {
+    *in = obj->next_input;
+    if (*in < 0) {
       *err = 0;
-      errmsg = "pipeline already complete";
-      goto error_exit;
+      return "pipeline already complete";
     }
   }
-  // From here on in belongs to this stage, closed with it on failure.
+  // The descriptor belongs to this stage now, closed with it on failure.
   obj->next_input = -1;
+  return nullptr;
+}
 
-  // Output.
+// Where the program writes: stdout or a named file for the last stage; a
+// temporary file or a pipe that the next stage reads otherwise.
+static const char *stage_output(pex_pipeline *obj, int flags, const char *orig_outname,
+                                int *out, int *err) {
+  char *outname = const_cast<char *>(orig_outname);
+  bool outname_allocated = false;
   if (flags & PEX_FINAL_STAGE) {
     if (!outname) {
-      out = STDOUT_FILENO;
-    } else {
-      if ((flags & PEX_OUTNAME_SUFFIX) && obj->tempbase) {
-        outname = concat(obj->tempbase, orig_outname, nullptr);
-        outname_allocated = true;
-      }
+      *out = STDOUT_FILENO;
+      return nullptr;
     }
-  } else if (!(obj->flags & PEX_PIPE_STAGES)) {
+    if ((flags & PEX_OUTNAME_SUFFIX) && obj->tempbase) {
+      outname = concat(obj->tempbase, orig_outname, nullptr);
+      outname_allocated = true;
+    }
+  } else if (obj->flags & PEX_PIPE_STAGES) {
+    return open_pipe(obj, (flags & PEX_BINARY_OUT) != 0, &obj->next_input, out, err);
+  } else {
     outname = temp_file(obj, flags, orig_outname);
     if (!outname) {
       *err = 0;
-      errmsg = "could not create temporary file";
-      goto error_exit;
+      return "could not create temporary file";
     }
     bool made_here = outname != orig_outname;
     if (!(obj->flags & PEX_KEEP_TEMPS)) {
       pex_add_remove(obj, outname, made_here);
-      obj->next_input_name = outname;
-      obj->next_input_name_allocated = 0;
-    } else {
-      obj->next_input_name = outname;
-      obj->next_input_name_allocated = made_here;
+      made_here = false; // the remove list owns it
     }
-  } else {
-    int p[2];
-    if (ops->pipe(obj, p, (flags & PEX_BINARY_OUT) != 0) < 0) {
-      *err = errno;
-      errmsg = "pipe";
-      goto error_exit;
-    }
-    out = p[1];
-    obj->next_input = p[0];
+    obj->next_input_name = outname;
+    obj->next_input_name_allocated = made_here;
   }
 
-  if (out < 0) {
-    out = ops->open_write(obj, outname, flags & PEX_BINARY_OUT,
-                          (flags & PEX_APPEND_STDOUT) != 0);
-    if (out < 0) {
-      *err = errno;
-      errmsg = "open temporary output file";
-      goto error_exit;
-    }
-  }
-  if (outname_allocated) {
+  const char *errmsg = open_output_file(obj, outname, flags & PEX_BINARY_OUT,
+                                        (flags & PEX_APPEND_STDOUT) != 0,
+                                        "open temporary output file", out, err);
+  if (outname_allocated)
     free(outname);
-    outname_allocated = false;
-  }
+  return errmsg;
+}
 
-  // Error output.
+// Where the program's errors go: a file, a pipe the caller reads, or
+// stderr.
+static const char *stage_error_output(pex_pipeline *obj, int flags, const char *errname,
+                                      int *errdes, int *err) {
   if (errname && (flags & PEX_STDERR_TO_PIPE)) {
     *err = 0;
-    errmsg = "both ERRNAME and PEX_STDERR_TO_PIPE specified.";
-    goto error_exit;
+    return "both ERRNAME and PEX_STDERR_TO_PIPE specified.";
   }
   if (obj->stderr_pipe != -1 || obj->read_err) {
     *err = 0;
-    errmsg = "PEX_STDERR_TO_PIPE used in the middle of pipeline";
-    goto error_exit;
+    return "PEX_STDERR_TO_PIPE used in the middle of pipeline";
   }
-  if (errname) {
-    errdes = ops->open_write(obj, errname, flags & PEX_BINARY_ERR,
-                             (flags & PEX_APPEND_STDERR) != 0);
-    if (errdes < 0) {
-      *err = errno;
-      errmsg = "open error file";
-      goto error_exit;
-    }
-  } else if (flags & PEX_STDERR_TO_PIPE) {
-    int p[2];
-    if (ops->pipe(obj, p, (flags & PEX_BINARY_ERR) != 0) < 0) {
-      *err = errno;
-      errmsg = "pipe";
-      goto error_exit;
-    }
-    errdes = p[1];
-    obj->stderr_pipe = p[0];
-  } else {
-    errdes = STDERR_FILENO;
-  }
+  if (errname)
+    return open_output_file(obj, errname, flags & PEX_BINARY_ERR,
+                            (flags & PEX_APPEND_STDERR) != 0, "open error file", errdes,
+                            err);
+  if (flags & PEX_STDERR_TO_PIPE)
+    return open_pipe(obj, (flags & PEX_BINARY_ERR) != 0, &obj->stderr_pipe, errdes, err);
+  *errdes = STDERR_FILENO;
+  return nullptr;
+}
 
+static const char *start_stage(pex_pipeline *obj, int flags, const char *executable,
+                               char *const *argv, char *const *env, int in, int out,
+                               int errdes, int *err) {
   // The read end of this stage's output pipe stays with the parent (for the
   // next stage); the child must not hold it.
-  toclose = (obj->flags & PEX_PIPE_STAGES) ? obj->next_input : -1;
-  pid = ops->exec_child(obj, flags, executable, argv, env, in, out, errdes, toclose,
-                        &errmsg, err);
+  int toclose = (obj->flags & PEX_PIPE_STAGES) ? obj->next_input : -1;
+  const char *errmsg = nullptr;
+  pid_t pid = obj->funcs->exec_child(obj, flags, executable, argv, env, in, out, errdes,
+                                     toclose, &errmsg, err);
   if (pid < 0)
-    goto error_exit;
-
+    return errmsg;
   ++obj->count;
   obj->children =
       static_cast<pid_t *>(xrealloc(obj->children, obj->count * sizeof(pid_t)));
   obj->children[obj->count - 1] = pid;
   return nullptr;
+}
 
-error_exit:
-  if (in >= 0 && in != STDIN_FILENO)
-    ops->close(obj, in);
-  if (out >= 0 && out != STDOUT_FILENO)
-    ops->close(obj, out);
-  if (errdes >= 0 && errdes != STDERR_FILENO)
-    ops->close(obj, errdes);
-  if (outname_allocated)
-    free(outname);
+const char *pex_run_in_environment(pex_pipeline *obj, int flags, const char *executable,
+                                   char *const *argv, char *const *env,
+                                   const char *outname, const char *errname, int *err) {
+  const char *errmsg = close_input_file(obj, err);
+  if (errmsg)
+    return errmsg;
+
+  int in = -1, out = -1, errdes = -1;
+  errmsg = stage_input(obj, flags, &in, err);
+  if (!errmsg)
+    errmsg = stage_output(obj, flags, outname, &out, err);
+  if (!errmsg)
+    errmsg = stage_error_output(obj, flags, errname, &errdes, err);
+  if (!errmsg)
+    errmsg = start_stage(obj, flags, executable, argv, env, in, out, errdes, err);
+  if (errmsg) {
+    // exec_child closes them only when the program started.
+    if (in >= 0 && in != STDIN_FILENO)
+      obj->funcs->close(obj, in);
+    if (out >= 0 && out != STDOUT_FILENO)
+      obj->funcs->close(obj, out);
+    if (errdes >= 0 && errdes != STDERR_FILENO)
+      obj->funcs->close(obj, errdes);
+  }
   return errmsg;
 }
 

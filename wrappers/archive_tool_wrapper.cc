@@ -17,8 +17,8 @@
 #include "support/concat.h"
 #include "support/make_relative_prefix.h"
 #include "support/pex.h"
-#include "support/temp_file.h"
 #include "wrappers/file_find.h"
+#include "wrappers/temp_file_guard.h"
 
 static const char standard_bindir[] = TOLVAR_CONFIGURED_PREFIX "bin/";
 static const char standard_exec_prefix[] = TOLVAR_CONFIGURED_PREFIX "lib/tolvar/";
@@ -34,12 +34,22 @@ static const char *self_libexec_prefix;
 static path_prefix target_path;
 static path_prefix path;
 
-static void setup_prefixes(const char *exec_path) {
+// The configured prefix relocated from the program's resolved name; as
+// configured when that gives nothing.
+static const char *relocate_prefix(const char *self, const char *configured) {
   char *relocated =
-      make_relative_prefix(exec_path, standard_bindir, standard_exec_prefix);
-  self_exec_prefix = relocated ? relocated : standard_exec_prefix;
-  relocated = make_relative_prefix(exec_path, standard_bindir, standard_libexec_prefix);
-  self_libexec_prefix = relocated ? relocated : standard_libexec_prefix;
+      self ? make_relative_prefix_ignore_links(self, standard_bindir, configured)
+           : nullptr;
+  return relocated ? relocated : configured;
+}
+
+static void setup_prefixes(const char *exec_path) {
+  // The name is resolved once for both prefixes: each resolution costs a
+  // readlink per directory of the name.
+  char *self = full_program_name(exec_path, true);
+  self_exec_prefix = relocate_prefix(self, standard_exec_prefix);
+  self_libexec_prefix = relocate_prefix(self, standard_libexec_prefix);
+  free(self);
 
   // The installation's own tools for the target, then its libexec directory.
   char *dir = concat(self_exec_prefix, target_machine, "/", target_version, "/",
@@ -103,7 +113,7 @@ int main(int argc, char **argv) {
 
   char **original_argv = argv;
   expandargv(&argc, &argv);
-  char *response_file = argv != original_argv ? make_temp_file("") : nullptr;
+  char *response_file = argv != original_argv ? make_guarded_temp_file() : nullptr;
 
   // ar's key letters may come without their '-' (ar rcs lib.a x.o).
   char *fixed_key = nullptr;
@@ -164,10 +174,8 @@ int main(int argc, char **argv) {
     result = 1;
   }
 
-  if (response_file) {
-    unlink(response_file);
-    free(response_file);
-  }
+  if (response_file)
+    release_guarded_temp_file(response_file);
   free(pname);
   free(at_argument);
   free(tool_argv);

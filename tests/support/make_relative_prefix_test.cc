@@ -174,6 +174,15 @@ TEST_F(Relocation, AgainstAFakeInstallationTree) {
       EXPECT_STREQ(as_given, in_tree(c.as_given).c_str()) << what;
     else
       EXPECT_EQ(as_given, nullptr) << what << " gave " << as_given;
+    // Resolving the name first, once, and relocating it as given is the
+    // same as relocating with links resolved.
+    char *full = full_program_name(progname.c_str(), true);
+    ASSERT_NE(full, nullptr) << what;
+    char *resolved_once =
+        make_relative_prefix_ignore_links(full, bin_prefix.c_str(), prefix.c_str());
+    EXPECT_STREQ(resolved_once, resolved) << what << " resolved as " << full;
+    free(full);
+    free(resolved_once);
     free(resolved);
     free(as_given);
   }

@@ -40,11 +40,20 @@ struct Result {
 
 using Env = std::map<std::string, std::string>;
 
-// Runs program with args (argument 0 is program itself) in cwd, with the
+// A started program whose standard output and error go to files in scratch.
+struct Started {
+  pid_t pid = -1;
+  std::string out, err;
+};
+
+// Starts program with args (argument 0 is program itself) in cwd, with the
 // test's own environment changed by env (an empty value removes a
-// variable), and collects its outputs and wait status.
-Result run(const std::string &program, const std::vector<std::string> &args,
-           const Env &env, const std::string &scratch, const std::string &cwd = "") {
+// variable). The program leads a process group of its own and starts with
+// the default action for every signal but ignored_signal (0 for none),
+// which it starts ignoring.
+Started start(const std::string &program, const std::vector<std::string> &args,
+              const Env &env, const std::string &scratch, const std::string &cwd = "",
+              int ignored_signal = 0) {
   std::vector<std::string> words = {program};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char *> argv;
@@ -67,31 +76,61 @@ Result run(const std::string &program, const std::vector<std::string> &args,
     envp.push_back(w.data());
   envp.push_back(nullptr);
 
-  std::string out = scratch + "/.stdout", err = scratch + "/.stderr";
+  Started s;
+  s.out = scratch + "/.stdout";
+  s.err = scratch + "/.stderr";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 1, s.out.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, s.err.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (!cwd.empty())
     posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-  pid_t pid;
-  Result r;
-  int ret =
-      posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t all;
+  sigfillset(&all);
+  struct sigaction ignore = {}, kept = {};
+  if (ignored_signal) {
+    sigdelset(&all, ignored_signal);
+    ignore.sa_handler = SIG_IGN;
+    sigaction(ignored_signal, &ignore, &kept);
+  }
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+  int ret = posix_spawn(&s.pid, program.c_str(), &actions, &attributes, argv.data(),
+                        envp.data());
+  if (ignored_signal)
+    sigaction(ignored_signal, &kept, nullptr);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (ret != 0) {
     ADD_FAILURE() << "cannot start " << program << ": " << strerror(ret);
-    return r;
+    s.pid = -1;
   }
-  waitpid(pid, &r.status, 0);
-  r.out = read_file(out);
-  r.err = read_file(err);
-  fs::remove(out);
-  fs::remove(err);
+  return s;
+}
+
+// Waits for a started program and collects its outputs and wait status.
+Result finish(Started &s) {
+  Result r;
+  if (s.pid < 0)
+    return r;
+  waitpid(s.pid, &r.status, 0);
+  r.out = read_file(s.out);
+  r.err = read_file(s.err);
+  fs::remove(s.out);
+  fs::remove(s.err);
   return r;
+}
+
+Result run(const std::string &program, const std::vector<std::string> &args,
+           const Env &env, const std::string &scratch, const std::string &cwd = "") {
+  Started s = start(program, args, env, scratch, cwd);
+  return finish(s);
 }
 
 void make_executable(const std::string &name, const std::string &text) {
@@ -114,6 +153,12 @@ case "$STANDIN_ACTION" in
   exit:*) exit "${STANDIN_ACTION#exit:}" ;;
   signal:*) ulimit -c 0; kill -"${STANDIN_ACTION#signal:}" $$ ;;
   core) cd "$STANDIN_CORE_DIR" && ulimit -c unlimited && kill -SEGV $$ ;;
+  wait:*) # says it runs, then waits for the file named (half a minute at most)
+    : > "$log.running"
+    i=0
+    until [ -e "${STANDIN_ACTION#wait:}" ] || [ $i -ge 600 ]; do
+      sleep 0.05; i=$((i + 1))
+    done ;;
 esac
 exit 0
 )";
@@ -325,6 +370,53 @@ TEST_F(WrapperTest, ToolKilledBySignal) {
     EXPECT_EQ(r.err, c.line);
     EXPECT_TRUE(temp_files_left().empty());
   }
+}
+
+// Interrupted while the tool runs from the temporary response file: the
+// file goes, and the wrapper dies of the same signal.
+TEST_F(WrapperTest, InterruptedWrapperRemovesItsResponseFile) {
+  std::string rsp = dir.write("args.rsp", std::string(400000, 'x') + " y.o");
+  std::string go = dir.at("go");
+  struct Case {
+    int sig;
+    bool to_group; // as Ctrl-C sends it, to the tool as well
+  } cases[] = {{SIGINT, true}, {SIGTERM, false}, {SIGHUP, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(strsignal(c.sig));
+    fs::remove(log + ".running");
+    Started s = start(wrapper_nm, {"-B", standin, "@" + rsp},
+                      env({{"STANDIN_ACTION", "wait:" + go}}), dir.path);
+    ASSERT_GT(s.pid, 0);
+    for (int i = 0; i < 3000 && !fs::exists(log + ".running"); ++i)
+      usleep(10000);
+    ASSERT_TRUE(fs::exists(log + ".running"));
+    ASSERT_EQ(temp_files_left().size(), 1u);
+
+    kill(c.to_group ? -s.pid : s.pid, c.sig);
+    Result r = finish(s);
+    // A tool the signal did not reach is stopped here.
+    kill(-s.pid, SIGKILL);
+    EXPECT_TRUE(WIFSIGNALED(r.status) && WTERMSIG(r.status) == c.sig)
+        << "status " << r.status;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(temp_files_left().empty());
+  }
+}
+
+// Under nohup the hang-up stays ignored: the run goes on to its end.
+TEST_F(WrapperTest, IgnoredHangUpStaysIgnored) {
+  std::string rsp = dir.write("args.rsp", "x.o");
+  std::string go = dir.at("go");
+  Started s = start(wrapper_nm, {"-B", standin, "@" + rsp},
+                    env({{"STANDIN_ACTION", "wait:" + go}}), dir.path, "", SIGHUP);
+  ASSERT_GT(s.pid, 0);
+  for (int i = 0; i < 3000 && !fs::exists(log + ".running"); ++i)
+    usleep(10000);
+  kill(s.pid, SIGHUP);
+  std::ofstream(go).close();
+  Result r = finish(s);
+  EXPECT_EQ(r.exit_code(), 0) << "status " << r.status;
+  EXPECT_TRUE(temp_files_left().empty());
 }
 
 TEST_F(WrapperTest, ToolDumpingCore) {

@@ -1,0 +1,2 @@
+// The tool the wrapper benchmark runs: does nothing, as fast as a program can.
+int main() { return 0; }
