@@ -1,0 +1,39 @@
+// Queries answered before compiling. Partly a stub: the search-list and
+// lookup queries are answered; the multilib, system-root, --help,
+// --version and -v answers come with their own stage.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "driver/config.h"
+#include "driver/driver.h"
+#include "driver/driver_options.h"
+#include "driver/search_prefixes.h"
+#include "support/concat.h"
+
+int driver::maybe_print_and_exit() const {
+  if (dopts.print_search_dirs) {
+    if (prefixes.tolvar_exec_prefix)
+      printf("install: %s%s\n", prefixes.tolvar_exec_prefix, "");
+    else
+      printf("install: %s%s\n", standard_exec_prefix, prefixes.machine_suffix);
+    printf("programs: %s\n",
+           build_search_list(&prefixes.exec_prefixes, "", false, false));
+    printf("libraries: %s\n",
+           build_search_list(&prefixes.startfile_prefixes, "", false, true));
+    return 0;
+  }
+  if (dopts.print_file_name) {
+    printf("%s\n", find_file(dopts.print_file_name));
+    return 0;
+  }
+  if (dopts.print_prog_name) {
+    const char *name = dopts.print_prog_name;
+    if (dopts.use_ld && strcmp(name, "ld") == 0)
+      name = concat(name, dopts.use_ld, nullptr);
+    char *found = find_a_program(name);
+    printf("%s\n", found ? found : name);
+    return 0;
+  }
+  return 1;
+}
