@@ -101,7 +101,9 @@ void derive_dump_names() {
   const char *output = cmdline.output_file;
   bool real_output = cmdline.have_o && output && !not_actual_file_p(output);
 
-  if (!dumps.dumpdir || dumps.save_temps_overrides_dumpdir) {
+  // Only a -dumpdir that no later -save-temps= overrode counts as given.
+  bool explicit_dumpdir = dumps.dumpdir && !dumps.save_temps_overrides_dumpdir;
+  if (!explicit_dumpdir) {
     drop(dumps.dumpdir);
     if (real_output && dumps.save_temps_flag != 1) {
       const char *base = lbasename(output);
@@ -111,8 +113,6 @@ void derive_dump_names() {
   }
   if (dumps.save_temps_flag)
     dumps.save_temps_flag = 2;
-
-  bool explicit_dumpdir = dumps.dumpdir != nullptr;
 
   if (dumps.dumpdir && dumps.dumpbase && lbasename(dumps.dumpbase) != dumps.dumpbase)
     drop(dumps.dumpdir);
