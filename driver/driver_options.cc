@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "diagnostics/diagnostic_core.h"
 #include "driver/command_line.h"
@@ -83,12 +84,12 @@ static void append_user_specs(const char *filename) {
 static void add_b_prefix(const char *arg) {
   size_t len = strlen(arg);
   // A directory given without its '/' gets one, so file names append.
-  const char *dir = arg;
+  std::string dir = arg;
   if (len > 0 && arg[len - 1] != '/' && is_directory(arg, false))
-    dir = concat(arg, "/", nullptr);
-  add_prefix(&prefixes.exec_prefixes, dir, nullptr, 0, 0, 0);
-  add_prefix(&prefixes.startfile_prefixes, dir, nullptr, 0, 0, 0);
-  add_prefix(&prefixes.include_prefixes, dir, nullptr, 0, 0, 0);
+    dir += '/';
+  add_prefix(&prefixes.exec_prefixes, dir.c_str(), nullptr, 0, 0, 0);
+  add_prefix(&prefixes.startfile_prefixes, dir.c_str(), nullptr, 0, 0, 0);
+  add_prefix(&prefixes.include_prefixes, dir.c_str(), nullptr, 0, 0, 0);
 }
 
 bool driver_handle_option(tolvar_options *opts, tolvar_options *opts_set,

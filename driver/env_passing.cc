@@ -158,6 +158,10 @@ void driver::detect_jobserver() const {
     xputenv(xstrdup(jinfo.cleaned_makeflags.c_str()));
 }
 
+void putenv_from_prefixes(const path_prefix *paths, const char *var, bool do_multi) {
+  xputenv(build_search_list(paths, var, true, do_multi));
+}
+
 bool check_offload_target_name(const char *target, ptrdiff_t len) {
   if (len == 0)
     return true;

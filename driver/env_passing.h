@@ -45,6 +45,11 @@ char *collect_as_options_string(const vec<char *> &words);
 // Appends WORD in single quotes, each embedded quote written as '\''.
 void append_quoted_word(std::string &out, const char *word);
 
+struct path_prefix;
+// Exports VAR as the existing directories of PATHS (COMPILER_PATH and
+// LIBRARY_PATH before the link).
+void putenv_from_prefixes(const path_prefix *paths, const char *var, bool do_multi);
+
 bool check_offload_target_name(const char *target, ptrdiff_t len);
 // The target-list update of -foffload=ARG.
 void handle_foffload_option(const char *arg);

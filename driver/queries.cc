@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "driver/config.h"
 #include "driver/driver.h"
 #include "driver/driver_options.h"
 #include "driver/search_prefixes.h"
-#include "support/concat.h"
 
 int driver::maybe_print_and_exit() const {
   if (dopts.print_search_dirs) {
@@ -28,11 +28,12 @@ int driver::maybe_print_and_exit() const {
     return 0;
   }
   if (dopts.print_prog_name) {
-    const char *name = dopts.print_prog_name;
-    if (dopts.use_ld && strcmp(name, "ld") == 0)
-      name = concat(name, dopts.use_ld, nullptr);
-    char *found = find_a_program(name);
-    printf("%s\n", found ? found : name);
+    std::string name = dopts.print_prog_name;
+    if (dopts.use_ld && name == "ld")
+      name += dopts.use_ld;
+    char *found = find_a_program(name.c_str());
+    printf("%s\n", found ? found : name.c_str());
+    free(found);
     return 0;
   }
   return 1;

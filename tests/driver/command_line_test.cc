@@ -112,6 +112,13 @@ TEST(ProcessCommand, UnknownOptionsAreRecordedForTheSpecs) {
   EXPECT_EQ(o.report, "fnoo-builtin?;Wno-such-warning;");
 }
 
+// Not a driver option: it goes on to the compilers proper, and the
+// driver's own diagnostics stay text.
+TEST(ProcessCommand, DiagnosticsFormatIsPassedOn) {
+  Outcome o = process({"-fdiagnostics-format=json", "-c", "a.c"}, switches_text);
+  EXPECT_EQ(o.report, "fdiagnostics-format=json;c;");
+}
+
 TEST(ProcessCommand, AssemblerAndPreprocessorWords) {
   Outcome o =
       process({"-Wa,-a,,-b", "-Xassembler", "x y", "-Wp,-DA,-DB", "-c", "a.c"}, [] {

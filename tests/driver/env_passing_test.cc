@@ -91,4 +91,22 @@ TEST(StartUpExports, CollectTolvarIsArgv0AsGiven) {
   EXPECT_EQ(result, "../bin/tolvar");
 }
 
+// Only existing directories, each tried below the machine suffix first.
+TEST(StartUpExports, SearchPathsBeforeTheLink) {
+  ScratchDir dir;
+  std::filesystem::create_directories(dir.at("p/T/V"));
+  std::filesystem::create_directories(dir.at("q"));
+  std::string result = child_result([&] {
+    prefixes.machine_suffix = "T/V/";
+    prefixes.just_machine_suffix = "T/";
+    path_prefix list{nullptr, 0, "test"};
+    add_prefix(&list, dir.at("p/").c_str(), nullptr, 1, 0, 0);
+    add_prefix(&list, dir.at("q/").c_str(), nullptr, 1, 0, 0);
+    add_prefix(&list, dir.at("missing/").c_str(), nullptr, 1, 0, 0);
+    putenv_from_prefixes(&list, "LIBRARY_PATH", true);
+    return or_null(getenv("LIBRARY_PATH"));
+  });
+  EXPECT_EQ(result, dir.at("p/T/V/") + ":" + dir.at("p/") + ":" + dir.at("q/"));
+}
+
 } // namespace
