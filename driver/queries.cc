@@ -17,14 +17,19 @@ int driver::maybe_print_and_exit() const {
       printf("install: %s%s\n", prefixes.tolvar_exec_prefix, "");
     else
       printf("install: %s%s\n", standard_exec_prefix, prefixes.machine_suffix);
-    printf("programs: %s\n",
-           build_search_list(&prefixes.exec_prefixes, "", false, false));
-    printf("libraries: %s\n",
-           build_search_list(&prefixes.startfile_prefixes, "", false, true));
+    char *programs = build_search_list(&prefixes.exec_prefixes, "", false, false);
+    char *libraries = build_search_list(&prefixes.startfile_prefixes, "", false, true);
+    printf("programs: %s\n", programs);
+    printf("libraries: %s\n", libraries);
+    free(programs);
+    free(libraries);
     return 0;
   }
   if (dopts.print_file_name) {
-    printf("%s\n", find_file(dopts.print_file_name));
+    const char *found = find_file(dopts.print_file_name);
+    printf("%s\n", found);
+    if (found != dopts.print_file_name)
+      free(const_cast<char *>(found));
     return 0;
   }
   if (dopts.print_prog_name) {

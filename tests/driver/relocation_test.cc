@@ -52,6 +52,7 @@ TEST_F(RelocationTest, WithoutTheVariableTheStandardPrefixIsUsed) {
   EXPECT_EQ(updated("/std/prefix/lib/", "MERROW"), "/std/prefix/lib/");
   setenv("TOLVAR_ROOT", "/root", 1);
   EXPECT_EQ(updated("/std/prefix/lib/", "TOLVAR"), "/root/lib/");
+  free(const_cast<char *>(std_prefix));
 }
 
 TEST_F(RelocationTest, SiblingWithTheSameStartIsNotRelocated) {

@@ -119,14 +119,21 @@ TEST(IsDirectory, LinkerDirectoriesAndLinks) {
   EXPECT_TRUE(is_directory("/usr/lib/..", true));
 }
 
+std::string search_list(const path_prefix &list, const char *name, bool check) {
+  char *text = build_search_list(&list, name, check, false);
+  std::string result = text;
+  free(text);
+  return result;
+}
+
 TEST_F(SearchPrefixesTest, SearchListText) {
   ScratchDir dir;
   std::filesystem::create_directories(dir.at("real/T/V"));
   add_prefix(&list, "/nonexistent-a/", nullptr, 1, 1, 0);
-  EXPECT_STREQ(build_search_list(&list, "LIBRARY_PATH", true, false), "LIBRARY_PATH=");
-  EXPECT_STREQ(build_search_list(&list, "", false, false), "=/nonexistent-a/T/V/");
+  EXPECT_EQ(search_list(list, "LIBRARY_PATH", true), "LIBRARY_PATH=");
+  EXPECT_EQ(search_list(list, "", false), "=/nonexistent-a/T/V/");
   add_prefix(&list, (dir.at("real") + "/").c_str(), nullptr, 1, 0, 0);
-  EXPECT_EQ(std::string(build_search_list(&list, "X", true, false)),
+  EXPECT_EQ(search_list(list, "X", true),
             "X=" + dir.at("real/T/V/") + ":" + dir.at("real/"));
 }
 
