@@ -47,8 +47,7 @@ int driver::main(int argc, char **argv) {
   global_initializations();
   build_multilib_strings();
   set_up_specs();
-  if (!cmdline.assembler_options.is_empty())
-    xputenv(collect_as_options_string(cmdline.assembler_options));
+  maybe_putenv_COLLECT_AS_OPTIONS(cmdline.assembler_options);
   putenv_COLLECT_TOLVAR(argv[0]);
   maybe_putenv_COLLECT_TESSALY();
   maybe_putenv_OFFLOAD_TARGETS();

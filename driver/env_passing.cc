@@ -124,6 +124,11 @@ char *collect_as_options_string(const vec<char *> &words) {
   return xstrdup(text.c_str());
 }
 
+void maybe_putenv_COLLECT_AS_OPTIONS(const vec<char *> &words) {
+  if (!words.is_empty())
+    xputenv(collect_as_options_string(words));
+}
+
 void driver::putenv_COLLECT_TOLVAR(const char *argv0) const {
   xputenv(concat("COLLECT_TOLVAR=", argv0, nullptr));
 }

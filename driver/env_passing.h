@@ -41,6 +41,8 @@ void set_collect_tolvar_options();
 
 // The export string "COLLECT_AS_OPTIONS=..." for WORDS.
 char *collect_as_options_string(const vec<char *> &words);
+// Exports it when there is at least one word.
+void maybe_putenv_COLLECT_AS_OPTIONS(const vec<char *> &words);
 
 // Appends WORD in single quotes, each embedded quote written as '\''.
 void append_quoted_word(std::string &out, const char *word);

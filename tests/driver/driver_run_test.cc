@@ -5,7 +5,9 @@
 // loudly, so a missed lookup never runs this machine's tools.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -136,6 +138,57 @@ TEST_F(DriverRun, VerboseShowsEachExportInOrder) {
   // TOLVAR_EXEC_PREFIX is exported before -v is seen.
   EXPECT_EQ(r.err,
             "COLLECT_AS_OPTIONS='-x' 'it'\\''s'\nCOLLECT_TOLVAR=" + tolvar_path + "\n");
+}
+
+// The signal masks of a running process, from /proc: ignored and caught.
+bool signal_masks(pid_t pid, unsigned long long *ignored, unsigned long long *caught) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  bool found = false;
+  while (std::getline(status, line)) {
+    if (line.rfind("SigIgn:", 0) == 0)
+      *ignored = std::stoull(line.substr(7), nullptr, 16);
+    if (line.rfind("SigCgt:", 0) == 0) {
+      *caught = std::stoull(line.substr(7), nullptr, 16);
+      found = true;
+    }
+  }
+  return found;
+}
+
+unsigned long long bit(int signum) { return 1ull << (signum - 1); }
+
+// The driver blocks opening its -time= file (a FIFO) after its start-up,
+// so its signal dispositions can be read while it waits.
+TEST_F(DriverRun, SignalIgnoredByTheParentStaysIgnored) {
+  std::string fifo = dir.at("times");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string script = "trap '' INT CHLD; exec \"$0\" -time=\"$1\" -c a.c";
+  std::vector<std::string> words = {"/bin/sh", "-c", script, tolvar_path, fifo};
+  std::vector<char *> argv;
+  for (auto &w : words)
+    argv.push_back(w.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv.data(), environ), 0);
+
+  unsigned long long ignored = 0, caught = 0;
+  for (int i = 0; i < 1000 && !(caught & bit(SIGTERM)); i++) {
+    usleep(10000);
+    if (!signal_masks(pid, &ignored, &caught))
+      break;
+  }
+  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(reader);
+
+  EXPECT_TRUE(ignored & bit(SIGINT));
+  EXPECT_FALSE(caught & bit(SIGINT));
+  for (int signum : {SIGHUP, SIGTERM, SIGPIPE})
+    EXPECT_TRUE(caught & bit(signum)) << signum;
+  EXPECT_FALSE((ignored | caught) & bit(SIGCHLD));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 // An installation tree: the driver in bin/, a compiler proper below
