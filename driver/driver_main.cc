@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "diagnostics/diagnostic_core.h"
 #include "driver/child_execution.h"

@@ -1,7 +1,7 @@
 // Input files, per-file compilation and the link step. Stub: only the
 // checks that end the run before anything would be compiled are here; the
 // compiler table, the spec runs and the link come with their own stage.
-#include <cstring>
+#include <cstdlib>
 
 #include "diagnostics/diagnostic_core.h"
 #include "driver/command_line.h"

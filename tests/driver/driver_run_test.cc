@@ -102,6 +102,18 @@ TEST_F(DriverRun, QueriesAnsweredWhileOptionsAreHandled) {
   }
 }
 
+// With -v the run goes on after the help text; the bug-report lines come
+// last.
+TEST_F(DriverRun, HelpEndsWithTheBugReportPage) {
+  dir.write("a.c", "");
+  Result r = driver(tolvar_path, {"-v", "--help", "-c", "a.c"});
+  EXPECT_EQ(r.exit_code(), 0) << r.err;
+  std::string tail = "\nFor bug reporting instructions, please see:\n<" +
+                     std::string(TOLVAR_BUG_REPORT_URL) + ">\n";
+  ASSERT_GE(r.out.size(), tail.size()) << r.out;
+  EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+}
+
 TEST_F(DriverRun, CompletionAnswersEvenAfterErrors) {
   Result r = driver(tolvar_path, {"-fnoo-builtin", "--completion=-fno-builti"});
   EXPECT_EQ(r.exit_code(), 0);
