@@ -30,26 +30,23 @@
 command_line_record cmdline;
 dump_names_record dumps;
 
-static void alloc_switch() {
-  if (cmdline.n_switches_alloc == 0) {
-    cmdline.n_switches_alloc = 16;
-    cmdline.switches = (switchstr *)xmalloc(16 * sizeof(switchstr));
-  } else if (cmdline.n_switches == cmdline.n_switches_alloc) {
-    cmdline.n_switches_alloc *= 2;
-    cmdline.switches = (switchstr *)xrealloc(cmdline.switches, cmdline.n_switches_alloc *
-                                                                   sizeof(switchstr));
+// Room for one more element: 16 at first, then twice as many.
+template <typename T> static void grow(T *&array, int used, int &allocated) {
+  if (allocated == 0) {
+    allocated = 16;
+    array = (T *)xmalloc(allocated * sizeof(T));
+  } else if (used == allocated) {
+    allocated *= 2;
+    array = (T *)xrealloc(array, allocated * sizeof(T));
   }
 }
 
+static void alloc_switch() {
+  grow(cmdline.switches, cmdline.n_switches, cmdline.n_switches_alloc);
+}
+
 static void alloc_infile() {
-  if (cmdline.n_infiles_alloc == 0) {
-    cmdline.n_infiles_alloc = 16;
-    cmdline.infiles = (infile *)xmalloc(16 * sizeof(infile));
-  } else if (cmdline.n_infiles == cmdline.n_infiles_alloc) {
-    cmdline.n_infiles_alloc *= 2;
-    cmdline.infiles =
-        (infile *)xrealloc(cmdline.infiles, cmdline.n_infiles_alloc * sizeof(infile));
-  }
+  grow(cmdline.infiles, cmdline.n_infiles, cmdline.n_infiles_alloc);
 }
 
 void save_switch(const char *opt, size_t n_args, const char *const *args, bool validated,

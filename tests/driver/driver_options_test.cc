@@ -13,20 +13,6 @@
 
 namespace {
 
-// The switches as the option handlers recorded them.
-std::string recorded_text() {
-  std::string text;
-  for (int i = 0; i < cmdline.n_switches; i++) {
-    const switchstr &sw = cmdline.switches[i];
-    text += sw.switch_name;
-    if (sw.switch_args)
-      for (const char *const *a = sw.switch_args; *a; a++)
-        text += std::string(" ") + *a;
-    text += ";";
-  }
-  return text;
-}
-
 TEST(DriverOptions, WhatEachOptionRecords) {
   struct Case {
     std::vector<std::string> args;
@@ -55,7 +41,7 @@ TEST(DriverOptions, WhatEachOptionRecords) {
   for (const Case &c : cases) {
     std::vector<std::string> args = c.args;
     args.push_back("a.c");
-    Outcome o = process(args, recorded_text);
+    Outcome o = process(args, switches_text);
     EXPECT_EQ(o.report, c.switches) << testing::PrintToString(c.args) << o.err;
   }
 }

@@ -109,4 +109,16 @@ TEST(StartUpExports, SearchPathsBeforeTheLink) {
   EXPECT_EQ(result, dir.at("p/T/V/") + ":" + dir.at("p/") + ":" + dir.at("q/"));
 }
 
+// A jobserver whose descriptors are closed is dropped from MAKEFLAGS.
+TEST(StartUpExports, MakeflagsWithoutAnUnusableJobserver) {
+  std::string result = child_result([] {
+    setenv("MAKEFLAGS", " -j4 --jobserver-auth=900,901", 1);
+    driver d(false, false);
+    d.detect_jobserver();
+    return or_null(getenv("MAKEFLAGS"));
+  });
+  EXPECT_EQ(result.find("jobserver"), std::string::npos) << result;
+  EXPECT_NE(result.find("-j4"), std::string::npos) << result;
+}
+
 } // namespace
