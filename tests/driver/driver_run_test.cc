@@ -274,6 +274,23 @@ TEST_F(InstallTree, BAndCompilerPath) {
   EXPECT_EQ(r.out, dir.at("b/cc1") + "\n");
 }
 
+// A link to the driver relocates to where it points, unless
+// -no-canonical-prefixes keeps the link's own place.
+TEST_F(InstallTree, LinkedDriverAndNoCanonicalPrefixes) {
+  std::string program = make_tree("tree");
+  fs::create_directories(dir.at("elsewhere/bin"));
+  fs::create_symlink(program, dir.at("elsewhere/bin/tolvar"));
+  std::string link = dir.at("elsewhere/bin/tolvar");
+  EXPECT_EQ(found(link, "-print-prog-name=cc1"),
+            dir.at("tree/libexec/tolvar/" + target + "/" + version + "/cc1"));
+  Result r = driver(link, {"-no-canonical-prefixes", "-print-prog-name=cc1"});
+  EXPECT_EQ(r.out, "cc1\n");
+  r = driver(link, {"-no-canonical-prefixes", "-print-search-dirs"});
+  EXPECT_EQ(r.out.rfind("install: " + dir.at("elsewhere/bin/../lib/tolvar/") + "\n", 0),
+            0u)
+      << r.out;
+}
+
 TEST_F(InstallTree, ExecPrefixFromTheEnvironment) {
   make_tree("tree");
   std::string program = make_tree("other");
