@@ -1,0 +1,14 @@
+// The spec list. Stub: the built-in spec tables and specs files come with
+// their own stage; until then the list is empty and only the values that
+// command-line processing reads exist.
+#include "driver/spec_tables.h"
+
+#include "driver/config.h"
+
+const char *spec_machine = configured_target;
+const char *cross_compile = "0";
+const char *tessaly_spec = "";
+
+void init_spec() {}
+
+void dump_specs(FILE *out) { (void)out; }

@@ -1,0 +1,72 @@
+// Process-wide start-up and the exit code.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+
+#include "diagnostics/diagnostic_core.h"
+#include "driver/child_execution.h"
+#include "driver/driver.h"
+#include "driver/driver_options.h"
+#include "tests/support/child_result.h"
+
+namespace {
+
+std::string disposition(int signum) {
+  struct sigaction action;
+  sigaction(signum, nullptr, &action);
+  if (action.sa_handler == SIG_IGN)
+    return "ignored";
+  if (action.sa_handler == SIG_DFL)
+    return "default";
+  return action.sa_handler == fatal_signal ? "fatal" : "other";
+}
+
+// A signal the parent ignored stays ignored; the others get the handler
+// that cleans up; SIGCHLD is always back to its default.
+TEST(GlobalInitializations, SignalDispositions) {
+  std::string result = child_result([] {
+    signal(SIGINT, SIG_IGN);
+    signal(SIGHUP, SIG_DFL);
+    signal(SIGCHLD, SIG_IGN);
+    driver d(false, false);
+    d.global_initializations();
+    std::string text;
+    for (int signum : {SIGINT, SIGHUP, SIGTERM, SIGPIPE, SIGCHLD})
+      text += disposition(signum) + " ";
+    return text;
+  });
+  EXPECT_EQ(result, "ignored fatal fatal fatal default ");
+}
+
+TEST(GetExitCode, SignalsErrorsAndPassExitCodes) {
+  struct Case {
+    int signals;
+    bool error;
+    bool pass_exit_codes;
+    int greatest;
+    int want;
+  } cases[] = {
+      {0, false, false, 1, 0}, {0, true, false, 7, 1},  {0, true, true, 7, 7},
+      {0, true, true, 1, 1},   {1, false, false, 1, 2}, {1, true, true, 7, 2},
+  };
+  for (const Case &c : cases) {
+    std::string result = child_result([&] {
+      progname = "tolvar";
+      global_dc->initialize(0);
+      testing::internal::CaptureStderr();
+      if (c.error)
+        error("something failed");
+      testing::internal::GetCapturedStderr();
+      signal_count = c.signals;
+      greatest_status = c.greatest;
+      dopts.pass_exit_codes = c.pass_exit_codes;
+      driver d(false, false);
+      return std::to_string(d.get_exit_code());
+    });
+    EXPECT_EQ(result, std::to_string(c.want))
+        << c.signals << " " << c.error << " " << c.pass_exit_codes;
+  }
+}
+
+} // namespace

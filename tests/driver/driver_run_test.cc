@@ -1,0 +1,302 @@
+// The built drivers run end to end: errors and exit codes, the queries
+// answered during option handling, lookups in a test installation tree
+// before and after it moves, and the exports shown by -v. Sibling programs
+// are stand-ins of our own; PATH holds same-named programs that fail
+// loudly, so a missed lookup never runs this machine's tools.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.h"
+#include "tests/support/scratch_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string tolvar_path = TOLVAR_PATH;
+const std::string vemmix_path = VEMMIX_PATH;
+const std::string ostrel_path = OSTREL_PATH;
+const std::string target = TOLVAR_TARGET_TRIPLET;
+const std::string version = TOLVAR_VERSION;
+const std::vector<std::string> drivers = {tolvar_path, vemmix_path, ostrel_path};
+
+struct DriverRun : testing::Test {
+  ScratchDir dir;
+  Env env;
+
+  void SetUp() override {
+    for (const char *name : {"as", "ld", "gathrin", "tessaly", "cc1", "tool"})
+      make_executable(dir.at("loud/") + name, loud_script);
+    make_executable(dir.at("standin/tool"), recorder_script);
+    env = {{"PATH", dir.at("loud")},
+           {"STANDIN_LOG", dir.at("standin.log")},
+           {"COMPILER_PATH", ""},
+           {"LIBRARY_PATH", ""},
+           {"LPATH", ""},
+           {"TOLVAR_EXEC_PREFIX", ""},
+           {"TOLVAR_COMPARE_DEBUG", ""},
+           {"TOLVAR_ROOT", ""},
+           {"MERROW_ROOT", ""}};
+  }
+
+  Result driver(const std::string &program, const std::vector<std::string> &args) {
+    return run(program, args, env, dir.path, dir.path);
+  }
+  bool standin_ran() const { return fs::exists(dir.at("standin.log.args")); }
+};
+
+std::string name_of(const std::string &program) {
+  return fs::path(program).filename().string();
+}
+
+TEST_F(DriverRun, UnknownOptionWithAnInputStopsBeforeAnyChild) {
+  dir.write("a.c", "int x;\n");
+  for (const std::string &program : drivers)
+    for (bool pass_exit_codes : {false, true}) {
+      std::vector<std::string> args = {"-B", dir.at("standin"), "-fnoo-builtin", "a.c"};
+      if (pass_exit_codes)
+        args.push_back("-pass-exit-codes");
+      Result r = driver(program, args);
+      EXPECT_EQ(r.exit_code(), 1) << program;
+      EXPECT_EQ(r.err,
+                name_of(program) +
+                    ": error: unrecognized command-line option '-fnoo-builtin'; did "
+                    "you mean '-fno-builtin'?\n");
+      EXPECT_FALSE(standin_ran());
+    }
+  Result r = driver(tolvar_path, {"--qqqqqqqqqqqqqqq", "a.c"});
+  EXPECT_EQ(r.exit_code(), 1);
+  EXPECT_EQ(r.err,
+            "tolvar: error: unrecognized command-line option '--qqqqqqqqqqqqqqq'\n");
+}
+
+TEST_F(DriverRun, ResponseFileArgumentsAreOptionsToo) {
+  dir.write("a.c", "");
+  dir.write("args.rsp", "-fnoo-builtin a.c\n");
+  Result r = driver(tolvar_path, {"@args.rsp"});
+  EXPECT_EQ(r.exit_code(), 1);
+  EXPECT_NE(r.err.find("'-fnoo-builtin'"), std::string::npos) << r.err;
+}
+
+TEST_F(DriverRun, NoInputFiles) {
+  Result r = driver(tolvar_path, {});
+  EXPECT_EQ(r.exit_code(), 1);
+  EXPECT_EQ(r.err, "tolvar: fatal error: no input files\ncompilation terminated.\n");
+}
+
+TEST_F(DriverRun, QueriesAnsweredWhileOptionsAreHandled) {
+  for (const std::string &program : drivers) {
+    for (const char *query : {"-dumpversion", "-dumpfullversion"}) {
+      Result r = driver(program, {query, "-fnoo-builtin"});
+      EXPECT_EQ(r.exit_code(), 0);
+      EXPECT_EQ(r.out, version + "\n");
+    }
+    Result r = driver(program, {"-dumpmachine"});
+    EXPECT_EQ(r.exit_code(), 0);
+    EXPECT_EQ(r.out, target + "\n");
+  }
+}
+
+// With -v the run goes on after the help text; the bug-report lines come
+// last.
+TEST_F(DriverRun, HelpEndsWithTheBugReportPage) {
+  dir.write("a.c", "");
+  Result r = driver(tolvar_path, {"-v", "--help", "-c", "a.c"});
+  EXPECT_EQ(r.exit_code(), 0) << r.err;
+  std::string tail = "\nFor bug reporting instructions, please see:\n<" +
+                     std::string(TOLVAR_BUG_REPORT_URL) + ">\n";
+  ASSERT_GE(r.out.size(), tail.size()) << r.out;
+  EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+}
+
+TEST_F(DriverRun, CompletionAnswersEvenAfterErrors) {
+  Result r = driver(tolvar_path, {"-fnoo-builtin", "--completion=-fno-builti"});
+  EXPECT_EQ(r.exit_code(), 0);
+  EXPECT_NE(r.out.find("-fno-builtin\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("unrecognized command-line option '-fnoo-builtin'"),
+            std::string::npos);
+}
+
+// Option handling that classifies warnings by option index, and library
+// warnings under an index, must never end in an internal error.
+TEST_F(DriverRun, WarningControlsNeedNoInternalError) {
+  dir.write("a.c", "");
+  Result r = driver(tolvar_path,
+                    {"-Werror=attributes", "-pedantic-errors", "-Wno-error=pedantic",
+                     "-Wno-attributes=x::y", "-fsanitize=address", "-c", "a.c"});
+  EXPECT_EQ(r.exit_code(), 0) << r.err;
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(DriverRun, DriverDiagnosticsStayText) {
+  dir.write("a.c", "");
+  Result r = driver(tolvar_path, {"-fdiagnostics-format=json", "-fnoo-builtin", "a.c"});
+  EXPECT_EQ(r.exit_code(), 1);
+  EXPECT_EQ(r.err.rfind("tolvar: error: unrecognized command-line option", 0), 0u)
+      << r.err;
+  r = driver(tolvar_path, {"-fdiagnostics-color=always", "-fnoo-builtin", "a.c"});
+  EXPECT_NE(r.err.find("\33["), std::string::npos) << r.err;
+}
+
+TEST_F(DriverRun, VerboseShowsEachExportInOrder) {
+  dir.write("a.c", "");
+  Result r = driver(tolvar_path, {"-v", "-Wa,-x,it's", "-c", "a.c"});
+  EXPECT_EQ(r.exit_code(), 0);
+  // TOLVAR_EXEC_PREFIX is exported before -v is seen.
+  EXPECT_EQ(r.err,
+            "COLLECT_AS_OPTIONS='-x' 'it'\\''s'\nCOLLECT_TOLVAR=" + tolvar_path + "\n");
+}
+
+// The signal masks of a running process, from /proc: ignored and caught.
+bool signal_masks(pid_t pid, unsigned long long *ignored, unsigned long long *caught) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  bool found = false;
+  while (std::getline(status, line)) {
+    if (line.rfind("SigIgn:", 0) == 0)
+      *ignored = std::stoull(line.substr(7), nullptr, 16);
+    if (line.rfind("SigCgt:", 0) == 0) {
+      *caught = std::stoull(line.substr(7), nullptr, 16);
+      found = true;
+    }
+  }
+  return found;
+}
+
+unsigned long long bit(int signum) { return 1ull << (signum - 1); }
+
+// The driver blocks opening its -time= file (a FIFO) after its start-up,
+// so its signal dispositions can be read while it waits.
+TEST_F(DriverRun, SignalIgnoredByTheParentStaysIgnored) {
+  std::string fifo = dir.at("times");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string script = "trap '' INT CHLD; exec \"$0\" -time=\"$1\" -c a.c";
+  std::vector<std::string> words = {"/bin/sh", "-c", script, tolvar_path, fifo};
+  std::vector<char *> argv;
+  for (auto &w : words)
+    argv.push_back(w.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv.data(), environ), 0);
+
+  unsigned long long ignored = 0, caught = 0;
+  for (int i = 0; i < 1000 && !(caught & bit(SIGTERM)); i++) {
+    usleep(10000);
+    if (!signal_masks(pid, &ignored, &caught))
+      break;
+  }
+  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(reader);
+
+  EXPECT_TRUE(ignored & bit(SIGINT));
+  EXPECT_FALSE(caught & bit(SIGINT));
+  for (int signum : {SIGHUP, SIGTERM, SIGPIPE})
+    EXPECT_TRUE(caught & bit(signum)) << signum;
+  EXPECT_FALSE((ignored | caught) & bit(SIGCHLD));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// An installation tree: the driver in bin/, a compiler proper below
+// libexec/, a start file below lib/, an assembler in the tool directory.
+struct InstallTree : DriverRun {
+  std::string make_tree(const std::string &root) {
+    fs::create_directories(dir.at(root + "/bin"));
+    fs::copy_file(tolvar_path, dir.at(root + "/bin/tolvar"));
+    std::string machine = target + "/" + version + "/";
+    make_executable(dir.at(root + "/libexec/tolvar/" + machine + "cc1"), recorder_script);
+    dir.write(root + "/lib/tolvar/" + machine + "crt1.o", "");
+    make_executable(dir.at(root + "/" + target + "/bin/as"), recorder_script);
+    return dir.at(root + "/bin/tolvar");
+  }
+
+  std::string query(const std::string &program, const std::string &option) {
+    Result r = driver(program, {option});
+    EXPECT_EQ(r.exit_code(), 0) << option << ": " << r.err;
+    std::string out = r.out;
+    if (!out.empty() && out.back() == '\n')
+      out.pop_back();
+    return out;
+  }
+  std::string found(const std::string &program, const std::string &option) {
+    std::error_code ec;
+    std::string path = query(program, option);
+    fs::path real = fs::canonical(path, ec);
+    return ec ? "(not found) " + path : real.string();
+  }
+};
+
+TEST_F(InstallTree, LookupsFollowTheTreeWhenItMoves) {
+  std::string machine = target + "/" + version + "/";
+  std::string first = make_tree("first");
+  EXPECT_EQ(found(first, "-print-prog-name=cc1"),
+            dir.at("first/libexec/tolvar/" + machine + "cc1"));
+  EXPECT_EQ(found(first, "-print-file-name=crt1.o"),
+            dir.at("first/lib/tolvar/" + machine + "crt1.o"));
+  EXPECT_EQ(found(first, "-print-prog-name=as"), dir.at("first/" + target + "/bin/as"));
+  // Not found: the name as given.
+  EXPECT_EQ(query(first, "-print-prog-name=nothing-here"), "nothing-here");
+  std::string dirs = query(first, "-print-search-dirs");
+  EXPECT_EQ(dirs.rfind("install: " + dir.at("first/bin/../lib/tolvar/") + "\n", 0), 0u)
+      << dirs;
+  EXPECT_NE(dirs.find("programs: =" + dir.at("first/bin/../libexec/tolvar/") + machine),
+            std::string::npos)
+      << dirs;
+
+  fs::copy(dir.at("first"), dir.at("second"), fs::copy_options::recursive);
+  fs::remove_all(dir.at("first"));
+  std::string second = dir.at("second/bin/tolvar");
+  EXPECT_EQ(found(second, "-print-prog-name=cc1"),
+            dir.at("second/libexec/tolvar/" + machine + "cc1"));
+  EXPECT_EQ(found(second, "-print-file-name=crt1.o"),
+            dir.at("second/lib/tolvar/" + machine + "crt1.o"));
+  EXPECT_EQ(found(second, "-print-prog-name=as"), dir.at("second/" + target + "/bin/as"));
+}
+
+// COMPILER_PATH comes after the installation; -B before everything.
+TEST_F(InstallTree, BAndCompilerPath) {
+  std::string program = make_tree("tree");
+  std::string installed =
+      dir.at("tree/libexec/tolvar/" + target + "/" + version + "/cc1");
+  make_executable(dir.at("b/cc1"), recorder_script);
+  make_executable(dir.at("cpath/cc1"), recorder_script);
+  make_executable(dir.at("cpath/extra"), recorder_script);
+  env["COMPILER_PATH"] = dir.at("cpath");
+  EXPECT_EQ(found(program, "-print-prog-name=cc1"), installed);
+  EXPECT_EQ(found(program, "-print-prog-name=extra"), dir.at("cpath/extra"));
+  Result r = driver(program, {"-B", dir.at("b"), "-print-prog-name=cc1"});
+  EXPECT_EQ(r.out, dir.at("b/cc1") + "\n");
+}
+
+// A link to the driver relocates to where it points, unless
+// -no-canonical-prefixes keeps the link's own place.
+TEST_F(InstallTree, LinkedDriverAndNoCanonicalPrefixes) {
+  std::string program = make_tree("tree");
+  fs::create_directories(dir.at("elsewhere/bin"));
+  fs::create_symlink(program, dir.at("elsewhere/bin/tolvar"));
+  std::string link = dir.at("elsewhere/bin/tolvar");
+  EXPECT_EQ(found(link, "-print-prog-name=cc1"),
+            dir.at("tree/libexec/tolvar/" + target + "/" + version + "/cc1"));
+  Result r = driver(link, {"-no-canonical-prefixes", "-print-prog-name=cc1"});
+  EXPECT_EQ(r.out, "cc1\n");
+  r = driver(link, {"-no-canonical-prefixes", "-print-search-dirs"});
+  EXPECT_EQ(r.out.rfind("install: " + dir.at("elsewhere/bin/../lib/tolvar/") + "\n", 0),
+            0u)
+      << r.out;
+}
+
+TEST_F(InstallTree, ExecPrefixFromTheEnvironment) {
+  make_tree("tree");
+  std::string program = make_tree("other");
+  env["TOLVAR_EXEC_PREFIX"] = dir.at("tree/lib/tolvar/");
+  EXPECT_EQ(found(program, "-print-prog-name=cc1"),
+            dir.at("tree/libexec/tolvar/" + target + "/" + version + "/cc1"));
+}
+
+} // namespace

@@ -1,0 +1,85 @@
+// Runs the drivers' start-up on a command line in a child process and
+// reports on the records it left.
+#ifndef TESTS_DRIVER_START_UP_H
+#define TESTS_DRIVER_START_UP_H
+
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "driver/command_line.h"
+#include "driver/driver.h"
+#include "tests/support/child_result.h"
+
+using Vars = std::map<std::string, std::string>;
+
+struct Outcome {
+  std::string err;    // what was reported on stderr
+  std::string report; // what the report function made of the state
+};
+
+// The driver's start-up up to command-line processing on ARGS, with an
+// environment that lacks the driver's variables except VARS. The driver
+// lives on: its records point into its option array.
+inline void start_up(const std::vector<std::string> &args, const Vars &vars) {
+  for (const char *name : {"COMPILER_PATH", "LIBRARY_PATH", "LPATH", "TOLVAR_EXEC_PREFIX",
+                           "TOLVAR_COMPARE_DEBUG", "TOLVAR_ROOT", "MERROW_ROOT"})
+    unsetenv(name);
+  for (auto &[name, value] : vars)
+    setenv(name.c_str(), value.c_str(), 1);
+  std::vector<std::string> *words = new std::vector<std::string>{"tolvar"};
+  words->insert(words->end(), args.begin(), args.end());
+  std::vector<const char *> argv;
+  for (auto &w : *words)
+    argv.push_back(w.c_str());
+  argv.push_back(nullptr);
+  driver *d = new driver(false, false);
+  d->set_progname(argv[0]);
+  d->decode_argv((int)words->size(), argv.data());
+  d->global_initializations();
+  d->set_up_specs();
+}
+
+// start_up in a child process; what REPORT makes of the state then.
+inline Outcome process(const std::vector<std::string> &args,
+                       const std::function<std::string()> &report,
+                       const Vars &vars = {}) {
+  std::string text = child_result([&] {
+    testing::internal::CaptureStderr();
+    start_up(args, vars);
+    std::string err = testing::internal::GetCapturedStderr();
+    return err + '\1' + report();
+  });
+  size_t split = text.find('\1');
+  if (split == std::string::npos)
+    return {text, ""};
+  return {text.substr(0, split), text.substr(split + 1)};
+}
+
+inline std::string or_null(const char *s) { return s ? s : "(null)"; }
+
+inline std::string switches_text() {
+  std::string text;
+  for (int i = 0; i < cmdline.n_switches; i++) {
+    const switchstr &sw = cmdline.switches[i];
+    text += sw.switch_name;
+    if (sw.switch_args)
+      for (const char *const *a = sw.switch_args; *a; a++)
+        text += std::string(" ") + *a;
+    text += sw.known ? "" : "?";
+    text += ";";
+  }
+  return text;
+}
+
+inline std::string infiles_text() {
+  std::string text;
+  for (int i = 0; i < cmdline.n_infiles; i++)
+    text += std::string(cmdline.infiles[i].file_name) + "(" +
+            or_null(cmdline.infiles[i].language) + ");";
+  return text;
+}
+
+#endif
