@@ -5,10 +5,22 @@
 
 #include "driver/config.h"
 
+spec_entry *specs;
+compiler *compilers;
+int n_compilers;
+const spec_function static_spec_functions[] = {{nullptr, nullptr}};
+const char *link_command_spec;
+
 const char *spec_machine = configured_target;
 const char *cross_compile = "0";
 const char *tessaly_spec = "";
 
 void init_spec() {}
+
+void set_spec(const char *, const char *, bool) {}
+
+void read_specs(const char *, bool, bool) {}
+
+compiler *lookup_compiler(const char *, size_t, const char *) { return nullptr; }
 
 void dump_specs(FILE *out) { (void)out; }

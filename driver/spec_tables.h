@@ -1,8 +1,46 @@
-// The spec list and the built-in specs the rest of the driver reads.
+// The named specs, the compiler table, the spec functions and specs files.
 #ifndef DRIVER_SPEC_TABLES_H
 #define DRIVER_SPEC_TABLES_H
 
 #include <cstdio>
+
+// One named spec, a node of the list that starts at specs.
+struct spec_entry {
+  const char *name;
+  const char *own_value; // for specs without a variable of their own
+  const char **value;    // where the current value lives
+  spec_entry *next;
+  int name_len;
+  bool user_p;             // last set from a user specs file
+  bool alloc_p;            // *value is owned
+  const char *default_ptr; // the value at start-up
+};
+
+// One row of the compiler table.
+struct compiler {
+  const char *suffix;
+  const char *spec;
+  const char *cpp_spec; // replaces the named spec cpp for %C, or null
+  int combinable;
+  int needs_preprocessing;
+};
+
+// A function a spec calls with %:name(...): a word count and the words in,
+// a text to expand or null out.
+struct spec_function {
+  const char *name;
+  const char *(*func)(int argc, const char **argv);
+};
+
+// The head of the list of named specs.
+extern spec_entry *specs;
+// The live compiler table; an all-zero row follows the last one.
+extern compiler *compilers;
+extern int n_compilers;
+// The spec functions, ended by a row with a null name.
+extern const spec_function static_spec_functions[];
+// The spec of the link step.
+extern const char *link_command_spec;
 
 // The target triplet spec.
 extern const char *spec_machine;
@@ -13,6 +51,9 @@ extern const char *tessaly_spec;
 
 // Sets up the built-in specs.
 void init_spec();
+void set_spec(const char *name, const char *spec, bool user_p);
+void read_specs(const char *filename, bool main_p, bool user_p);
+compiler *lookup_compiler(const char *name, size_t length, const char *language);
 // Every spec of the spec list as "*NAME:\nVALUE\n\n", then link_command.
 void dump_specs(FILE *out);
 
