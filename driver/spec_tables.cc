@@ -8,7 +8,6 @@
 spec_entry *specs;
 compiler *compilers;
 int n_compilers;
-const spec_function static_spec_functions[] = {{nullptr, nullptr}};
 const char *link_command_spec;
 
 const char *spec_machine = configured_target;

@@ -25,20 +25,11 @@ struct compiler {
   int needs_preprocessing;
 };
 
-// A function a spec calls with %:name(...): a word count and the words in,
-// a text to expand or null out.
-struct spec_function {
-  const char *name;
-  const char *(*func)(int argc, const char **argv);
-};
-
 // The head of the list of named specs.
 extern spec_entry *specs;
 // The live compiler table; an all-zero row follows the last one.
 extern compiler *compilers;
 extern int n_compilers;
-// The spec functions, ended by a row with a null name.
-extern const spec_function static_spec_functions[];
 // The spec of the link step.
 extern const char *link_command_spec;
 
