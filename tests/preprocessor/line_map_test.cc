@@ -1,8 +1,8 @@
 // Location queries without a line table: only the reserved locations exist.
 #include "preprocessor/line_map.h"
 
-#include <gtest/gtest.h>
 #include <csignal>
+#include <gtest/gtest.h>
 
 TEST(ReservedLocations, QueriesAnswerWithoutATable) {
   for (location_t loc : {NO_LOCATION, PREDEFINED_LOCATION}) {
@@ -38,10 +38,11 @@ TEST(ReservedLocations, ComparisonIsTheDifference) {
 
 TEST(ReservedLocationsDeathTest, AnOrdinaryLocationNeedsATable) {
   EXPECT_EXIT(linemap_lookup(nullptr, 2), testing::KilledBySignal(SIGABRT),
-              "internal compiler error: in require_reserved");
+              "internal compiler error: in require_table_or_reserved");
 }
 
 TEST(ReservedLocationsDeathTest, AnUnknownResolutionKindIsAnInternalError) {
   EXPECT_EXIT(linemap_resolve_location(nullptr, 0, (location_resolution_kind)3, nullptr),
-              testing::KilledBySignal(SIGABRT), "internal compiler error: in linemap_resolve");
+              testing::KilledBySignal(SIGABRT),
+              "internal compiler error: in linemap_resolve");
 }
