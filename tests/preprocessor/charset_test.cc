@@ -247,8 +247,9 @@ TEST(InputConversion, Latin1FileThroughIconv) {
     bytes.append(buf, n);
   fclose(f);
   ASSERT_NE(bytes.find('\xE9'), std::string::npos) << "no Latin-1 letter in the file";
-  EXPECT_EQ(init_iconv_desc(nullptr, "UTF-8", "ISO-8859-1").convert_fn,
-            convert_using_iconv);
+  cset_converter conv = init_iconv_desc(nullptr, "UTF-8", "ISO-8859-1");
+  EXPECT_EQ(conv.convert_fn, convert_using_iconv);
+  iconv_close(conv.handle);
 
   converted_text r = convert(nullptr, "ISO-8859-1", bytes);
   ASSERT_TRUE(r.ok);
