@@ -36,15 +36,20 @@ std::string to_hex(const std::string &bytes) {
   return hex;
 }
 
+std::string read_stream(FILE *f) {
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+    out.append(buf, n);
+  return out;
+}
+
 // Output of a python3 program; the test fails when python3 does.
 std::string run_python(const std::string &program) {
   std::string command = "python3 -c '" + program + "'";
   FILE *p = popen(command.c_str(), "r");
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-    out.append(buf, n);
+  std::string out = read_stream(p);
   EXPECT_EQ(pclose(p), 0) << program;
   return out;
 }
@@ -240,11 +245,7 @@ TEST(InputConversion, Latin1FileThroughIconv) {
   const char *path = "/usr/share/vim/vim90/keymap/canfr-win.vim";
   FILE *f = fopen(path, "rb");
   ASSERT_NE(f, nullptr) << path << " (Debian vim-runtime)";
-  std::string bytes;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-    bytes.append(buf, n);
+  std::string bytes = read_stream(f);
   fclose(f);
   ASSERT_NE(bytes.find('\xE9'), std::string::npos) << "no Latin-1 letter in the file";
   cset_converter conv = init_iconv_desc(nullptr, "UTF-8", "ISO-8859-1");
