@@ -311,6 +311,49 @@ TEST(LineTable, AnOffsetStaysOnTheLine) {
   EXPECT_FALSE(linemap_get_file_highest_location(&t.set, "other.c", &highest));
 }
 
+TEST(LineTable, AnOffsetFollowsARelaidLine) {
+  owned_line_table t(0);
+  linemap_add(&t.set, LC_ENTER, 0, "main.c", 1);
+  linemap_line_start(&t.set, 1, 80);
+  linemap_line_start(&t.set, 2, 80);
+  location_t at3 = linemap_position_for_column(&t.set, 3);
+  // A column past the line's width relays it out in a new map.
+  linemap_position_for_column(&t.set, 300);
+  ASSERT_EQ(t.set.info_ordinary.used, 2u);
+  EXPECT_EQ(t.set.info_ordinary.maps[1].reason, LC_RENAME);
+  location_t further = linemap_position_for_loc_and_offset(&t.set, at3, 200);
+  const line_map *map = linemap_lookup(&t.set, further);
+  EXPECT_EQ(map, &t.set.info_ordinary.maps[1]);
+  expanded_location x = linemap_expand_location(&t.set, map, further);
+  EXPECT_EQ(x.line, 2);
+  EXPECT_EQ(x.column, 203);
+}
+
+TEST(LineTable, Modules) {
+  owned_line_table t(0);
+  linemap_add(&t.set, LC_ENTER, 0, "main.c", 1);
+  linemap_line_start(&t.set, 1, 80);
+  location_t import = linemap_position_for_column(&t.set, 8);
+  linemap_line_start(&t.set, 2, 80);
+  location_t mod = linemap_module_loc(&t.set, import, "mod");
+  const line_map_ordinary *mod_map = linemap_check_ordinary(linemap_lookup(&t.set, mod));
+  EXPECT_EQ(mod_map->reason, LC_MODULE);
+  EXPECT_STREQ(mod_map->to_file, "mod");
+  EXPECT_EQ(mod_map->included_from, import);
+  EXPECT_EQ(linemap_get_expansion_line(&t.set, mod), 0);
+  linemap_module_reparent(&t.set, mod, 0);
+  EXPECT_EQ(mod_map->included_from, 0u);
+
+  // Back in main.c, at the line where it was left.
+  location_t back = linemap_module_restore(&t.set, 1);
+  const line_map_ordinary *restored =
+      linemap_check_ordinary(linemap_lookup(&t.set, back));
+  EXPECT_STREQ(restored->to_file, "main.c");
+  EXPECT_EQ(restored->reason, LC_RENAME_VERBATIM);
+  EXPECT_EQ(restored->to_line, 2u);
+  EXPECT_EQ(back, restored->start_location);
+}
+
 // When the ordinary locations run out no map is added: the maps stay sorted,
 // new lines get NO_LOCATION and earlier locations keep their meaning.
 TEST(LineTable, ExhaustedSpaceHandsOutNoLocation) {
