@@ -38,8 +38,7 @@ bool fixit_hint::maybe_append(location_t start, location_t next_loc,
   return true;
 }
 
-rich_location::rich_location(const line_maps *set, location_t loc,
-                             const range_label *label)
+rich_location::rich_location(line_maps *set, location_t loc, const range_label *label)
     : m_line_table(set), m_column_override(0), m_have_expanded_location(false),
       m_seen_impossible_fixit(false), m_fixits_cannot_be_auto_applied(false),
       m_escape_on_output(false), m_expanded_location(), m_path(nullptr) {

@@ -62,7 +62,7 @@ private:
 
 class rich_location {
 public:
-  rich_location(const line_maps *set, location_t loc, const range_label *label = nullptr);
+  rich_location(line_maps *set, location_t loc, const range_label *label = nullptr);
   ~rich_location();
   rich_location(const rich_location &) = delete;
   rich_location &operator=(const rich_location &) = delete;
@@ -117,7 +117,7 @@ public:
 private:
   void maybe_add_fixit(location_t start, location_t next_loc, const char *new_content);
 
-  const line_maps *m_line_table;
+  line_maps *m_line_table;
   semi_embedded_vec<location_range, 3> m_ranges;
   int m_column_override;
   mutable bool m_have_expanded_location;

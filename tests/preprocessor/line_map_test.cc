@@ -38,7 +38,7 @@ TEST(ReservedLocations, ComparisonIsTheDifference) {
 
 TEST(ReservedLocationsDeathTest, AnOrdinaryLocationNeedsATable) {
   EXPECT_EXIT(linemap_lookup(nullptr, 2), testing::KilledBySignal(SIGABRT),
-              "internal compiler error: in require_reserved");
+              "internal compiler error: in require_table_or_reserved");
 }
 
 TEST(ReservedLocationsDeathTest, AnUnknownResolutionKindIsAnInternalError) {

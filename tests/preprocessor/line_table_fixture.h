@@ -1,0 +1,25 @@
+// A line table for tests that owns and frees everything it hands out.
+#ifndef TESTS_PREPROCESSOR_LINE_TABLE_FIXTURE_H
+#define TESTS_PREPROCESSOR_LINE_TABLE_FIXTURE_H
+
+#include <cstdlib>
+
+#include "preprocessor/line_map_build.h"
+
+struct owned_line_table {
+  line_maps set;
+  explicit owned_line_table(unsigned range_bits) {
+    linemap_init(&set, 1);
+    set.default_range_bits = range_bits;
+  }
+  // The table itself frees only its hash table.
+  ~owned_line_table() {
+    for (unsigned i = 0; i < set.info_macro.used; i++)
+      free(set.info_macro.maps[i].macro_locations);
+    free(set.info_macro.maps);
+    free(set.info_ordinary.maps);
+    free(set.m_location_adhoc_data_map.data);
+  }
+};
+
+#endif
