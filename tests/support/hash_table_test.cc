@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <map>
 #include <random>
@@ -14,7 +15,6 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
-#include <csignal>
 
 // Builds table states that insertions alone cannot reach.
 struct hash_table_access {
@@ -205,7 +205,8 @@ TEST(HashTable, SameSlotsAsTheCTable) {
 }
 
 TEST(HashTableDeathTest, InternalErrors) {
-  EXPECT_EXIT(hash_table_higher_prime_index(4294967292ul), testing::KilledBySignal(SIGABRT),
+  EXPECT_EXIT(hash_table_higher_prime_index(4294967292ul),
+              testing::KilledBySignal(SIGABRT),
               "internal compiler error: in hash_table_higher_prime_index");
   EXPECT_EQ(hash_table_higher_prime_index(4294967291ul), 29u);
   EXPECT_EXIT(hashtab_chk_error(), testing::KilledBySignal(SIGABRT),
@@ -453,8 +454,11 @@ TEST_P(HashModel, StringSetAgreesWithUnorderedSet) {
   EXPECT_EQ(got, std::set<std::string>(model.begin(), model.end()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, HashModel,
-                         testing::Combine(testing::Values(1u, 2u, 3u, 4u),
-                                          testing::Bool()));
+INSTANTIATE_TEST_SUITE_P(
+    Seeds, HashModel, testing::Combine(testing::Values(1u, 2u, 3u, 4u), testing::Bool()),
+    [](const testing::TestParamInfo<std::tuple<unsigned, bool>> &info) {
+      return "seed" + std::to_string(std::get<0>(info.param)) +
+             (std::get<1>(info.param) ? "_gorsel" : "_plain");
+    });
 
 } // namespace
