@@ -126,7 +126,7 @@ TEST(CharPropertiesTest, ClassTablesKeepToUnicode12_1) {
 // tables; the combining class and the general category must agree for the
 // characters of Unicode 12.1, which Debian's DerivedAge.txt tells apart.
 TEST(CharPropertiesTest, AgreesWithPythonUnicodedata) {
-  if (system("python3 -c '' >/dev/null 2>&1") != 0)
+  if (system(TOLVAR_PYTHON3 " -c '' >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "python3 is not available";
   // Without the ages every newer character would count as a mismatch.
   const char age_file[] = "/usr/share/unicode/DerivedAge.txt";
@@ -143,7 +143,8 @@ TEST(CharPropertiesTest, AgreesWithPythonUnicodedata) {
             cpp_is_printable_char(c) ? 1 : 0);
   }
   fclose(f);
-  std::string cmd = std::string("python3 - ") + path + " " + age_file + R"( <<'EOF'
+  std::string cmd =
+      std::string(TOLVAR_PYTHON3 " - ") + path + " " + age_file + R"( <<'EOF'
 import sys, unicodedata
 ages = {}
 for line in open(sys.argv[2]):
