@@ -124,9 +124,20 @@ void run_sort(sort_entry e, records &r) {
   }
 }
 
+#if __has_feature(address_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+
 TEST(Sort, AgreesWithTheStandardSorts) {
   std::mt19937 rng(20240611);
   const size_t sizes[] = {3, 4, 5, 8, 12, 16, 24, 100, 130};
+  // Under the sanitizers the time goes with the bytes sorted: there the
+  // largest counts run with three small record sizes (one of them odd).
+  auto skipped = [](size_t size, size_t n) {
+    return sanitized && n >= 1000 && size != 3 && size != 5 && size != 24;
+  };
   std::vector<size_t> counts;
   for (size_t n = 0; n <= 70; n++)
     counts.push_back(n);
@@ -137,28 +148,29 @@ TEST(Sort, AgreesWithTheStandardSorts) {
   for (size_t size : sizes)
     for (size_t n : counts)
       for (unsigned range : key_ranges)
-        for (int order : {0, 1, -1})
-          // The comparator with data reads the key from the record's end.
-          for (size_t key_off : {size_t(0), size - 1}) {
-            const records input = make_records(rng, n, size, key_off, range, order);
-            const std::vector<unsigned char> expected = stable_reference(input);
-            sort_entry stable = key_off == 0 ? STABLE : STABLE_R;
-            sort_entry plain = key_off == 0 ? PLAIN : PLAIN_R;
-            for (sort_entry e : {stable, plain}) {
-              records r = input;
-              run_sort(e, r);
-              SCOPED_TRACE("size " + std::to_string(size) + ", n " + std::to_string(n) +
-                           ", keys " + std::to_string(range) + ", order " +
-                           std::to_string(order) + ", entry " + std::to_string(e));
-              if (e == stable) {
-                ASSERT_EQ(r.bytes, expected);
-                continue;
+        if (!skipped(size, n))
+          for (int order : {0, 1, -1})
+            // The comparator with data reads the key from the record's end.
+            for (size_t key_off : {size_t(0), size - 1}) {
+              const records input = make_records(rng, n, size, key_off, range, order);
+              const std::vector<unsigned char> expected = stable_reference(input);
+              sort_entry stable = key_off == 0 ? STABLE : STABLE_R;
+              sort_entry plain = key_off == 0 ? PLAIN : PLAIN_R;
+              for (sort_entry e : {stable, plain}) {
+                records r = input;
+                run_sort(e, r);
+                SCOPED_TRACE("size " + std::to_string(size) + ", n " + std::to_string(n) +
+                             ", keys " + std::to_string(range) + ", order " +
+                             std::to_string(order) + ", entry " + std::to_string(e));
+                if (e == stable) {
+                  ASSERT_EQ(r.bytes, expected);
+                  continue;
+                }
+                // Unstable: position by position the key is the stable
+                // order's, and the record is the one that had its tag there.
+                ASSERT_EQ(first_misplaced(r, expected), n);
               }
-              // Unstable: position by position the key is the stable
-              // order's, and the record is the one that had its tag there.
-              ASSERT_EQ(first_misplaced(r, expected), n);
             }
-          }
 }
 
 int calls;
