@@ -1110,7 +1110,6 @@ def main(argv):
         with open(tmp, "w", encoding="utf-8") as f:
             f.write(text)
         os.replace(tmp, target)
-    sys.stdout.write(files["options_not_given.txt"])
     return 0
 
 

@@ -333,7 +333,7 @@ for i in range(n):
 )";
 
 TEST(JsonRoundTripTest, RandomTreesReadBackByPython) {
-  if (system("python3 -c '' >/dev/null 2>&1") != 0)
+  if (system(TOLVAR_PYTHON3 " -c '' >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "python3 is not available";
   char dir[] = "/tmp/json_round_trip_XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
@@ -358,8 +358,8 @@ TEST(JsonRoundTripTest, RandomTreesReadBackByPython) {
   std::string script = std::string(dir) + "/read.py";
   std::ofstream(script) << reader_script;
   std::string out = std::string(dir) + "/out.txt";
-  std::string cmd =
-      "python3 " + script + " " + dir + " " + std::to_string(2 * trees) + " > " + out;
+  std::string cmd = TOLVAR_PYTHON3 " " + script + " " + dir + " " +
+                    std::to_string(2 * trees) + " > " + out;
   ASSERT_EQ(system(cmd.c_str()), 0);
   std::stringstream got;
   got << std::ifstream(out).rdbuf();

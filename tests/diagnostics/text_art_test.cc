@@ -394,7 +394,7 @@ std::string box_drawing_name(directions d) {
 }
 
 TEST(ThemeTest, CharactersMatchTheirUnicodeNames) {
-  if (system("python3 -c '' >/dev/null 2>&1") != 0)
+  if (system(TOLVAR_PYTHON3 " -c '' >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "python3 is not available";
   std::string lines;
   char buf[128];
@@ -437,16 +437,17 @@ TEST(ThemeTest, CharactersMatchTheirUnicodeNames) {
   ASSERT_GE(fd, 0);
   ASSERT_EQ(write(fd, lines.data(), lines.size()), ssize_t(lines.size()));
   close(fd);
-  std::string cmd = std::string("python3 -c '\n"
-                                "import sys, unicodedata\n"
-                                "bad = 0\n"
-                                "for line in open(sys.argv[1]):\n"
-                                "    cp, name = line.rstrip(\"\\n\").split(\";\")\n"
-                                "    got = unicodedata.name(chr(int(cp, 16)))\n"
-                                "    if got != name:\n"
-                                "        print(cp, got, \"!=\", name); bad = 1\n"
-                                "sys.exit(bad)\n' ") +
-                    path;
+  std::string cmd =
+      std::string(TOLVAR_PYTHON3 " -c '\n"
+                                 "import sys, unicodedata\n"
+                                 "bad = 0\n"
+                                 "for line in open(sys.argv[1]):\n"
+                                 "    cp, name = line.rstrip(\"\\n\").split(\";\")\n"
+                                 "    got = unicodedata.name(chr(int(cp, 16)))\n"
+                                 "    if got != name:\n"
+                                 "        print(cp, got, \"!=\", name); bad = 1\n"
+                                 "sys.exit(bad)\n' ") +
+      path;
   EXPECT_EQ(system(cmd.c_str()), 0);
   unlink(path);
 }

@@ -307,8 +307,9 @@ class Output(unittest.TestCase):
                       table)
 
     def test_report_of_what_is_not_given(self):
+        # The report goes to its file only; the build output stays quiet.
         report = self.files["options_not_given.txt"]
-        self.assertEqual(report, self.stdout)
+        self.assertEqual(self.stdout, "")
         self.assertIn("  prefix: 1 by the rule, 3 by the stated count; the rule holds\n",
                       report)
         self.assertIn("  lang-C: 2 of 5 given, 3 not given\n", report)

@@ -126,8 +126,13 @@ TEST(CharPropertiesTest, ClassTablesKeepToUnicode12_1) {
 // tables; the combining class and the general category must agree for the
 // characters of Unicode 12.1, which Debian's DerivedAge.txt tells apart.
 TEST(CharPropertiesTest, AgreesWithPythonUnicodedata) {
-  if (system("python3 -c '' >/dev/null 2>&1") != 0)
+  if (system(TOLVAR_PYTHON3 " -c '' >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "python3 is not available";
+  // Without the ages every newer character would count as a mismatch.
+  const char age_file[] = "/usr/share/unicode/DerivedAge.txt";
+  ASSERT_EQ(access(age_file, R_OK), 0)
+      << age_file
+      << " is missing: install the Debian package unicode-data (scripts/deps)";
   char path[] = "/tmp/char_properties_XXXXXX";
   int fd = mkstemp(path);
   ASSERT_GE(fd, 0);
@@ -138,19 +143,18 @@ TEST(CharPropertiesTest, AgreesWithPythonUnicodedata) {
             cpp_is_printable_char(c) ? 1 : 0);
   }
   fclose(f);
-  std::string cmd = std::string("python3 - ") + path + R"( <<'EOF'
-import os, sys, unicodedata
+  std::string cmd =
+      std::string(TOLVAR_PYTHON3 " - ") + path + " " + age_file + R"( <<'EOF'
+import sys, unicodedata
 ages = {}
-age_file = "/usr/share/unicode/DerivedAge.txt"
-if os.path.exists(age_file):
-    for line in open(age_file):
-        line = line.split("#")[0].strip()
-        if line:
-            span, version = (s.strip() for s in line.split(";"))
-            lo, _, hi = span.partition("..")
-            old = tuple(int(x) for x in version.split(".")) <= (12, 1)
-            for c in range(int(lo, 16), int(hi or lo, 16) + 1):
-                ages[c] = old
+for line in open(sys.argv[2]):
+    line = line.split("#")[0].strip()
+    if line:
+        span, version = (s.strip() for s in line.split(";"))
+        lo, _, hi = span.partition("..")
+        old = tuple(int(x) for x in version.split(".")) <= (12, 1)
+        for c in range(int(lo, 16), int(hi or lo, 16) + 1):
+            ages[c] = old
 # Format characters drawn as a sign over the digits that follow.
 prepended_marks = set(range(0x600, 0x606)) | {0x6DD, 0x70F, 0x890, 0x891, 0x8E2,
                                                0x110BD, 0x110CD}
@@ -160,18 +164,15 @@ for line in open(sys.argv[1]):
                                        for i, x in enumerate(line.split()))
     ch = chr(cp)
     cat = unicodedata.category(ch)
-    if ages:
-        old = ages.get(cp, False)
-        want_printable = old and (cat[0] in "LMNPS" or cat == "Zs")
-        if want_printable != bool(printable):
-            bad += 1
-            if bad < 20:
-                print("U+%04X %s: printable %d" % (cp, cat, printable))
+    old = ages.get(cp, False)
+    want_printable = old and (cat[0] in "LMNPS" or cat == "Zs")
+    if want_printable != bool(printable):
+        bad += 1
+        if bad < 20:
+            print("U+%04X %s: printable %d" % (cp, cat, printable))
     if cat == "Cn":
         continue
-    want_combining = unicodedata.combining(ch) != 0
-    if ages and not ages.get(cp, False):
-        want_combining = False
+    want_combining = old and unicodedata.combining(ch) != 0
     if cat in ("Mn", "Me") or (cat == "Cf" and cp not in prepended_marks):
         want_width = 0
     elif 0x1160 <= cp <= 0x11FF:

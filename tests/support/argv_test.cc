@@ -70,21 +70,22 @@ std::string run_capture(const std::string &command) {
 // python3's POSIX-mode shlex.split of each file. A file shlex rejects
 // (unbalanced quote, trailing backslash) gives {"<error>"}.
 std::vector<Args> shlex_split_files(const std::vector<std::string> &files) {
-  std::string command = "python3 -c '"
-                        "import shlex, sys\n"
-                        "out = sys.stdout.buffer\n"
-                        "for name in sys.argv[1:]:\n"
-                        "    text = open(name, \"rb\").read().decode(\"latin-1\")\n"
-                        "    try:\n"
-                        "        words = shlex.split(text)\n"
-                        "    except ValueError:\n"
-                        "        out.write(b\"E\\n\")\n"
-                        "        continue\n"
-                        "    out.write(b\"%d\\n\" % len(words))\n"
-                        "    for w in words:\n"
-                        "        b = w.encode(\"latin-1\")\n"
-                        "        out.write(b\"%d\\n\" % len(b) + b)\n"
-                        "'";
+  std::string command =
+      TOLVAR_PYTHON3 " -c '"
+                     "import shlex, sys\n"
+                     "out = sys.stdout.buffer\n"
+                     "for name in sys.argv[1:]:\n"
+                     "    text = open(name, \"rb\").read().decode(\"latin-1\")\n"
+                     "    try:\n"
+                     "        words = shlex.split(text)\n"
+                     "    except ValueError:\n"
+                     "        out.write(b\"E\\n\")\n"
+                     "        continue\n"
+                     "    out.write(b\"%d\\n\" % len(words))\n"
+                     "    for w in words:\n"
+                     "        b = w.encode(\"latin-1\")\n"
+                     "        out.write(b\"%d\\n\" % len(b) + b)\n"
+                     "'";
   for (const std::string &f : files)
     command += " " + f;
   std::string out = run_capture(command);

@@ -454,8 +454,11 @@ TEST_P(HashModel, StringSetAgreesWithUnorderedSet) {
   EXPECT_EQ(got, std::set<std::string>(model.begin(), model.end()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, HashModel,
-                         testing::Combine(testing::Values(1u, 2u, 3u, 4u),
-                                          testing::Bool()));
+INSTANTIATE_TEST_SUITE_P(
+    Seeds, HashModel, testing::Combine(testing::Values(1u, 2u, 3u, 4u), testing::Bool()),
+    [](const testing::TestParamInfo<std::tuple<unsigned, bool>> &info) {
+      return "seed" + std::to_string(std::get<0>(info.param)) +
+             (std::get<1>(info.param) ? "_gorsel" : "_plain");
+    });
 
 } // namespace

@@ -2,6 +2,7 @@
 // streams, statuses and times, clean-up, and injected primitive failures.
 #include "support/pex.h"
 #include "support/pex_ops.h"
+#include "support/temp_file.h"
 
 #include <gtest/gtest.h>
 
@@ -448,6 +449,20 @@ TEST(PexPipeline, InputFile) {
     pex_pipeline *obj = pex_init(0, "t", nullptr);
     FILE *f = pex_input_file(obj, 0, named ? in.c_str() : nullptr);
     ASSERT_NE(f, nullptr);
+    // A generated input file stays behind by design: the test removes it.
+    std::string written =
+        std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fileno(f)));
+    struct Remover {
+      std::string name;
+      ~Remover() {
+        if (!name.empty())
+          unlink(name.c_str());
+      }
+    } remove_generated{named ? "" : written};
+    if (!named)
+      EXPECT_TRUE(std::filesystem::equivalent(
+          std::filesystem::path(written).parent_path(), choose_tmpdir()))
+          << written;
     fputs("lower\n", f);
     // A second input, or an input after a program, is refused.
     errno = 0;
@@ -461,8 +476,7 @@ TEST(PexPipeline, InputFile) {
     ASSERT_EQ(pex_get_status(obj, 1, &status), 1);
     pex_free(obj);
     EXPECT_EQ(read_file(dir.at("out")), "LOWER\n");
-    if (named)
-      EXPECT_EQ(read_file(in), "lower\n");
+    EXPECT_EQ(read_file(written), "lower\n");
   }
   // An input stream nobody ran a program on is still closed.
   pex_pipeline *obj = pex_init(0, "t", nullptr);

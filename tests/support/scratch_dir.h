@@ -12,10 +12,11 @@
 struct ScratchDir {
   std::string path;
 
-  ScratchDir() {
-    char name[] = "/tmp/tolvar-test-XXXXXX";
+  explicit ScratchDir(const std::string &parent = "/tmp") {
+    std::string pattern = parent + "/tolvar-test-XXXXXX";
+    char *name = pattern.data();
     if (!mkdtemp(name))
-      ADD_FAILURE() << "mkdtemp failed";
+      ADD_FAILURE() << "mkdtemp failed in " << parent;
     // Other users (a test that drops privileges) may need to reach inside.
     std::filesystem::permissions(name, std::filesystem::perms(0755));
     // Relocation compares resolved names, so the directory's own name is

@@ -34,11 +34,14 @@ struct records {
 records make_records(std::mt19937 &rng, size_t n, size_t size, size_t key_off,
                      unsigned key_range, int order) {
   records r{size, key_off, std::vector<unsigned char>(n * size)};
-  std::uniform_int_distribution<unsigned> byte(0, 255), key(0, key_range - 1);
+  // Filler bytes four to a draw: the sanitizer builds spend their time here.
+  for (size_t b = 0; b < r.bytes.size(); b += 4) {
+    uint32_t word = rng();
+    memcpy(&r.bytes[b], &word, std::min<size_t>(4, r.bytes.size() - b));
+  }
+  std::uniform_int_distribution<unsigned> key(0, key_range - 1);
   for (size_t i = 0; i < n; i++) {
     unsigned char *rec = &r.bytes[i * size];
-    for (size_t b = 0; b < size; b++)
-      rec[b] = static_cast<unsigned char>(byte(rng));
     unsigned k = key(rng);
     if (order > 0)
       k = static_cast<unsigned>(i * key_range / (n + 1));
@@ -65,17 +68,40 @@ int cmp_byte_at(const void *a, const void *b, void *data) {
   return (ka - kb) * 0x800000;
 }
 
+// The records of r in the order of idx.
+std::vector<unsigned char> gathered(const records &r, const std::vector<size_t> &idx) {
+  std::vector<unsigned char> out(r.bytes.size());
+  for (size_t i = 0; i < idx.size(); i++)
+    memcpy(&out[i * r.size], &r.bytes[idx[i] * r.size], r.size);
+  return out;
+}
+
 // The reference order: std::stable_sort of the records by key.
 std::vector<unsigned char> stable_reference(const records &r) {
   std::vector<size_t> idx(r.count());
   std::iota(idx.begin(), idx.end(), 0);
   std::stable_sort(idx.begin(), idx.end(),
                    [&](size_t a, size_t b) { return r.key(a) < r.key(b); });
-  std::vector<unsigned char> out;
-  for (size_t i : idx)
-    out.insert(out.end(), r.bytes.begin() + i * r.size,
-               r.bytes.begin() + (i + 1) * r.size);
-  return out;
+  return gathered(r, idx);
+}
+
+// The first position where the unstable sort r disagrees with the stable
+// order expected beyond the order of equal keys, or the count when none.
+size_t first_misplaced(const records &r, const std::vector<unsigned char> &expected) {
+  records stable{r.size, r.key_off, expected};
+  size_t n = r.count();
+  std::vector<size_t> where(n);
+  for (size_t j = 0; j < n; j++)
+    where[stable.tag(j)] = j;
+  std::vector<bool> seen(n);
+  for (size_t i = 0; i < n; i++) {
+    size_t t = r.tag(i);
+    if (t >= n || seen[t] || r.key(i) != stable.key(i) ||
+        memcmp(&r.bytes[i * r.size], &expected[where[t] * r.size], r.size) != 0)
+      return i;
+    seen[t] = true;
+  }
+  return n;
 }
 
 enum sort_entry { PLAIN, STABLE, PLAIN_R, STABLE_R };
@@ -98,9 +124,20 @@ void run_sort(sort_entry e, records &r) {
   }
 }
 
+#if __has_feature(address_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+
 TEST(Sort, AgreesWithTheStandardSorts) {
   std::mt19937 rng(20240611);
   const size_t sizes[] = {3, 4, 5, 8, 12, 16, 24, 100, 130};
+  // Under the sanitizers the time goes with the bytes sorted: there the
+  // largest counts run with three small record sizes (one of them odd).
+  auto skipped = [](size_t size, size_t n) {
+    return sanitized && n >= 1000 && size != 3 && size != 5 && size != 24;
+  };
   std::vector<size_t> counts;
   for (size_t n = 0; n <= 70; n++)
     counts.push_back(n);
@@ -111,40 +148,29 @@ TEST(Sort, AgreesWithTheStandardSorts) {
   for (size_t size : sizes)
     for (size_t n : counts)
       for (unsigned range : key_ranges)
-        for (int order : {0, 1, -1})
-          for (sort_entry e : {PLAIN, STABLE, PLAIN_R, STABLE_R}) {
+        if (!skipped(size, n))
+          for (int order : {0, 1, -1})
             // The comparator with data reads the key from the record's end.
-            size_t key_off = e == PLAIN || e == STABLE ? 0 : size - 1;
-            records r = make_records(rng, n, size, key_off, range, order);
-            std::vector<unsigned char> expected = stable_reference(r);
-            run_sort(e, r);
-            SCOPED_TRACE("size " + std::to_string(size) + ", n " + std::to_string(n) +
-                         ", keys " + std::to_string(range) + ", order " +
-                         std::to_string(order) + ", entry " + std::to_string(e));
-            if (e == STABLE || e == STABLE_R) {
-              ASSERT_EQ(r.bytes, expected);
-              continue;
+            for (size_t key_off : {size_t(0), size - 1}) {
+              const records input = make_records(rng, n, size, key_off, range, order);
+              const std::vector<unsigned char> expected = stable_reference(input);
+              sort_entry stable = key_off == 0 ? STABLE : STABLE_R;
+              sort_entry plain = key_off == 0 ? PLAIN : PLAIN_R;
+              for (sort_entry e : {stable, plain}) {
+                records r = input;
+                run_sort(e, r);
+                SCOPED_TRACE("size " + std::to_string(size) + ", n " + std::to_string(n) +
+                             ", keys " + std::to_string(range) + ", order " +
+                             std::to_string(order) + ", entry " + std::to_string(e));
+                if (e == stable) {
+                  ASSERT_EQ(r.bytes, expected);
+                  continue;
+                }
+                // Unstable: position by position the key is the stable
+                // order's, and the record is the one that had its tag there.
+                ASSERT_EQ(first_misplaced(r, expected), n);
+              }
             }
-            // Unstable: the keys come out as std::sort leaves them, and
-            // ordering equal keys by original index gives back the records.
-            std::vector<unsigned char> keys, std_keys;
-            for (size_t i = 0; i < n; i++) {
-              keys.push_back(r.key(i));
-              std_keys.push_back(expected[i * size + key_off]);
-            }
-            std::sort(std_keys.begin(), std_keys.end());
-            ASSERT_EQ(keys, std_keys);
-            std::vector<size_t> idx(n);
-            std::iota(idx.begin(), idx.end(), 0);
-            std::sort(idx.begin(), idx.end(), [&](size_t a, size_t b) {
-              return r.key(a) != r.key(b) ? r.key(a) < r.key(b) : r.tag(a) < r.tag(b);
-            });
-            std::vector<unsigned char> regrouped;
-            for (size_t i : idx)
-              regrouped.insert(regrouped.end(), r.bytes.begin() + i * size,
-                               r.bytes.begin() + (i + 1) * size);
-            ASSERT_EQ(regrouped, expected);
-          }
 }
 
 int calls;

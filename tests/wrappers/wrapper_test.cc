@@ -404,6 +404,39 @@ TEST_F(RelocationTest, ProgramLocationOrTheVariable) {
   }
 }
 
+// An installation made by the build's own install step, into a prefix
+// other than the configured one: its target tool directories exist and
+// are searched, bin/ of the target before libexec.
+TEST_F(RelocationTest, InstalledProgramsFindTheirTools) {
+  ScratchDir build_scratch(TOLVAR_BINARY_DIR);
+  std::string q = build_scratch.at("prefix");
+  Result install = run(CMAKE_COMMAND, {"--install", TOLVAR_BINARY_DIR, "--prefix", q},
+                       env(), dir.path);
+  ASSERT_EQ(install.exit_code(), 0) << install.out << install.err;
+  EXPECT_TRUE(fs::is_directory(q + "/lib/tolvar/" + target + "/" + version));
+  ASSERT_TRUE(fs::is_directory(exec_tools(q)));
+  ASSERT_TRUE(fs::is_directory(libexec_tools(q)));
+  make_executable(exec_tools(q) + "/nm", recorder_script);
+  make_executable(libexec_tools(q) + "/nm", recorder_script);
+  make_executable(libexec_tools(q) + "/ranlib", recorder_script);
+  struct Case {
+    std::string program;
+    std::string expected; // the tool that ran, resolved
+  } cases[] = {
+      {q + "/bin/tolvar-nm", exec_tools(q) + "/nm"},
+      {q + "/bin/tolvar-ranlib", libexec_tools(q) + "/ranlib"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.program);
+    fs::remove(log + ".args");
+    Result r = wrap(c.program, {"x.o"});
+    EXPECT_EQ(r.exit_code(), 0) << r.err;
+    std::vector<std::string> got = recorded_args();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(resolved(got[0]), resolved(c.expected));
+  }
+}
+
 // --- this machine's archive tools -------------------------------------------
 
 struct RealToolTest : WrapperTest {
