@@ -40,6 +40,8 @@ enum re_opcode : unsigned char {
   OP_STAR_BACK,       // slot (2), offset (4): jump back, unless the iteration was empty
   OP_PLUS_BACK,       // slot (2), offset (4): as OP_STAR_BACK, keeping a way out
   OP_REPEAT,          // min (2), max (2), one single-byte instruction
+  OP_PASS_CHECK,      // slot (2): fail when the pass begun at the slot's mark was empty
+  OP_CLEAR_GROUPS,    // first (1), count (1): a new pass of the group around them
 };
 
 enum { ANY_NOT_NEWLINE = 1, ANY_NOT_NUL = 2 };

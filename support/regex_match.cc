@@ -17,8 +17,9 @@ enum frame_kind : int32_t {
   FRAME_RESUME,     // pc, position
   FRAME_REPEAT,     // pc, lowest position, next position to try
   FRAME_UNDO_START, // group, old start
-  FRAME_UNDO_END,   // group, old end
+  FRAME_UNDO_END,   // group, old end, old taking-part flag
   FRAME_UNDO_LOOP,  // slot, old position, old again flag
+  FRAME_UNDO_CLEAR, // group
 };
 
 struct frame {
@@ -56,6 +57,10 @@ struct matcher {
 
   regoff_t start[kMaxRecordedGroups + 1];
   regoff_t end[kMaxRecordedGroups + 1];
+  // Whether the group took part in the current pass of every repeated group
+  // around it. A group that did not is reported unset, but a back reference
+  // still matches what it matched last.
+  bool taking_part[kMaxRecordedGroups + 1];
   regoff_t best_start[kMaxRecordedGroups + 1];
   regoff_t best_end[kMaxRecordedGroups + 1];
 
@@ -127,6 +132,9 @@ bool start_memo(matcher &m) {
       open[depth++] = slot;
       break;
     }
+    case OP_PASS_CHECK:
+      depth--;
+      break;
     case OP_STAR_BACK:
     case OP_PLUS_BACK:
       if (read_u16(op + 1) != kNoLoopSlot)
@@ -222,8 +230,8 @@ inline bool single_byte_matches(const matcher &m, const unsigned char *op,
 
 void keep_best(matcher &m) {
   for (unsigned g = 1; g <= m.ngroups; g++) {
-    m.best_start[g] = m.start[g];
-    m.best_end[g] = m.end[g];
+    m.best_start[g] = m.taking_part[g] ? m.start[g] : -1;
+    m.best_end[g] = m.taking_part[g] ? m.end[g] : -1;
   }
 }
 
@@ -233,8 +241,10 @@ void keep_best(matcher &m) {
 long attempt(matcher &m, long pos0) {
   m.top = 0;
   m.looping_back = false;
-  for (unsigned g = 1; g <= m.ngroups; g++)
+  for (unsigned g = 1; g <= m.ngroups; g++) {
     m.start[g] = m.end[g] = -1;
+    m.taking_part[g] = true;
+  }
   const unsigned char *prog = m.prog;
   const unsigned char *text = m.text;
   long best = -1;
@@ -312,10 +322,23 @@ long attempt(matcher &m, long pos0) {
         m.start[op[1]] = static_cast<regoff_t>(pos);
         break;
       case OP_END_GROUP:
-        ok = push(m, FRAME_UNDO_END, op[1], m.end[op[1]]);
+        ok = push(m, FRAME_UNDO_END, op[1], m.end[op[1]], m.taking_part[op[1]]);
         if (!ok)
           return -2;
         m.end[op[1]] = static_cast<regoff_t>(pos);
+        m.taking_part[op[1]] = true;
+        break;
+      case OP_CLEAR_GROUPS:
+        for (unsigned g = op[1]; g < op[1] + op[2]; g++) {
+          if (m.taking_part[g]) {
+            if (!push(m, FRAME_UNDO_CLEAR, g, 0))
+              return -2;
+            m.taking_part[g] = false;
+          }
+        }
+        break;
+      case OP_PASS_CHECK:
+        ok = pos != m.loop[read_u16(op + 1)];
         break;
       case OP_BACKREF: {
         long from = m.start[op[1]];
@@ -421,6 +444,9 @@ long attempt(matcher &m, long pos0) {
         m.start[f.a] = f.b;
       } else if (f.kind == FRAME_UNDO_END) {
         m.end[f.a] = f.b;
+        m.taking_part[f.a] = f.c;
+      } else if (f.kind == FRAME_UNDO_CLEAR) {
+        m.taking_part[f.a] = true;
       } else if (f.kind == FRAME_UNDO_LOOP) {
         m.loop[f.a] = f.b;
         m.again[f.a] = f.c;

@@ -279,6 +279,17 @@ TEST(Regex, Subexpressions) {
       // The bound asks for a second iteration.
       {"(a*){2}", E, "aa", "0,2 2,2 -1,-1"},
       {"(a*){2,}", E, "aa", "0,2 2,2 -1,-1"},
+      // Bounded repeats keep the same rule past their lower bound.
+      {"(a?){0,3}b", E, "aab", "0,3 1,2 -1,-1"},
+      {"(a*){1,3}", E, "aa", "0,2 0,2 -1,-1"},
+      {"(a?){2,3}b", E, "ab", "0,2 1,1 -1,-1"},
+      {"\\(a*\\)\\{0,2\\}b", B, "aab", "0,3 0,2 -1,-1"},
+      // A group inside a repeated one reports the last pass, or nothing.
+      {"((a)|b)*", E, "ab", "0,2 1,2 -1,-1"},
+      {"((a)|b){2}", E, "ba", "0,2 1,2 1,2"},
+      {"((a)|b){2}", E, "ab", "0,2 1,2 -1,-1"},
+      // A back reference still matches what its group matched last.
+      {"((a)|b)*\\2", E, "aba", "0,3 1,2 -1,-1"},
   };
   for (const auto &c : empty_iterations)
     EXPECT_EQ(run(c.pattern, c.cflags, c.subject, 0, 2), c.expected)
