@@ -36,11 +36,31 @@ constexpr unsigned kLocalLoopSlots = 32;
 // explored states, within this many bits of memory.
 constexpr long kMemoAfterBacktracks = 4096;
 constexpr size_t kMemoMaxBits = size_t{64} << 20;
+// With back references explored states are kept in a hash set, within
+// this many bytes.
+constexpr size_t kMemoMaxSetBytes = size_t{256} << 20;
+constexpr size_t kMemoInitialSetKeys = 1024;
 
 struct memo_tables {
   int32_t *index;      // per program byte: branch point number, or -1
   uint16_t *enclosing; // per program byte: innermost checked loop slot
   uint16_t *parent;    // per slot: the checked loop around it
+  // The groups that back references name.
+  unsigned char refs[9];
+  unsigned nrefs;
+  // Per program byte: bit 2i when the start of group refs[i] may still be
+  // read by a back reference before it is set again, bit 2i + 1 likewise
+  // for its end.
+  uint32_t *live;
+};
+
+// Explored states with the spans of the referenced groups: keys of
+// key_length values each, the first -1 in a free entry.
+struct memo_set {
+  int32_t *keys;
+  size_t capacity; // keys, a power of two
+  size_t count;
+  size_t key_length;
 };
 
 struct matcher {
@@ -81,13 +101,123 @@ struct matcher {
   int memo_state; // 0 undecided, 1 on, -1 off
   memo_tables memo;
   unsigned char *memo_bits;
+  memo_set memo_set;
 };
+
+bool allocate_set(memo_set &set, size_t capacity) {
+  size_t bytes = capacity * set.key_length * sizeof(int32_t);
+  if (bytes > kMemoMaxSetBytes)
+    return false;
+  int32_t *keys = static_cast<int32_t *>(malloc(bytes));
+  if (!keys)
+    return false;
+  for (size_t i = 0; i < capacity; i++)
+    keys[i * set.key_length] = -1;
+  set.keys = keys;
+  set.capacity = capacity;
+  return true;
+}
+
+uint64_t key_hash(const int32_t *key, size_t n) {
+  uint64_t h = 0;
+  for (size_t i = 0; i < n; i++)
+    h = (h ^ static_cast<uint32_t>(key[i])) * 0x9E3779B97F4A7C15u;
+  return h;
+}
+
+void insert_key(memo_set &set, const int32_t *key, uint64_t h) {
+  size_t n = set.key_length;
+  size_t mask = set.capacity - 1;
+  size_t at = (h ^ (h >> 32)) & mask;
+  while (set.keys[at * n] != -1)
+    at = (at + 1) & mask;
+  memcpy(set.keys + at * n, key, n * sizeof(int32_t));
+  set.count++;
+}
+
+bool grow_set(memo_set &set) {
+  memo_set bigger = set;
+  if (!allocate_set(bigger, set.capacity * 2))
+    return false;
+  bigger.count = 0;
+  size_t n = set.key_length;
+  for (size_t i = 0; i < set.capacity; i++)
+    if (set.keys[i * n] != -1)
+      insert_key(bigger, set.keys + i * n, key_hash(set.keys + i * n, n));
+  free(set.keys);
+  set = bigger;
+  return true;
+}
+
+// Fills T.live: a backward walk over the program, repeated until nothing
+// changes (loops carry values round).
+bool find_live_registers(const unsigned char *prog, size_t used, memo_tables &t) {
+  t.live = static_cast<uint32_t *>(calloc(used, sizeof(uint32_t)));
+  size_t *starts = static_cast<size_t *>(malloc(used * sizeof(size_t)));
+  if (!t.live || !starts) {
+    free(starts);
+    return false;
+  }
+  size_t n = 0;
+  for (size_t pc = kProgramHeader; pc < used; pc += re_op_size(prog + pc))
+    starts[n++] = pc;
+  auto live_at = [&](long pc) {
+    return pc >= 0 && static_cast<size_t>(pc) < used ? t.live[pc] : 0;
+  };
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (size_t i = n; i-- > 0;) {
+      size_t pc = starts[i];
+      const unsigned char *op = prog + pc;
+      long next = static_cast<long>(pc + re_op_size(op));
+      uint32_t out = 0;
+      switch (op[0]) {
+      case OP_JUMP:
+        out = live_at(next + read_s32(op + 1));
+        break;
+      case OP_ON_FAILURE_JUMP:
+        out = live_at(next) | live_at(next + read_s32(op + 1));
+        break;
+      case OP_STAR_BACK:
+      case OP_PLUS_BACK:
+        out = live_at(next) | live_at(next + read_s32(op + 3));
+        break;
+      default:
+        out = live_at(next);
+        break;
+      }
+      for (unsigned r = 0; r < t.nrefs; r++) {
+        if (op[1] != t.refs[r])
+          continue;
+        if (op[0] == OP_BACKREF)
+          out |= 3u << (2 * r);
+        else if (op[0] == OP_START_GROUP)
+          out &= ~(1u << (2 * r));
+        else if (op[0] == OP_END_GROUP)
+          out &= ~(2u << (2 * r));
+      }
+      if (out != t.live[pc]) {
+        t.live[pc] = out;
+        changed = true;
+      }
+    }
+  }
+  free(starts);
+  return true;
+}
+
+bool start_memo_set(matcher &m) {
+  m.memo_set.key_length = 3 + 2 * m.memo.nrefs;
+  m.memo_set.count = 0;
+  return find_live_registers(m.prog, m.used, m.memo) &&
+         allocate_set(m.memo_set, kMemoInitialSetKeys);
+}
 
 // Without back references, what can follow a state depends only on its
 // program and subject positions, and on which of the loops around it that
 // check their iterations for progress have not moved on yet in their
-// current iteration (their STAR_BACK or PLUS_BACK compares positions only
-// to tell that). An inner loop's iteration began no earlier than an outer
+// current iteration (their STAR_BACK, PLUS_BACK or PASS_CHECK compares
+// positions only to tell that). An inner loop's iteration began no earlier than an outer
 // one's, so those loops are the K innermost: (pc, position, K) is the
 // state. A state is entered, then explored to the end before it can be
 // entered again (every way back to it consumes input), so a second entry
@@ -95,7 +225,10 @@ struct matcher {
 // and a failed attempt at an earlier start found nothing at all. Whether an
 // empty iteration of one of those loops goes on or fails back to the way out
 // kept before it began, the match goes on from the same position, so the
-// loops' again flags need not be part of the state.
+// loops' again flags need not be part of the state. With back references
+// the spans of the groups they name are part of it too, and so are those
+// flags, which decide the span an empty iteration leaves; such states are
+// kept in a hash set.
 bool start_memo(matcher &m) {
   unsigned slots = read_u16(m.prog);
   memo_tables &t = m.memo;
@@ -117,7 +250,8 @@ bool start_memo(matcher &m) {
     t.enclosing[pc] = innermost;
     switch (op[0]) {
     case OP_BACKREF:
-      ok = false;
+      if (!memchr(t.refs, op[1], t.nrefs))
+        t.refs[t.nrefs++] = op[1];
       break;
     case OP_ON_FAILURE_JUMP:
     case OP_REPEAT:
@@ -149,10 +283,34 @@ bool start_memo(matcher &m) {
     }
   }
   free(open);
+  if (ok && count > 0 && t.nrefs > 0)
+    return start_memo_set(m);
   size_t bits = static_cast<size_t>(count) * static_cast<size_t>(m.size + 1);
   if (ok && count > 0 && bits <= kMemoMaxBits)
     m.memo_bits = static_cast<unsigned char *>(calloc((bits + 7) / 8, 1));
   return m.memo_bits != nullptr;
+}
+
+// Whether the state with KEY was entered before; records it. A set that
+// cannot grow starts afresh, which costs pruning, not answers.
+bool seen_in_set(memo_set &set, const int32_t *key) {
+  size_t n = set.key_length;
+  uint64_t h = key_hash(key, n);
+  size_t mask = set.capacity - 1;
+  for (size_t at = (h ^ (h >> 32)) & mask;; at = (at + 1) & mask) {
+    const int32_t *entry = set.keys + at * n;
+    if (entry[0] == -1)
+      break;
+    if (memcmp(entry, key, n * sizeof(int32_t)) == 0)
+      return true;
+  }
+  if (2 * (set.count + 1) > set.capacity && !grow_set(set)) {
+    for (size_t i = 0; i < set.capacity; i++)
+      set.keys[i * n] = -1;
+    set.count = 0;
+  }
+  insert_key(set, key, h);
+  return false;
 }
 
 // Whether an equivalent state was entered before; marks this one entered.
@@ -160,9 +318,39 @@ bool seen_before(matcher &m, size_t pc, long pos) {
   if (m.memo_state <= 0 || m.memo.index[pc] < 0)
     return false;
   size_t k = 0;
+  // With back references the registers matter, and so does whether an
+  // empty iteration of a loop that has not moved on may still end it with
+  // its own registers: the again flags of those loops, and a back jump
+  // that has not reached its loop mark yet.
+  uint32_t again = m.looping_back;
   for (unsigned slot = m.memo.enclosing[pc]; slot != kNoLoopSlot && m.loop[slot] == pos;
-       slot = m.memo.parent[slot])
+       slot = m.memo.parent[slot]) {
     k++;
+    if (k < 32)
+      again |= static_cast<uint32_t>(m.again[slot] != 0) << k;
+  }
+  if (m.memo_set.keys) {
+    if (k >= 32)
+      return false;
+    int32_t key[3 + 2 * 9];
+    key[0] = m.memo.index[pc] + static_cast<int32_t>(k);
+    key[1] = static_cast<int32_t>(pos);
+    key[2] = static_cast<int32_t>(again);
+    // A span that no back reference can read before it is set again does
+    // not tell states apart.
+    // Nor does where an empty span lies: a back reference to it matches
+    // the empty string anywhere.
+    uint32_t live = m.memo.live[pc];
+    for (unsigned i = 0; i < m.memo.nrefs; i++) {
+      int32_t from = (live >> (2 * i) & 1) ? m.start[m.memo.refs[i]] : -2;
+      int32_t to = (live >> (2 * i) & 2) ? m.end[m.memo.refs[i]] : -2;
+      if (from >= 0 && from == to)
+        from = to = -3;
+      key[3 + 2 * i] = from;
+      key[4 + 2 * i] = to;
+    }
+    return seen_in_set(m.memo_set, key);
+  }
   size_t bit =
       (static_cast<size_t>(m.memo.index[pc]) + k) * static_cast<size_t>(m.size + 1) +
       static_cast<size_t>(pos);
@@ -486,6 +674,7 @@ int setup(run &r, const regex_t *buffer, const char *string1, int size1,
   m.memo_state = 0;
   m.memo = {};
   m.memo_bits = nullptr;
+  m.memo_set = {};
   if (size1 < 0 || size2 < 0)
     return -1;
   if (!buffer->program || buffer->used < kProgramHeader)
@@ -542,7 +731,9 @@ void teardown(run &r) {
   free(r.m.memo.index);
   free(r.m.memo.enclosing);
   free(r.m.memo.parent);
+  free(r.m.memo.live);
   free(r.m.memo_bits);
+  free(r.m.memo_set.keys);
   free(r.joined);
 }
 

@@ -303,6 +303,29 @@ TEST(RegexDifferential, KnownDivergences) {
   }
 }
 
+// Back references after loops that can split the subject in exponentially
+// many ways: the matcher prunes states it explored with the same spans of
+// the referenced groups, and must still give the platform's answers.
+TEST(RegexDifferential, BackReferencesAfterManySplits) {
+  struct {
+    const char *pattern;
+    int cflags;
+  } patterns[] = {
+      {"\\(a*\\)*\\1", B},        {"\\(a*\\)*\\1b", B},
+      {"\\(a\\|aa\\)*\\1", B},    {"\\(a*\\)\\(a*\\)*\\2\\1", B},
+      {"\\(\\(a*\\)*\\)*\\2", B}, {"(a*)*\\1c", E},
+      {"(a|aa)+\\1$", E},
+  };
+  for (const auto &p : patterns) {
+    both engines(p.pattern, p.cflags);
+    for (int n : {25, 40}) {
+      std::string s = std::string(static_cast<size_t>(n), 'a') + "b";
+      EXPECT_EQ(describe(engines.our(s)), describe(engines.their(s)))
+          << "/" << p.pattern << "/ on " << n << " a's and a b";
+    }
+  }
+}
+
 // ---- Registers of repeated groups ----
 
 // A repeated group may match empty in its first pass or in a pass that its
@@ -910,6 +933,27 @@ TEST(RegexDifferential, GeneratedBackReferences) {
       std::string s = g.subject();
       ASSERT_EQ(describe(engines.our(s)), describe(engines.their(s)))
           << "/" << pattern << "/ flags " << cflags << " on \"" << escaped(s) << "\"";
+    }
+  }
+}
+
+// Longer subjects make the matcher prune explored states, keyed by the
+// spans of the referenced groups too; the answers must not change.
+TEST(RegexDifferential, GeneratedBackReferencesOnLongerSubjects) {
+  generator g(8);
+  for (int i = 0; i < 1500; i++) {
+    int cflags = random_cflags(g);
+    g.extended = cflags & E;
+    node_ptr root = g.with_back_reference();
+    std::string pattern = g.text(*root);
+    both engines(pattern, cflags);
+    ASSERT_EQ(engines.our_error, 0) << "/" << pattern << "/ flags " << cflags;
+    for (int k = 0; k < 3; k++) {
+      std::string s;
+      for (int n = 30 + g.pick(33); n > 0; n--)
+        s += "aab"[g.pick(3)];
+      ASSERT_EQ(describe(engines.our(s)), describe(engines.their(s)))
+          << "/" << pattern << "/ flags " << cflags << " on \"" << s << "\"";
     }
   }
 }
