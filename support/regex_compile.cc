@@ -9,34 +9,6 @@ namespace quenn {
 char re_syntax_table[256];
 } // namespace quenn
 
-size_t re_op_size(const unsigned char *pc) {
-  switch (pc[0]) {
-  case OP_EXACT:
-    return 2 + pc[1];
-  case OP_ANY:
-  case OP_START_GROUP:
-  case OP_END_GROUP:
-  case OP_BACKREF:
-    return 2;
-  case OP_SET:
-    return 33;
-  case OP_JUMP:
-  case OP_ON_FAILURE_JUMP:
-    return 5;
-  case OP_LOOP_MARK:
-  case OP_PASS_CHECK:
-  case OP_CLEAR_GROUPS:
-    return 3;
-  case OP_STAR_BACK:
-  case OP_PLUS_BACK:
-    return 7;
-  case OP_REPEAT:
-    return 5 + re_op_size(pc + 5);
-  default:
-    return 1;
-  }
-}
-
 namespace {
 
 bool syntax_table_ready = false;

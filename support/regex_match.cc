@@ -4,6 +4,7 @@
 
 #include "support/fancy_abort.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
@@ -32,8 +33,10 @@ struct frame {
 constexpr size_t kInitialFrames = 5;
 constexpr size_t kFramesPerFailure = 19;
 constexpr unsigned kLocalLoopSlots = 32;
-// Backtracking this often within one search turns on the pruning of
-// explored states, within this many bits of memory.
+// Backtracking this often within one attempt turns on the pruning of
+// explored states for the rest of the search, within this many bits of
+// memory. (Counting over the whole search would turn it on for long
+// subjects where each attempt fails at once, and only slow those down.)
 constexpr long kMemoAfterBacktracks = 4096;
 constexpr size_t kMemoMaxBits = size_t{64} << 20;
 // With back references explored states are kept in a hash set, within
@@ -428,6 +431,7 @@ void keep_best(matcher &m) {
 // stack would pass its limit or memory ran out.
 long attempt(matcher &m, long pos0) {
   m.top = 0;
+  m.backtracks = 0;
   m.looping_back = false;
   for (unsigned g = 1; g <= m.ngroups; g++) {
     m.start[g] = m.end[g] = -1;
@@ -657,11 +661,120 @@ long attempt(matcher &m, long pos0) {
   }
 }
 
+// What a match can begin with, to skip start positions without entering
+// the matcher: pairs of (translated) bytes, and literals of two bytes or
+// more that must be there in full when that is the only way to the pair.
+struct first_filter {
+  unsigned char any[65536 / 8];     // the pair may begin a match
+  unsigned char literal[65536 / 8]; // ... through a listed literal only
+  // Literals as (pair, program offset of their OP_EXACT), by pair.
+  uint64_t *literals;
+  size_t nliterals;
+};
+
 // Owns the memory a search or match needs beyond the matcher record.
 struct run {
   matcher m;
   unsigned char *joined = nullptr;
+  first_filter *filter = nullptr;
 };
+
+// A search that has entered the matcher this often builds its first filter.
+constexpr long kAttemptsBeforeFilter = 16;
+
+void mark_pairs(unsigned char *pairs, const char *first, const char *second,
+                bool any_second) {
+  for (unsigned a = 0; a < 256; a++) {
+    if (!first[a])
+      continue;
+    for (unsigned b = 0; b < 256; b++)
+      if (any_second || second[b])
+        set_add(pairs, a * 256 + b);
+  }
+}
+
+void free_filter(first_filter *f) {
+  if (f)
+    free(f->literals);
+  free(f);
+}
+
+// Fills F from the consuming instructions a match can begin with (FIRSTS).
+void fill_filter(const matcher &m, first_filter *f, const size_t *firsts, size_t nfirsts,
+                 first_bytes_scratch &scratch) {
+  for (size_t i = 0; i < nfirsts; i++) {
+    size_t pc = firsts[i];
+    const unsigned char *op = m.prog + pc;
+    if (op[0] == OP_EXACT && op[1] >= 2) {
+      unsigned pair = op[2] * 256u + op[3];
+      set_add(f->literal, pair);
+      f->literals[f->nliterals++] = (uint64_t{pair} << 32) | pc;
+      continue;
+    }
+    char first[256] = {}, second[256] = {};
+    // From the instruction itself: its own bytes (and, for a repeat that
+    // may match nothing, what follows it: more than needed, never less).
+    re_first_bytes(m.prog, m.used, m.translate, pc, first, scratch, nullptr, nullptr);
+    if (op[0] == OP_REPEAT && read_u16(op + 3) >= 2)
+      re_first_bytes(m.prog, m.used, m.translate, pc, second, scratch, nullptr, nullptr);
+    bool any_second = re_first_bytes(m.prog, m.used, m.translate, pc + re_op_size(op),
+                                     second, scratch, nullptr, nullptr);
+    mark_pairs(f->any, first, second, any_second);
+  }
+  std::sort(f->literals, f->literals + f->nliterals);
+}
+
+// Null when a match can be empty or begin with a back reference, or memory
+// ran out.
+first_filter *build_filter(const matcher &m) {
+  first_bytes_scratch scratch;
+  if (!re_first_bytes_scratch(m.used, &scratch))
+    return nullptr;
+  size_t *firsts = static_cast<size_t *>(malloc(m.used * sizeof(size_t)));
+  first_filter *f = nullptr;
+  char map[256] = {};
+  size_t nfirsts = 0;
+  if (firsts &&
+      !re_first_bytes(m.prog, m.used, m.translate, kProgramHeader, map, scratch, firsts,
+                      &nfirsts) &&
+      nfirsts > 0)
+    f = static_cast<first_filter *>(calloc(1, sizeof(first_filter)));
+  if (f) {
+    f->literals = static_cast<uint64_t *>(malloc(nfirsts * sizeof(uint64_t)));
+    if (f->literals) {
+      fill_filter(m, f, firsts, nfirsts, scratch);
+    } else {
+      free_filter(f);
+      f = nullptr;
+    }
+  }
+  free(firsts);
+  re_free_first_bytes_scratch(&scratch);
+  return f;
+}
+
+// Whether a match may begin at POS, with at least two bytes before the stop.
+bool may_begin(const matcher &m, const first_filter &f, long pos) {
+  unsigned pair = tr(m, m.text[pos]) * 256u + tr(m, m.text[pos + 1]);
+  if (set_has(f.any, pair))
+    return true;
+  if (!set_has(f.literal, pair))
+    return false;
+  const uint64_t *at =
+      std::lower_bound(f.literals, f.literals + f.nliterals, uint64_t{pair} << 32);
+  for (; at < f.literals + f.nliterals && (*at >> 32) == pair; at++) {
+    const unsigned char *op = m.prog + (*at & 0xffffffff);
+    unsigned n = op[1];
+    if (m.stop - pos < static_cast<long>(n))
+      continue;
+    unsigned i = 2;
+    while (i < n && tr(m, m.text[pos + i]) == op[2 + i])
+      i++;
+    if (i == n)
+      return true;
+  }
+  return false;
+}
 
 // Sets up R for BUFFER over the two strings seen as one. Returns 0, -1 for
 // invalid arguments or -2 when memory ran out.
@@ -735,6 +848,7 @@ void teardown(run &r) {
   free(r.m.memo_bits);
   free(r.m.memo_set.keys);
   free(r.joined);
+  free_filter(r.filter);
 }
 
 // Stores a match from START to END in REGS as BUFFER's allocation mode
@@ -821,10 +935,15 @@ int xre_search_2(regex_t *buffer, const char *string1, int size1, const char *st
   bool can_be_null = buffer->can_be_null;
   long step = last >= first ? 1 : -1;
   int result = -1;
+  long attempts = 0;
   for (long pos = first;; pos += step) {
     bool worth_trying =
         !fastmap || can_be_null || (pos < m.stop && fastmap[tr(m, m.text[pos])]);
+    if (worth_trying && r.filter && pos + 1 < m.stop)
+      worth_trying = may_begin(m, *r.filter, pos);
     if (worth_trying) {
+      if (++attempts == kAttemptsBeforeFilter)
+        r.filter = build_filter(m);
       long end = attempt(m, pos);
       if (end == -2) {
         result = -2;

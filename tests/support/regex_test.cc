@@ -702,6 +702,49 @@ TEST(RegexLimits, ExplodingBacktracking) {
     EXPECT_EQ(run(c.pattern, E, c.subject), c.expected) << c.pattern;
 }
 
+// After a few start positions a search skips those whose first two bytes,
+// or the whole literal an alternative begins with, cannot begin a match:
+// what it finds must not change.
+TEST(RegexLimits, LongSubjectsSkipStartsThatCannotMatch) {
+  std::string filler;
+  for (int i = 0; i < 200; i++)
+    filler += "alpha beta gamma returm retur ret\n";
+  const char *words = "alphabet|betamax|gammaray|returned|ret[a-z]rn|x+y|(q|z)w";
+  struct {
+    std::string subject;
+    int cflags;
+    const char *expected;
+  } cases[] = {
+      {filler, E, "none"},
+      {filler + "gammaray", E, "6800,6808"},
+      {filler + "gammara", E, "none"},
+      {filler + "retxrn", E, "6800,6806"},
+      {filler + "xxxy", E, "6800,6804"},
+      {filler + "zw", E, "6800,6802"},
+      {filler + "z", E, "none"},
+      {filler + "GammaRay", E | REG_ICASE, "6800,6808"},
+      {filler + "GammaRay", E, "none"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(run(words, c.cflags, c.subject), c.expected) << c.subject.substr(6800);
+
+  // Across the two strings of a search, up to the stop, and backwards.
+  pattern_buffer b(true);
+  ASSERT_EQ(b.compile(words, RE_SYNTAX_POSIX_EXTENDED), nullptr);
+  std::string first = filler + "gamm", second = "aray" + filler;
+  int size1 = static_cast<int>(first.size()), size2 = static_cast<int>(second.size());
+  int total = size1 + size2;
+  EXPECT_EQ(xre_search_2(&b.re, first.data(), size1, second.data(), size2, 0, total,
+                         nullptr, total),
+            6800);
+  EXPECT_EQ(xre_search_2(&b.re, first.data(), size1, second.data(), size2, 0, total,
+                         nullptr, 6807),
+            -1);
+  EXPECT_EQ(xre_search_2(&b.re, first.data(), size1, second.data(), size2, total, -total,
+                         nullptr, total),
+            6800);
+}
+
 TEST(RegexLimits, LongSubjectWithSingleByteLoops) {
   std::string subject(1 << 20, 'a');
   subject += "b";
