@@ -893,6 +893,14 @@ TEST(RegexDifferential, GeneratedPatterns) {
   }
 }
 
+// Thirty to sixty-two letters, mostly a.
+std::string longer_subject(generator &g) {
+  std::string s;
+  for (int n = 30 + g.pick(33); n > 0; n--)
+    s += "aab"[g.pick(3)];
+  return s;
+}
+
 // Longer subjects over two letters make the matcher backtrack enough to
 // start pruning explored states; the answers must not change.
 TEST(RegexDifferential, GeneratedPatternsOnLongerSubjects) {
@@ -907,9 +915,7 @@ TEST(RegexDifferential, GeneratedPatternsOnLongerSubjects) {
     both engines(pattern, cflags);
     ASSERT_EQ(engines.our_error, 0) << "/" << pattern << "/ flags " << cflags;
     for (int k = 0; k < 3; k++) {
-      std::string s;
-      for (int n = 30 + g.pick(33); n > 0; n--)
-        s += "aab"[g.pick(3)];
+      std::string s = longer_subject(g);
       outcome ours = engines.our(s);
       ASSERT_EQ(describe(ours), describe(model{s, cflags}.match(*root)))
           << "model: /" << pattern << "/ flags " << cflags << " on \"" << s << "\"";
@@ -920,42 +926,34 @@ TEST(RegexDifferential, GeneratedPatternsOnLongerSubjects) {
   }
 }
 
-TEST(RegexDifferential, GeneratedBackReferences) {
-  generator g(7);
-  for (int i = 0; i < 3000; i++) {
+// PATTERNS patterns with a back reference, SUBJECTS subjects each from
+// SUBJECT, against the platform's engine.
+void check_back_references(unsigned seed, int patterns, int subjects,
+                           std::string (*subject)(generator &)) {
+  generator g(seed);
+  for (int i = 0; i < patterns; i++) {
     int cflags = random_cflags(g);
     g.extended = cflags & E;
     node_ptr root = g.with_back_reference();
     std::string pattern = g.text(*root);
     both engines(pattern, cflags);
     ASSERT_EQ(engines.our_error, 0) << "/" << pattern << "/ flags " << cflags;
-    for (int k = 0; k < 8; k++) {
-      std::string s = g.subject();
+    for (int k = 0; k < subjects; k++) {
+      std::string s = subject(g);
       ASSERT_EQ(describe(engines.our(s)), describe(engines.their(s)))
           << "/" << pattern << "/ flags " << cflags << " on \"" << escaped(s) << "\"";
     }
   }
 }
 
+TEST(RegexDifferential, GeneratedBackReferences) {
+  check_back_references(7, 3000, 8, [](generator &g) { return g.subject(); });
+}
+
 // Longer subjects make the matcher prune explored states, keyed by the
 // spans of the referenced groups too; the answers must not change.
 TEST(RegexDifferential, GeneratedBackReferencesOnLongerSubjects) {
-  generator g(8);
-  for (int i = 0; i < 1500; i++) {
-    int cflags = random_cflags(g);
-    g.extended = cflags & E;
-    node_ptr root = g.with_back_reference();
-    std::string pattern = g.text(*root);
-    both engines(pattern, cflags);
-    ASSERT_EQ(engines.our_error, 0) << "/" << pattern << "/ flags " << cflags;
-    for (int k = 0; k < 3; k++) {
-      std::string s;
-      for (int n = 30 + g.pick(33); n > 0; n--)
-        s += "aab"[g.pick(3)];
-      ASSERT_EQ(describe(engines.our(s)), describe(engines.their(s)))
-          << "/" << pattern << "/ flags " << cflags << " on \"" << s << "\"";
-    }
-  }
+  check_back_references(8, 1500, 3, longer_subject);
 }
 
 // Short strings of operator characters, mostly invalid: both engines must
