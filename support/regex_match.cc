@@ -897,6 +897,19 @@ int store_registers(regex_t *buffer, re_registers *regs, const matcher &m, long 
   return 0;
 }
 
+// The first position from POS before END whose byte is in FASTMAP, or END.
+long next_in_fastmap(const matcher &m, const char *fastmap, long pos, long end) {
+  const unsigned char *text = m.text;
+  if (m.translate) {
+    while (pos < end && !fastmap[m.translate[text[pos]]])
+      pos++;
+  } else {
+    while (pos < end && !fastmap[text[pos]])
+      pos++;
+  }
+  return pos;
+}
+
 } // namespace
 
 int xre_search_2(regex_t *buffer, const char *string1, int size1, const char *string2,
@@ -936,7 +949,15 @@ int xre_search_2(regex_t *buffer, const char *string1, int size1, const char *st
   long step = last >= first ? 1 : -1;
   int result = -1;
   long attempts = 0;
+  // Forwards, a match needs a byte from the fastmap before the stop.
+  bool skip = fastmap && !can_be_null && step == 1;
+  long skip_end = last + 1 < m.stop ? last + 1 : m.stop;
   for (long pos = first;; pos += step) {
+    if (skip) {
+      pos = next_in_fastmap(m, fastmap, pos, skip_end);
+      if (pos == skip_end)
+        break;
+    }
     bool worth_trying =
         !fastmap || can_be_null || (pos < m.stop && fastmap[tr(m, m.text[pos])]);
     if (worth_trying && r.filter && pos + 1 < m.stop)
