@@ -189,7 +189,9 @@ bool find_live_registers(const unsigned char *prog, size_t used, memo_tables &t)
         out = live_at(next);
         break;
       }
-      for (unsigned r = 0; r < t.nrefs; r++) {
+      bool names_group =
+          op[0] == OP_BACKREF || op[0] == OP_START_GROUP || op[0] == OP_END_GROUP;
+      for (unsigned r = 0; names_group && r < t.nrefs; r++) {
         if (op[1] != t.refs[r])
           continue;
         if (op[0] == OP_BACKREF)
@@ -955,7 +957,7 @@ int xre_search_2(regex_t *buffer, const char *string1, int size1, const char *st
   for (long pos = first;; pos += step) {
     if (skip) {
       pos = next_in_fastmap(m, fastmap, pos, skip_end);
-      if (pos == skip_end)
+      if (pos >= skip_end)
         break;
     }
     bool worth_trying =
