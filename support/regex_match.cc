@@ -899,6 +899,16 @@ int store_registers(regex_t *buffer, re_registers *regs, const matcher &m, long 
   return 0;
 }
 
+// What a forward search can tell of start positions without the matcher.
+struct forward_skips {
+  long last;
+  // Null, or the fastmap and the end of the positions whose byte it tells.
+  const char *fastmap;
+  long fastmap_end;
+  // Whether a match begins at the start or after a newline only.
+  bool line_starts;
+};
+
 // The first position from POS before END whose byte is in FASTMAP, or END.
 long next_in_fastmap(const matcher &m, const char *fastmap, long pos, long end) {
   const unsigned char *text = m.text;
@@ -910,6 +920,28 @@ long next_in_fastmap(const matcher &m, const char *fastmap, long pos, long end) 
       pos++;
   }
   return pos;
+}
+
+// The first position from POS up to the last one where a match may begin,
+// or -1.
+long next_start(const matcher &m, const forward_skips &k, long pos) {
+  for (;;) {
+    if (k.line_starts && pos > 0 && m.text[pos - 1] != '\n') {
+      if (pos >= k.last)
+        return -1;
+      const void *newline = memchr(m.text + pos, '\n', static_cast<size_t>(k.last - pos));
+      if (!newline)
+        return -1;
+      pos = static_cast<const unsigned char *>(newline) - m.text + 1;
+    }
+    if (!k.fastmap)
+      return pos;
+    pos = next_in_fastmap(m, k.fastmap, pos, k.fastmap_end);
+    if (pos >= k.fastmap_end)
+      return -1;
+    if (!k.line_starts || pos == 0 || m.text[pos - 1] == '\n')
+      return pos;
+  }
 }
 
 } // namespace
@@ -951,13 +983,20 @@ int xre_search_2(regex_t *buffer, const char *string1, int size1, const char *st
   long step = last >= first ? 1 : -1;
   int result = -1;
   long attempts = 0;
-  // Forwards, a match needs a byte from the fastmap before the stop.
-  bool skip = fastmap && !can_be_null && step == 1;
-  long skip_end = last + 1 < m.stop ? last + 1 : m.stop;
+  forward_skips skips = {};
+  if (step == 1) {
+    skips.last = last;
+    // A match needs a byte from the fastmap before the stop.
+    if (fastmap && !can_be_null) {
+      skips.fastmap = fastmap;
+      skips.fastmap_end = last + 1 < m.stop ? last + 1 : m.stop;
+    }
+    skips.line_starts = op0 == OP_BEGLINE && m.newline_anchor;
+  }
   for (long pos = first;; pos += step) {
-    if (skip) {
-      pos = next_in_fastmap(m, fastmap, pos, skip_end);
-      if (pos >= skip_end)
+    if (step == 1) {
+      pos = next_start(m, skips, pos);
+      if (pos < 0)
         break;
     }
     bool worth_trying =

@@ -743,6 +743,16 @@ TEST(RegexLimits, LongSubjectsSkipStartsThatCannotMatch) {
   EXPECT_EQ(xre_search_2(&b.re, first.data(), size1, second.data(), size2, total, -total,
                          nullptr, total),
             6800);
+  // A pattern that begins with "^" and the newline anchor is tried at line
+  // starts only.
+  EXPECT_EQ(run("^gammaray", E | REG_NEWLINE, filler + "gammaray"), "6800,6808");
+  EXPECT_EQ(run("^beta", E | REG_NEWLINE, filler), "none");
+  EXPECT_EQ(run("^alpha", E | REG_NEWLINE, filler, REG_NOTBOL), "34,39");
+  ASSERT_EQ(b.compile("^alpha", RE_SYNTAX_POSIX_EXTENDED), nullptr);
+  int size = static_cast<int>(filler.size());
+  EXPECT_EQ(xre_search(&b.re, filler.data(), size, 1, 33, nullptr), 34);
+  EXPECT_EQ(xre_search(&b.re, filler.data(), size, 1, 32, nullptr), -1);
+  EXPECT_EQ(xre_search(&b.re, filler.data(), size, 0, size, nullptr), 0);
 }
 
 TEST(RegexLimits, LongSubjectWithSingleByteLoops) {
