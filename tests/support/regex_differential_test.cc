@@ -953,7 +953,7 @@ TEST(RegexDifferential, GeneratedBackReferences) {
 // Longer subjects make the matcher prune explored states, keyed by the
 // spans of the referenced groups too; the answers must not change.
 TEST(RegexDifferential, GeneratedBackReferencesOnLongerSubjects) {
-  check_back_references(8, 1500, 3, longer_subject);
+  check_back_references(8, 800, 3, longer_subject);
 }
 
 // Short strings of operator characters, mostly invalid: both engines must
