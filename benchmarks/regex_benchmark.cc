@@ -1,12 +1,14 @@
 // The regular-expression engine against the platform's regcomp/regexec:
 // compile-and-match of typical patterns, and searches through a long
-// subject. Each case runs as _Ours and _Platform; benchmarks/regex_bench
-// prints their ratio.
+// subject. Each case runs as _Ours and _Platform, one right after the other
+// (the platform first with --platform-first); benchmarks/regex_bench runs
+// rounds of pairs and prints the median of their ratios.
 #include "support/regex.h"
 #include "tests/support/regex_oracle.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -67,8 +69,12 @@ const std::string &long_subject() {
   return text;
 }
 
-const char *const kLong[] = {"needle", "[0-9]{4}-[0-9]{2} ", "(foo|bar)baz",
-                             "^[a-z]+ needle"};
+const char *const kLong[] = {
+    "needle", "[0-9]{4}-[0-9]{2} ", "(foo|bar)baz", "^[a-z]+ needle",
+    // Twenty words, none in the subject, most starting like words in it.
+    "alphabet|betamax|gammaray|deltoid|optimize|filename|mainline|included|defined|"
+    "x86_64|override|register|static|volatile|extern|typedef|struct|union|switch|"
+    "return"};
 constexpr int kLongCount = sizeof kLong / sizeof kLong[0];
 
 void BM_LongSubject_Ours(benchmark::State &state) {
@@ -96,11 +102,50 @@ void BM_LongSubject_Platform(benchmark::State &state) {
   platform_regex_free(re);
 }
 
-BENCHMARK(BM_CompileAndMatch_Ours)->DenseRange(0, kTypicalCount - 1);
-BENCHMARK(BM_CompileAndMatch_Platform)->DenseRange(0, kTypicalCount - 1);
-BENCHMARK(BM_LongSubject_Ours)->DenseRange(0, kLongCount - 1);
-BENCHMARK(BM_LongSubject_Platform)->DenseRange(0, kLongCount - 1);
+// Registers each case as a pair, in the order asked for.
+void register_pairs(bool platform_first) {
+  struct side {
+    const char *name;
+    void (*run)(benchmark::State &);
+  };
+  struct family {
+    side ours, platform;
+    int count;
+  } families[] = {
+      {{"BM_CompileAndMatch_Ours", BM_CompileAndMatch_Ours},
+       {"BM_CompileAndMatch_Platform", BM_CompileAndMatch_Platform},
+       kTypicalCount},
+      {{"BM_LongSubject_Ours", BM_LongSubject_Ours},
+       {"BM_LongSubject_Platform", BM_LongSubject_Platform},
+       kLongCount},
+  };
+  for (const family &f : families) {
+    for (int i = 0; i < f.count; i++) {
+      const side &first = platform_first ? f.platform : f.ours;
+      const side &second = platform_first ? f.ours : f.platform;
+      benchmark::RegisterBenchmark(first.name, first.run)->Arg(i);
+      benchmark::RegisterBenchmark(second.name, second.run)->Arg(i);
+    }
+  }
+}
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+  bool platform_first = false;
+  int kept = 1;
+  for (int i = 1; i < argc; i++) {
+    if (strcmp(argv[i], "--platform-first") == 0)
+      platform_first = true;
+    else
+      argv[kept++] = argv[i];
+  }
+  argc = kept;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
+  register_pairs(platform_first);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

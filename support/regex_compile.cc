@@ -9,32 +9,6 @@ namespace quenn {
 char re_syntax_table[256];
 } // namespace quenn
 
-size_t re_op_size(const unsigned char *pc) {
-  switch (pc[0]) {
-  case OP_EXACT:
-    return 2 + pc[1];
-  case OP_ANY:
-  case OP_START_GROUP:
-  case OP_END_GROUP:
-  case OP_BACKREF:
-    return 2;
-  case OP_SET:
-    return 33;
-  case OP_JUMP:
-  case OP_ON_FAILURE_JUMP:
-    return 5;
-  case OP_LOOP_MARK:
-    return 3;
-  case OP_STAR_BACK:
-  case OP_PLUS_BACK:
-    return 7;
-  case OP_REPEAT:
-    return 5 + re_op_size(pc + 5);
-  default:
-    return 1;
-  }
-}
-
 namespace {
 
 bool syntax_table_ready = false;
@@ -79,6 +53,10 @@ struct compiler {
   bool context_start;
   // Whether the last atom is a whole loop, and which.
   loop_kind last_loop;
+  // The recorded groups inside the last atom, when it is a group: a new
+  // pass of a repetition of it clears them.
+  unsigned last_inner_first;
+  unsigned last_inner_count;
 
   // Whether the alternative so far, before its last atom, can match empty;
   // whether that atom can; whether an earlier alternative of this level can.
@@ -164,6 +142,7 @@ void begin_atom(compiler &c, bool nullable) {
   c.last_nullable = nullable;
   c.pending_exact = kNone;
   c.last_loop = LOOP_NONE;
+  c.last_inner_count = 0;
 }
 
 reg_errcode_t zero_width(compiler &c, re_opcode op) {
@@ -262,16 +241,25 @@ reg_errcode_t emit_plus(compiler &c, size_t start, bool body_nullable) {
 }
 
 // Bounded repetition of a fragment that is not a single byte: MIN copies,
-// then either a loop or MAX - MIN nested optional copies.
+// then either a loop or MAX - MIN nested optional copies. As in a loop, an
+// optional pass after an earlier one may not match empty: when the body
+// can, such a copy is marked at its start and checked at its end.
 reg_errcode_t emit_copies(compiler &c, size_t start, unsigned min, unsigned max,
                           bool body_nullable) {
   regex_t *b = c.buf;
   size_t len = b->used - start;
+  bool checked = body_nullable && max != kRepeatUnbounded && max > 1;
   size_t size = max == kRepeatUnbounded
                     ? (min - 1) * len + len + 7 + (body_nullable ? 3 : 0)
-                    : min * len + (max - min) * (len + 5);
+                    : min * len + (max - min) * (len + 5 + (checked ? 6 : 0)) -
+                          (checked && min == 0 ? 6 : 0);
   if (start + size > kProgramMax)
     return REG_ESIZE;
+  unsigned slot = kNoLoopSlot;
+  if (checked) {
+    if (reg_errcode_t e = new_loop_slot(c, &slot))
+      return e;
+  }
   unsigned char *frag = static_cast<unsigned char *>(malloc(len));
   if (!frag)
     return REG_ESPACE;
@@ -289,13 +277,26 @@ reg_errcode_t emit_copies(compiler &c, size_t start, unsigned min, unsigned max,
   } else if (!e) {
     size_t first_option = b->used;
     unsigned char jump[5] = {OP_ON_FAILURE_JUMP};
+    unsigned char mark[3] = {OP_LOOP_MARK};
+    unsigned char check[3] = {OP_PASS_CHECK};
+    write_u16(mark + 1, slot);
+    write_u16(check + 1, slot);
+    // The first pass of all may match empty.
+    auto check_pass = [&](unsigned i) { return checked && i > 0; };
     for (unsigned i = min; !e && i < max; i++) {
       e = emit(c, jump, 5);
+      if (!e && check_pass(i))
+        e = emit(c, mark, 3);
       if (!e)
         e = emit(c, frag, len);
+      if (!e && check_pass(i))
+        e = emit(c, check, 3);
     }
-    for (size_t at = first_option; !e && at < b->used; at += len + 5)
+    size_t at = first_option;
+    for (unsigned i = min; !e && i < max; i++) {
       set_jump(b->program, at, b->used);
+      at += 5 + len + (check_pass(i) ? 6 : 0);
+    }
   }
   free(frag);
   return e;
@@ -346,6 +347,15 @@ reg_errcode_t apply_repeat(compiler &c, unsigned min, unsigned max) {
   }
   if (loop == LOOP_PLUS && min == 0)
     max = 1;
+  // Each pass starts with the groups inside the repeated one unset, so that
+  // they report what they matched in the last pass or nothing.
+  if (c.last_inner_count > 0 && max > 1) {
+    unsigned char clear[3] = {OP_CLEAR_GROUPS,
+                              static_cast<unsigned char>(c.last_inner_first),
+                              static_cast<unsigned char>(c.last_inner_count)};
+    if (reg_errcode_t e = insert(c, start, clear, 3))
+      return e;
+  }
   if (max == kRepeatUnbounded && min == 0) {
     c.last_loop = LOOP_STAR;
     return emit_star(c, start, body_nullable);
@@ -490,6 +500,10 @@ reg_errcode_t close_group(compiler &c) {
   }
   if (g.regnum < 10)
     c.group_open[g.regnum] = false;
+  size_t last_recorded = c.nsub < kMaxRecordedGroups ? c.nsub : kMaxRecordedGroups;
+  c.last_inner_first = static_cast<unsigned>(g.regnum + 1);
+  c.last_inner_count =
+      last_recorded > g.regnum ? static_cast<unsigned>(last_recorded - g.regnum) : 0;
   c.begalt = g.begalt;
   c.fixup_alt_jump = g.fixup_alt_jump;
   c.laststart = static_cast<long>(g.group_start);

@@ -42,40 +42,27 @@ void mark_single_byte(char *fastmap, const unsigned char *translate,
 
 } // namespace
 
-// Walks every path from the program start to its first consuming
-// instruction. A path that reaches the end without consuming, or a back
-// reference (whose text is unknown), makes the pattern able to match empty.
-int xre_compile_fastmap(regex_t *buffer) {
-  char *fastmap = buffer->fastmap;
-  if (!fastmap)
-    return 0;
-  const unsigned char *prog = buffer->program;
-  size_t used = buffer->used;
-  memset(fastmap, 0, 256);
-  buffer->can_be_null = 0;
-  if (used < kProgramHeader)
-    return -2;
-  // Each program byte is pushed at most once, so USED entries suffice.
-  size_t *work = static_cast<size_t *>(malloc(used * sizeof(size_t)));
-  unsigned char *seen = static_cast<unsigned char *>(calloc(used + 1, 1));
-  if (!work || !seen) {
-    free(work);
-    free(seen);
-    return -2;
-  }
+// Walks every path from FROM to its first consuming instruction. A path that
+// reaches the end without consuming, or a back reference (whose text is
+// unknown), makes the walk's result true: what follows FROM can match empty.
+bool re_first_bytes(const unsigned char *prog, size_t used,
+                    const unsigned char *translate, size_t from, char *map,
+                    first_bytes_scratch &scratch, size_t *firsts, size_t *nfirsts) {
+  uint32_t stamp = ++scratch.stamp;
+  size_t *work = scratch.work;
   size_t top = 0;
-  work[top++] = kProgramHeader;
-  seen[kProgramHeader] = 1;
+  bool nullable = false;
   auto follow = [&](size_t pc) {
-    if (!seen[pc]) {
-      seen[pc] = 1;
+    if (scratch.seen[pc] != stamp) {
+      scratch.seen[pc] = stamp;
       work[top++] = pc;
     }
   };
+  follow(from);
   while (top > 0) {
     size_t pc = work[--top];
     if (pc >= used) {
-      buffer->can_be_null = 1;
+      nullable = true;
       continue;
     }
     const unsigned char *op = prog + pc;
@@ -86,18 +73,22 @@ int xre_compile_fastmap(regex_t *buffer) {
     case OP_SET:
     case OP_WORDCHAR:
     case OP_NOTWORDCHAR:
-      mark_single_byte(fastmap, buffer->translate, op);
+      mark_single_byte(map, translate, op);
+      if (firsts)
+        firsts[(*nfirsts)++] = pc;
       break;
     case OP_REPEAT:
-      mark_single_byte(fastmap, buffer->translate, op + 5);
+      mark_single_byte(map, translate, op + 5);
+      if (firsts)
+        firsts[(*nfirsts)++] = pc;
       if (read_u16(op + 1) == 0)
         follow(next);
       break;
     case OP_BACKREF:
-      memset(fastmap, 1, 256);
-      buffer->can_be_null = 1;
-      top = 0;
-      break;
+      memset(map, 1, 256);
+      if (firsts)
+        *nfirsts = 0;
+      return true;
     case OP_JUMP:
       follow(next + read_s32(op + 1));
       break;
@@ -116,8 +107,42 @@ int xre_compile_fastmap(regex_t *buffer) {
       break;
     }
   }
-  free(work);
-  free(seen);
+  return nullable;
+}
+
+bool re_first_bytes_scratch(size_t used, first_bytes_scratch *scratch) {
+  // Each program byte is pushed at most once, so USED entries suffice.
+  scratch->work = static_cast<size_t *>(malloc((used + 1) * sizeof(size_t)));
+  scratch->seen = static_cast<uint32_t *>(calloc(used + 1, sizeof(uint32_t)));
+  scratch->stamp = 0;
+  if (scratch->work && scratch->seen)
+    return true;
+  re_free_first_bytes_scratch(scratch);
+  return false;
+}
+
+void re_free_first_bytes_scratch(first_bytes_scratch *scratch) {
+  free(scratch->work);
+  free(scratch->seen);
+  scratch->work = nullptr;
+  scratch->seen = nullptr;
+}
+
+int xre_compile_fastmap(regex_t *buffer) {
+  char *fastmap = buffer->fastmap;
+  if (!fastmap)
+    return 0;
+  memset(fastmap, 0, 256);
+  buffer->can_be_null = 0;
+  if (buffer->used < kProgramHeader)
+    return -2;
+  first_bytes_scratch scratch;
+  if (!re_first_bytes_scratch(buffer->used, &scratch))
+    return -2;
+  buffer->can_be_null =
+      re_first_bytes(buffer->program, buffer->used, buffer->translate, kProgramHeader,
+                     fastmap, scratch, nullptr, nullptr);
+  re_free_first_bytes_scratch(&scratch);
   buffer->fastmap_accurate = 1;
   return 0;
 }

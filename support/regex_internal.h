@@ -5,6 +5,7 @@
 
 #include "support/regex.h"
 
+#include <cstdint>
 #include <cstring>
 
 // The program starts with a two-byte count of loop slots (see OP_LOOP_MARK);
@@ -40,6 +41,8 @@ enum re_opcode : unsigned char {
   OP_STAR_BACK,       // slot (2), offset (4): jump back, unless the iteration was empty
   OP_PLUS_BACK,       // slot (2), offset (4): as OP_STAR_BACK, keeping a way out
   OP_REPEAT,          // min (2), max (2), one single-byte instruction
+  OP_PASS_CHECK,      // slot (2): fail when the pass begun at the slot's mark was empty
+  OP_CLEAR_GROUPS,    // first (1), count (1): a new pass of the group around them
 };
 
 enum { ANY_NOT_NEWLINE = 1, ANY_NOT_NUL = 2 };
@@ -79,13 +82,57 @@ inline bool is_single_byte_op(const unsigned char *pc) {
 }
 
 // Length of the instruction at PC, operands included.
-size_t re_op_size(const unsigned char *pc);
+inline size_t re_op_size(const unsigned char *pc) {
+  switch (pc[0]) {
+  case OP_EXACT:
+    return 2 + pc[1];
+  case OP_ANY:
+  case OP_START_GROUP:
+  case OP_END_GROUP:
+  case OP_BACKREF:
+    return 2;
+  case OP_SET:
+    return 33;
+  case OP_JUMP:
+  case OP_ON_FAILURE_JUMP:
+    return 5;
+  case OP_LOOP_MARK:
+  case OP_PASS_CHECK:
+  case OP_CLEAR_GROUPS:
+    return 3;
+  case OP_STAR_BACK:
+  case OP_PLUS_BACK:
+    return 7;
+  case OP_REPEAT:
+    return 5 + re_op_size(pc + 5);
+  default:
+    return 1;
+  }
+}
 
 // Compiles PATTERN into BUFFER's program with SYNTAX, using BUFFER's
 // translation table. Sets used, syntax and re_nsub; clears the fastmap's
 // accuracy and the matching-time flags other than newline-anchor.
 reg_errcode_t re_compile_internal(const char *pattern, size_t size, reg_syntax_t syntax,
                                   regex_t *buffer);
+
+// Working memory for re_first_bytes, reusable across walks.
+struct first_bytes_scratch {
+  size_t *work;
+  uint32_t *seen;
+  uint32_t stamp;
+};
+bool re_first_bytes_scratch(size_t used, first_bytes_scratch *scratch);
+void re_free_first_bytes_scratch(first_bytes_scratch *scratch);
+
+// Marks in MAP (256 bytes, translated values) every byte with which a match
+// of the program from FROM can begin. Returns whether it can also succeed
+// without consuming, or begin with a back reference. With FIRSTS (room for
+// USED entries), the consuming instructions reached are listed there, their
+// count in *NFIRSTS (0 when a back reference was reached).
+bool re_first_bytes(const unsigned char *prog, size_t used,
+                    const unsigned char *translate, size_t from, char *map,
+                    first_bytes_scratch &scratch, size_t *firsts, size_t *nfirsts);
 
 namespace quenn {
 // Which byte values are word characters; filled by the first compilation.

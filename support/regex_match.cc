@@ -4,6 +4,7 @@
 
 #include "support/fancy_abort.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
@@ -17,8 +18,9 @@ enum frame_kind : int32_t {
   FRAME_RESUME,     // pc, position
   FRAME_REPEAT,     // pc, lowest position, next position to try
   FRAME_UNDO_START, // group, old start
-  FRAME_UNDO_END,   // group, old end
+  FRAME_UNDO_END,   // group, old end, old taking-part flag
   FRAME_UNDO_LOOP,  // slot, old position, old again flag
+  FRAME_UNDO_CLEAR, // group
 };
 
 struct frame {
@@ -31,15 +33,37 @@ struct frame {
 constexpr size_t kInitialFrames = 5;
 constexpr size_t kFramesPerFailure = 19;
 constexpr unsigned kLocalLoopSlots = 32;
-// Backtracking this often within one search turns on the pruning of
-// explored states, within this many bits of memory.
+// Backtracking this often within one attempt turns on the pruning of
+// explored states for the rest of the search, within this many bits of
+// memory. (Counting over the whole search would turn it on for long
+// subjects where each attempt fails at once, and only slow those down.)
 constexpr long kMemoAfterBacktracks = 4096;
 constexpr size_t kMemoMaxBits = size_t{64} << 20;
+// With back references explored states are kept in a hash set, within
+// this many bytes.
+constexpr size_t kMemoMaxSetBytes = size_t{256} << 20;
+constexpr size_t kMemoInitialSetKeys = 1024;
 
 struct memo_tables {
   int32_t *index;      // per program byte: branch point number, or -1
   uint16_t *enclosing; // per program byte: innermost checked loop slot
   uint16_t *parent;    // per slot: the checked loop around it
+  // The groups that back references name.
+  unsigned char refs[9];
+  unsigned nrefs;
+  // Per program byte: bit 2i when the start of group refs[i] may still be
+  // read by a back reference before it is set again, bit 2i + 1 likewise
+  // for its end.
+  uint32_t *live;
+};
+
+// Explored states with the spans of the referenced groups: keys of
+// key_length values each, the first -1 in a free entry.
+struct memo_set {
+  int32_t *keys;
+  size_t capacity; // keys, a power of two
+  size_t count;
+  size_t key_length;
 };
 
 struct matcher {
@@ -56,6 +80,10 @@ struct matcher {
 
   regoff_t start[kMaxRecordedGroups + 1];
   regoff_t end[kMaxRecordedGroups + 1];
+  // Whether the group took part in the current pass of every repeated group
+  // around it. A group that did not is reported unset, but a back reference
+  // still matches what it matched last.
+  bool taking_part[kMaxRecordedGroups + 1];
   regoff_t best_start[kMaxRecordedGroups + 1];
   regoff_t best_end[kMaxRecordedGroups + 1];
 
@@ -76,13 +104,125 @@ struct matcher {
   int memo_state; // 0 undecided, 1 on, -1 off
   memo_tables memo;
   unsigned char *memo_bits;
+  memo_set memo_set;
 };
+
+bool allocate_set(memo_set &set, size_t capacity) {
+  size_t bytes = capacity * set.key_length * sizeof(int32_t);
+  if (bytes > kMemoMaxSetBytes)
+    return false;
+  int32_t *keys = static_cast<int32_t *>(malloc(bytes));
+  if (!keys)
+    return false;
+  for (size_t i = 0; i < capacity; i++)
+    keys[i * set.key_length] = -1;
+  set.keys = keys;
+  set.capacity = capacity;
+  return true;
+}
+
+uint64_t key_hash(const int32_t *key, size_t n) {
+  uint64_t h = 0;
+  for (size_t i = 0; i < n; i++)
+    h = (h ^ static_cast<uint32_t>(key[i])) * 0x9E3779B97F4A7C15u;
+  return h;
+}
+
+void insert_key(memo_set &set, const int32_t *key, uint64_t h) {
+  size_t n = set.key_length;
+  size_t mask = set.capacity - 1;
+  size_t at = (h ^ (h >> 32)) & mask;
+  while (set.keys[at * n] != -1)
+    at = (at + 1) & mask;
+  memcpy(set.keys + at * n, key, n * sizeof(int32_t));
+  set.count++;
+}
+
+bool grow_set(memo_set &set) {
+  memo_set bigger = set;
+  if (!allocate_set(bigger, set.capacity * 2))
+    return false;
+  bigger.count = 0;
+  size_t n = set.key_length;
+  for (size_t i = 0; i < set.capacity; i++)
+    if (set.keys[i * n] != -1)
+      insert_key(bigger, set.keys + i * n, key_hash(set.keys + i * n, n));
+  free(set.keys);
+  set = bigger;
+  return true;
+}
+
+// Fills T.live: a backward walk over the program, repeated until nothing
+// changes (loops carry values round).
+bool find_live_registers(const unsigned char *prog, size_t used, memo_tables &t) {
+  t.live = static_cast<uint32_t *>(calloc(used, sizeof(uint32_t)));
+  size_t *starts = static_cast<size_t *>(malloc(used * sizeof(size_t)));
+  if (!t.live || !starts) {
+    free(starts);
+    return false;
+  }
+  size_t n = 0;
+  for (size_t pc = kProgramHeader; pc < used; pc += re_op_size(prog + pc))
+    starts[n++] = pc;
+  auto live_at = [&](long pc) {
+    return pc >= 0 && static_cast<size_t>(pc) < used ? t.live[pc] : 0;
+  };
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (size_t i = n; i-- > 0;) {
+      size_t pc = starts[i];
+      const unsigned char *op = prog + pc;
+      long next = static_cast<long>(pc + re_op_size(op));
+      uint32_t out = 0;
+      switch (op[0]) {
+      case OP_JUMP:
+        out = live_at(next + read_s32(op + 1));
+        break;
+      case OP_ON_FAILURE_JUMP:
+        out = live_at(next) | live_at(next + read_s32(op + 1));
+        break;
+      case OP_STAR_BACK:
+      case OP_PLUS_BACK:
+        out = live_at(next) | live_at(next + read_s32(op + 3));
+        break;
+      default:
+        out = live_at(next);
+        break;
+      }
+      bool names_group =
+          op[0] == OP_BACKREF || op[0] == OP_START_GROUP || op[0] == OP_END_GROUP;
+      for (unsigned r = 0; names_group && r < t.nrefs; r++) {
+        if (op[1] != t.refs[r])
+          continue;
+        if (op[0] == OP_BACKREF)
+          out |= 3u << (2 * r);
+        else if (op[0] == OP_START_GROUP)
+          out &= ~(1u << (2 * r));
+        else if (op[0] == OP_END_GROUP)
+          out &= ~(2u << (2 * r));
+      }
+      if (out != t.live[pc]) {
+        t.live[pc] = out;
+        changed = true;
+      }
+    }
+  }
+  free(starts);
+  return true;
+}
+
+bool start_memo_set(matcher &m) {
+  m.memo_set.key_length = 3 + 2 * m.memo.nrefs;
+  m.memo_set.count = 0;
+  return find_live_registers(m.prog, m.used, m.memo) &&
+         allocate_set(m.memo_set, kMemoInitialSetKeys);
+}
 
 // Without back references, what can follow a state depends only on its
 // program and subject positions, and on which of the loops around it that
 // check their iterations for progress have not moved on yet in their
-// current iteration (their STAR_BACK or PLUS_BACK compares positions only
-// to tell that). An inner loop's iteration began no earlier than an outer
+// current iteration (their STAR_BACK, PLUS_BACK or PASS_CHECK compares
+// positions only to tell that). An inner loop's iteration began no earlier than an outer
 // one's, so those loops are the K innermost: (pc, position, K) is the
 // state. A state is entered, then explored to the end before it can be
 // entered again (every way back to it consumes input), so a second entry
@@ -90,7 +230,10 @@ struct matcher {
 // and a failed attempt at an earlier start found nothing at all. Whether an
 // empty iteration of one of those loops goes on or fails back to the way out
 // kept before it began, the match goes on from the same position, so the
-// loops' again flags need not be part of the state.
+// loops' again flags need not be part of the state. With back references
+// the spans of the groups they name are part of it too, and so are those
+// flags, which decide the span an empty iteration leaves; such states are
+// kept in a hash set.
 bool start_memo(matcher &m) {
   unsigned slots = read_u16(m.prog);
   memo_tables &t = m.memo;
@@ -112,7 +255,8 @@ bool start_memo(matcher &m) {
     t.enclosing[pc] = innermost;
     switch (op[0]) {
     case OP_BACKREF:
-      ok = false;
+      if (!memchr(t.refs, op[1], t.nrefs))
+        t.refs[t.nrefs++] = op[1];
       break;
     case OP_ON_FAILURE_JUMP:
     case OP_REPEAT:
@@ -127,6 +271,9 @@ bool start_memo(matcher &m) {
       open[depth++] = slot;
       break;
     }
+    case OP_PASS_CHECK:
+      depth--;
+      break;
     case OP_STAR_BACK:
     case OP_PLUS_BACK:
       if (read_u16(op + 1) != kNoLoopSlot)
@@ -141,10 +288,34 @@ bool start_memo(matcher &m) {
     }
   }
   free(open);
+  if (ok && count > 0 && t.nrefs > 0)
+    return start_memo_set(m);
   size_t bits = static_cast<size_t>(count) * static_cast<size_t>(m.size + 1);
   if (ok && count > 0 && bits <= kMemoMaxBits)
     m.memo_bits = static_cast<unsigned char *>(calloc((bits + 7) / 8, 1));
   return m.memo_bits != nullptr;
+}
+
+// Whether the state with KEY was entered before; records it. A set that
+// cannot grow starts afresh, which costs pruning, not answers.
+bool seen_in_set(memo_set &set, const int32_t *key) {
+  size_t n = set.key_length;
+  uint64_t h = key_hash(key, n);
+  size_t mask = set.capacity - 1;
+  for (size_t at = (h ^ (h >> 32)) & mask;; at = (at + 1) & mask) {
+    const int32_t *entry = set.keys + at * n;
+    if (entry[0] == -1)
+      break;
+    if (memcmp(entry, key, n * sizeof(int32_t)) == 0)
+      return true;
+  }
+  if (2 * (set.count + 1) > set.capacity && !grow_set(set)) {
+    for (size_t i = 0; i < set.capacity; i++)
+      set.keys[i * n] = -1;
+    set.count = 0;
+  }
+  insert_key(set, key, h);
+  return false;
 }
 
 // Whether an equivalent state was entered before; marks this one entered.
@@ -152,9 +323,39 @@ bool seen_before(matcher &m, size_t pc, long pos) {
   if (m.memo_state <= 0 || m.memo.index[pc] < 0)
     return false;
   size_t k = 0;
+  // With back references the registers matter, and so does whether an
+  // empty iteration of a loop that has not moved on may still end it with
+  // its own registers: the again flags of those loops, and a back jump
+  // that has not reached its loop mark yet.
+  uint32_t again = m.looping_back;
   for (unsigned slot = m.memo.enclosing[pc]; slot != kNoLoopSlot && m.loop[slot] == pos;
-       slot = m.memo.parent[slot])
+       slot = m.memo.parent[slot]) {
     k++;
+    if (k < 32)
+      again |= static_cast<uint32_t>(m.again[slot] != 0) << k;
+  }
+  if (m.memo_set.keys) {
+    if (k >= 32)
+      return false;
+    int32_t key[3 + 2 * 9];
+    key[0] = m.memo.index[pc] + static_cast<int32_t>(k);
+    key[1] = static_cast<int32_t>(pos);
+    key[2] = static_cast<int32_t>(again);
+    // A span that no back reference can read before it is set again does
+    // not tell states apart.
+    // Nor does where an empty span lies: a back reference to it matches
+    // the empty string anywhere.
+    uint32_t live = m.memo.live[pc];
+    for (unsigned i = 0; i < m.memo.nrefs; i++) {
+      int32_t from = (live >> (2 * i) & 1) ? m.start[m.memo.refs[i]] : -2;
+      int32_t to = (live >> (2 * i) & 2) ? m.end[m.memo.refs[i]] : -2;
+      if (from >= 0 && from == to)
+        from = to = -3;
+      key[3 + 2 * i] = from;
+      key[4 + 2 * i] = to;
+    }
+    return seen_in_set(m.memo_set, key);
+  }
   size_t bit =
       (static_cast<size_t>(m.memo.index[pc]) + k) * static_cast<size_t>(m.size + 1) +
       static_cast<size_t>(pos);
@@ -222,8 +423,8 @@ inline bool single_byte_matches(const matcher &m, const unsigned char *op,
 
 void keep_best(matcher &m) {
   for (unsigned g = 1; g <= m.ngroups; g++) {
-    m.best_start[g] = m.start[g];
-    m.best_end[g] = m.end[g];
+    m.best_start[g] = m.taking_part[g] ? m.start[g] : -1;
+    m.best_end[g] = m.taking_part[g] ? m.end[g] : -1;
   }
 }
 
@@ -232,9 +433,12 @@ void keep_best(matcher &m) {
 // stack would pass its limit or memory ran out.
 long attempt(matcher &m, long pos0) {
   m.top = 0;
+  m.backtracks = 0;
   m.looping_back = false;
-  for (unsigned g = 1; g <= m.ngroups; g++)
+  for (unsigned g = 1; g <= m.ngroups; g++) {
     m.start[g] = m.end[g] = -1;
+    m.taking_part[g] = true;
+  }
   const unsigned char *prog = m.prog;
   const unsigned char *text = m.text;
   long best = -1;
@@ -312,10 +516,23 @@ long attempt(matcher &m, long pos0) {
         m.start[op[1]] = static_cast<regoff_t>(pos);
         break;
       case OP_END_GROUP:
-        ok = push(m, FRAME_UNDO_END, op[1], m.end[op[1]]);
+        ok = push(m, FRAME_UNDO_END, op[1], m.end[op[1]], m.taking_part[op[1]]);
         if (!ok)
           return -2;
         m.end[op[1]] = static_cast<regoff_t>(pos);
+        m.taking_part[op[1]] = true;
+        break;
+      case OP_CLEAR_GROUPS:
+        for (unsigned g = op[1]; g < op[1] + op[2]; g++) {
+          if (m.taking_part[g]) {
+            if (!push(m, FRAME_UNDO_CLEAR, g, 0))
+              return -2;
+            m.taking_part[g] = false;
+          }
+        }
+        break;
+      case OP_PASS_CHECK:
+        ok = pos != m.loop[read_u16(op + 1)];
         break;
       case OP_BACKREF: {
         long from = m.start[op[1]];
@@ -421,6 +638,9 @@ long attempt(matcher &m, long pos0) {
         m.start[f.a] = f.b;
       } else if (f.kind == FRAME_UNDO_END) {
         m.end[f.a] = f.b;
+        m.taking_part[f.a] = f.c;
+      } else if (f.kind == FRAME_UNDO_CLEAR) {
+        m.taking_part[f.a] = true;
       } else if (f.kind == FRAME_UNDO_LOOP) {
         m.loop[f.a] = f.b;
         m.again[f.a] = f.c;
@@ -443,11 +663,120 @@ long attempt(matcher &m, long pos0) {
   }
 }
 
+// What a match can begin with, to skip start positions without entering
+// the matcher: pairs of (translated) bytes, and literals of two bytes or
+// more that must be there in full when that is the only way to the pair.
+struct first_filter {
+  unsigned char any[65536 / 8];     // the pair may begin a match
+  unsigned char literal[65536 / 8]; // ... through a listed literal only
+  // Literals as (pair, program offset of their OP_EXACT), by pair.
+  uint64_t *literals;
+  size_t nliterals;
+};
+
 // Owns the memory a search or match needs beyond the matcher record.
 struct run {
   matcher m;
   unsigned char *joined = nullptr;
+  first_filter *filter = nullptr;
 };
+
+// A search that has entered the matcher this often builds its first filter.
+constexpr long kAttemptsBeforeFilter = 16;
+
+void mark_pairs(unsigned char *pairs, const char *first, const char *second,
+                bool any_second) {
+  for (unsigned a = 0; a < 256; a++) {
+    if (!first[a])
+      continue;
+    for (unsigned b = 0; b < 256; b++)
+      if (any_second || second[b])
+        set_add(pairs, a * 256 + b);
+  }
+}
+
+void free_filter(first_filter *f) {
+  if (f)
+    free(f->literals);
+  free(f);
+}
+
+// Fills F from the consuming instructions a match can begin with (FIRSTS).
+void fill_filter(const matcher &m, first_filter *f, const size_t *firsts, size_t nfirsts,
+                 first_bytes_scratch &scratch) {
+  for (size_t i = 0; i < nfirsts; i++) {
+    size_t pc = firsts[i];
+    const unsigned char *op = m.prog + pc;
+    if (op[0] == OP_EXACT && op[1] >= 2) {
+      unsigned pair = op[2] * 256u + op[3];
+      set_add(f->literal, pair);
+      f->literals[f->nliterals++] = (uint64_t{pair} << 32) | pc;
+      continue;
+    }
+    char first[256] = {}, second[256] = {};
+    // From the instruction itself: its own bytes (and, for a repeat that
+    // may match nothing, what follows it: more than needed, never less).
+    re_first_bytes(m.prog, m.used, m.translate, pc, first, scratch, nullptr, nullptr);
+    if (op[0] == OP_REPEAT && read_u16(op + 3) >= 2)
+      re_first_bytes(m.prog, m.used, m.translate, pc, second, scratch, nullptr, nullptr);
+    bool any_second = re_first_bytes(m.prog, m.used, m.translate, pc + re_op_size(op),
+                                     second, scratch, nullptr, nullptr);
+    mark_pairs(f->any, first, second, any_second);
+  }
+  std::sort(f->literals, f->literals + f->nliterals);
+}
+
+// Null when a match can be empty or begin with a back reference, or memory
+// ran out.
+first_filter *build_filter(const matcher &m) {
+  first_bytes_scratch scratch;
+  if (!re_first_bytes_scratch(m.used, &scratch))
+    return nullptr;
+  size_t *firsts = static_cast<size_t *>(malloc(m.used * sizeof(size_t)));
+  first_filter *f = nullptr;
+  char map[256] = {};
+  size_t nfirsts = 0;
+  if (firsts &&
+      !re_first_bytes(m.prog, m.used, m.translate, kProgramHeader, map, scratch, firsts,
+                      &nfirsts) &&
+      nfirsts > 0)
+    f = static_cast<first_filter *>(calloc(1, sizeof(first_filter)));
+  if (f) {
+    f->literals = static_cast<uint64_t *>(malloc(nfirsts * sizeof(uint64_t)));
+    if (f->literals) {
+      fill_filter(m, f, firsts, nfirsts, scratch);
+    } else {
+      free_filter(f);
+      f = nullptr;
+    }
+  }
+  free(firsts);
+  re_free_first_bytes_scratch(&scratch);
+  return f;
+}
+
+// Whether a match may begin at POS, with at least two bytes before the stop.
+bool may_begin(const matcher &m, const first_filter &f, long pos) {
+  unsigned pair = tr(m, m.text[pos]) * 256u + tr(m, m.text[pos + 1]);
+  if (set_has(f.any, pair))
+    return true;
+  if (!set_has(f.literal, pair))
+    return false;
+  const uint64_t *at =
+      std::lower_bound(f.literals, f.literals + f.nliterals, uint64_t{pair} << 32);
+  for (; at < f.literals + f.nliterals && (*at >> 32) == pair; at++) {
+    const unsigned char *op = m.prog + (*at & 0xffffffff);
+    unsigned n = op[1];
+    if (m.stop - pos < static_cast<long>(n))
+      continue;
+    unsigned i = 2;
+    while (i < n && tr(m, m.text[pos + i]) == op[2 + i])
+      i++;
+    if (i == n)
+      return true;
+  }
+  return false;
+}
 
 // Sets up R for BUFFER over the two strings seen as one. Returns 0, -1 for
 // invalid arguments or -2 when memory ran out.
@@ -460,6 +789,7 @@ int setup(run &r, const regex_t *buffer, const char *string1, int size1,
   m.memo_state = 0;
   m.memo = {};
   m.memo_bits = nullptr;
+  m.memo_set = {};
   if (size1 < 0 || size2 < 0)
     return -1;
   if (!buffer->program || buffer->used < kProgramHeader)
@@ -516,8 +846,11 @@ void teardown(run &r) {
   free(r.m.memo.index);
   free(r.m.memo.enclosing);
   free(r.m.memo.parent);
+  free(r.m.memo.live);
   free(r.m.memo_bits);
+  free(r.m.memo_set.keys);
   free(r.joined);
+  free_filter(r.filter);
 }
 
 // Stores a match from START to END in REGS as BUFFER's allocation mode
@@ -566,6 +899,51 @@ int store_registers(regex_t *buffer, re_registers *regs, const matcher &m, long 
   return 0;
 }
 
+// What a forward search can tell of start positions without the matcher.
+struct forward_skips {
+  long last;
+  // Null, or the fastmap and the end of the positions whose byte it tells.
+  const char *fastmap;
+  long fastmap_end;
+  // Whether a match begins at the start or after a newline only.
+  bool line_starts;
+};
+
+// The first position from POS before END whose byte is in FASTMAP, or END.
+long next_in_fastmap(const matcher &m, const char *fastmap, long pos, long end) {
+  const unsigned char *text = m.text;
+  if (m.translate) {
+    while (pos < end && !fastmap[m.translate[text[pos]]])
+      pos++;
+  } else {
+    while (pos < end && !fastmap[text[pos]])
+      pos++;
+  }
+  return pos;
+}
+
+// The first position from POS up to the last one where a match may begin,
+// or -1.
+long next_start(const matcher &m, const forward_skips &k, long pos) {
+  for (;;) {
+    if (k.line_starts && pos > 0 && m.text[pos - 1] != '\n') {
+      if (pos >= k.last)
+        return -1;
+      const void *newline = memchr(m.text + pos, '\n', static_cast<size_t>(k.last - pos));
+      if (!newline)
+        return -1;
+      pos = static_cast<const unsigned char *>(newline) - m.text + 1;
+    }
+    if (!k.fastmap)
+      return pos;
+    pos = next_in_fastmap(m, k.fastmap, pos, k.fastmap_end);
+    if (pos >= k.fastmap_end)
+      return -1;
+    if (!k.line_starts || pos == 0 || m.text[pos - 1] == '\n')
+      return pos;
+  }
+}
+
 } // namespace
 
 int xre_search_2(regex_t *buffer, const char *string1, int size1, const char *string2,
@@ -604,10 +982,30 @@ int xre_search_2(regex_t *buffer, const char *string1, int size1, const char *st
   bool can_be_null = buffer->can_be_null;
   long step = last >= first ? 1 : -1;
   int result = -1;
+  long attempts = 0;
+  forward_skips skips = {};
+  if (step == 1) {
+    skips.last = last;
+    // A match needs a byte from the fastmap before the stop.
+    if (fastmap && !can_be_null) {
+      skips.fastmap = fastmap;
+      skips.fastmap_end = last + 1 < m.stop ? last + 1 : m.stop;
+    }
+    skips.line_starts = op0 == OP_BEGLINE && m.newline_anchor;
+  }
   for (long pos = first;; pos += step) {
+    if (step == 1) {
+      pos = next_start(m, skips, pos);
+      if (pos < 0)
+        break;
+    }
     bool worth_trying =
         !fastmap || can_be_null || (pos < m.stop && fastmap[tr(m, m.text[pos])]);
+    if (worth_trying && r.filter && pos + 1 < m.stop)
+      worth_trying = may_begin(m, *r.filter, pos);
     if (worth_trying) {
+      if (++attempts == kAttemptsBeforeFilter)
+        r.filter = build_filter(m);
       long end = attempt(m, pos);
       if (end == -2) {
         result = -2;

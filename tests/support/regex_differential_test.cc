@@ -10,6 +10,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -111,6 +112,33 @@ struct both {
     }
     o.matched = platform_regex_match(theirs, subject.c_str(), 0, &o.start, &o.end);
     return o;
+  }
+
+  // Every register, "start,end" each, or "none" or the error.
+  std::string our_registers(const std::string &subject) const {
+    if (our_error != 0)
+      return kCodeNames[our_error];
+    std::vector<regmatch_t> m(ours.re_nsub + 1);
+    if (xregexec(&ours, subject.c_str(), m.size(), m.data(), 0) != 0)
+      return "none";
+    std::string out;
+    for (const regmatch_t &r : m)
+      out += (out.empty() ? "" : " ") + std::to_string(r.rm_so) + "," +
+             std::to_string(r.rm_eo);
+    return out;
+  }
+  std::string their_registers(const std::string &subject, size_t count) const {
+    if (!theirs)
+      return their_error;
+    std::vector<int> offsets(2 * count);
+    if (!platform_regex_match_groups(theirs, subject.c_str(), 0, offsets.data(),
+                                     static_cast<int>(count)))
+      return "none";
+    std::string out;
+    for (size_t i = 0; i < count; i++)
+      out += (out.empty() ? "" : " ") + std::to_string(offsets[2 * i]) + "," +
+             std::to_string(offsets[2 * i + 1]);
+    return out;
   }
 };
 
@@ -272,6 +300,171 @@ TEST(RegexDifferential, KnownDivergences) {
   for (const auto &c : cases) {
     both engines(c.pattern, c.cflags);
     EXPECT_EQ(engines.our("").error, c.error) << c.pattern << ": " << c.why;
+  }
+}
+
+// Back references after loops that can split the subject in exponentially
+// many ways: the matcher prunes states it explored with the same spans of
+// the referenced groups, and must still give the platform's answers.
+TEST(RegexDifferential, BackReferencesAfterManySplits) {
+  struct {
+    const char *pattern;
+    int cflags;
+  } patterns[] = {
+      {"\\(a*\\)*\\1", B},        {"\\(a*\\)*\\1b", B},
+      {"\\(a\\|aa\\)*\\1", B},    {"\\(a*\\)\\(a*\\)*\\2\\1", B},
+      {"\\(\\(a*\\)*\\)*\\2", B}, {"(a*)*\\1c", E},
+      {"(a|aa)+\\1$", E},
+  };
+  for (const auto &p : patterns) {
+    both engines(p.pattern, p.cflags);
+    for (int n : {25, 40}) {
+      std::string s = std::string(static_cast<size_t>(n), 'a') + "b";
+      EXPECT_EQ(describe(engines.our(s)), describe(engines.their(s)))
+          << "/" << p.pattern << "/ on " << n << " a's and a b";
+    }
+  }
+}
+
+// ---- Registers of repeated groups ----
+
+// A repeated group may match empty in its first pass or in a pass that its
+// lower bound requires, never in another: "*", "+" and bounded repeats
+// alike. A group inside a repeated group reports what it matched in the
+// last pass of that group, or nothing when it took no part in that pass.
+struct register_row {
+  const char *pattern;
+  int cflags;
+  const char *subject;
+};
+
+const register_row kRepeatedGroups[] = {
+    // Bounded repeats of a group that can match empty, several bounds.
+    {"X(.?){0,8}Y", E, "X1234567Y"},
+    {"X(.?){1,8}Y", E, "X1234567Y"},
+    {"X(.?){7,8}Y", E, "X1234567Y"},
+    {"X(.?){7,9}Y", E, "X1234567Y"},
+    {"X(.?){8,9}Y", E, "X1234567Y"},
+    {"X(.?){0,}Y", E, "X1234567Y"},
+    {"X(.?)*Y", E, "X1234567Y"},
+    {"X\\(.\\{0,1\\}\\)\\{0,8\\}Y", B, "X1234567Y"},
+    {"X\\(.\\{0,1\\}\\)\\{7,8\\}Y", B, "X1234567Y"},
+    {"X\\(.\\{0,1\\}\\)\\{7,9\\}Y", B, "X1234567Y"},
+    {"X\\(.\\{0,1\\}\\)\\{2,\\}Y", B, "X1234567Y"},
+    {"(a?){0,3}b", E, "aab"},
+    {"(a?){1,3}b", E, "aab"},
+    {"(a?){2,3}b", E, "aab"},
+    {"(a?){2,3}b", E, "ab"},
+    {"(a?){3}b", E, "ab"},
+    {"(a?){0,2}b", E, "aaab"},
+    {"(a?){3,5}b", E, "aab"},
+    {"(a?)*b", E, "aab"},
+    {"(a*){0,3}", E, "b"},
+    {"(a*){2,4}", E, "aa"},
+    {"(a*){0,2}b", E, "aab"},
+    {"(a|){1,3}b", E, "aab"},
+    {"\\(a*\\)\\{1,3\\}b", B, "aab"},
+    {"\\(a\\{0,1\\}\\)\\{0,3\\}b", B, "aab"},
+    {"\\(a\\{0,1\\}\\)\\{2,4\\}b", B, "aab"},
+    // Groups inside repeated groups, one and two levels deep.
+    {"((..)|(.)){2}", E, "aaa"},
+    {"((..)|(.)){1,2}", E, "aaa"},
+    {"((..)|(.)){2,3}", E, "aaaa"},
+    {"((..)|(.))*", E, "aaa"},
+    {"((..)|(.))+", E, "aaa"},
+    {"((a)|(b)){2,3}", E, "ab"},
+    {"((a)|(b)){2,3}", E, "ba"},
+    {"((a)|b)*", E, "ab"},
+    {"((a)|b)+", E, "ab"},
+    {"\\(\\(a\\)\\|b\\)*", B, "ab"},
+    {"\\(\\(..\\)\\|\\(.\\)\\)\\{2\\}", B, "aaa"},
+    {"\\(\\(a\\)\\|\\(b\\)\\)\\{1,3\\}", B, "aba"},
+    {"(((a)|b)c){2}", E, "acbc"},
+    {"(((a)|b)c){1,3}", E, "acbcbc"},
+    {"((a|(b))*c){2}", E, "bcac"},
+    {"((a|(b))*c)*", E, "bcac"},
+    {"((x(a)?)*y){2}", E, "xaxyxy"},
+    {"((a?){2}){2}", E, "aa"},
+    {"\\(\\(\\(a\\)\\|b\\)c\\)\\{2\\}", B, "acbc"},
+    {"\\(\\(a\\|\\(b\\)\\)*c\\)*", B, "bcac"},
+};
+
+// Where the platform's engine breaks those rules: this engine's registers
+// and why. The platform's answer is not checked.
+struct register_divergence {
+  const char *pattern;
+  const char *subject;
+  const char *registers;
+  const char *why;
+};
+
+const char *const kExtraEmptyPass =
+    "an optional pass after another may not match empty: the platform takes one more";
+const char *const kRequiredEmptyPass =
+    "a pass the lower bound requires may match empty and is then the last: the "
+    "platform reports the pass before it";
+const char *const kStaleInnerGroup =
+    "a group inside a repeated group reports the last pass only: the platform keeps a "
+    "value from an earlier pass";
+
+const register_divergence kRegisterDivergences[] = {
+    {"X(.?){0,8}Y", "X1234567Y", "0,9 7,8", kExtraEmptyPass},
+    {"X(.?){1,8}Y", "X1234567Y", "0,9 7,8", kExtraEmptyPass},
+    {"X(.?){7,9}Y", "X1234567Y", "0,9 7,8", kExtraEmptyPass},
+    {"X(.?){8,9}Y", "X1234567Y", "0,9 8,8", kRequiredEmptyPass},
+    {"X\\(.\\{0,1\\}\\)\\{0,8\\}Y", "X1234567Y", "0,9 7,8", kExtraEmptyPass},
+    {"X\\(.\\{0,1\\}\\)\\{7,9\\}Y", "X1234567Y", "0,9 7,8", kExtraEmptyPass},
+    {"(a?){0,3}b", "aab", "0,3 1,2", kExtraEmptyPass},
+    {"(a?){1,3}b", "aab", "0,3 1,2", kExtraEmptyPass},
+    {"(a?){2,3}b", "ab", "0,2 1,1", kRequiredEmptyPass},
+    {"(a*){0,2}b", "aab", "0,3 0,2", kExtraEmptyPass},
+    {"(a|){1,3}b", "aab", "0,3 1,2", kExtraEmptyPass},
+    {"\\(a*\\)\\{1,3\\}b", "aab", "0,3 0,2", kExtraEmptyPass},
+    {"\\(a\\{0,1\\}\\)\\{0,3\\}b", "aab", "0,3 1,2", kExtraEmptyPass},
+    {"\\(a\\{0,1\\}\\)\\{2,4\\}b", "aab", "0,3 1,2", kExtraEmptyPass},
+    {"((..)|(.)){2}", "aaa", "0,3 2,3 -1,-1 2,3", kStaleInnerGroup},
+    {"((..)|(.)){1,2}", "aaa", "0,3 2,3 -1,-1 2,3", kStaleInnerGroup},
+    {"((..)|(.))*", "aaa", "0,3 2,3 -1,-1 2,3", kStaleInnerGroup},
+    {"((..)|(.))+", "aaa", "0,3 2,3 -1,-1 2,3", kStaleInnerGroup},
+    {"((a)|(b)){2,3}", "ab", "0,2 1,2 -1,-1 1,2", kStaleInnerGroup},
+    {"((a)|(b)){2,3}", "ba", "0,2 1,2 1,2 -1,-1", kStaleInnerGroup},
+    {"((a)|b)*", "ab", "0,2 1,2 -1,-1", kStaleInnerGroup},
+    {"((a)|b)+", "ab", "0,2 1,2 -1,-1", kStaleInnerGroup},
+    {"\\(\\(a\\)\\|b\\)*", "ab", "0,2 1,2 -1,-1", kStaleInnerGroup},
+    {"\\(\\(..\\)\\|\\(.\\)\\)\\{2\\}", "aaa", "0,3 2,3 -1,-1 2,3", kStaleInnerGroup},
+    {"\\(\\(a\\)\\|\\(b\\)\\)\\{1,3\\}", "aba", "0,3 2,3 2,3 -1,-1", kStaleInnerGroup},
+    {"(((a)|b)c){2}", "acbc", "0,4 2,4 2,3 -1,-1", kStaleInnerGroup},
+    {"(((a)|b)c){1,3}", "acbcbc", "0,6 4,6 4,5 -1,-1", kStaleInnerGroup},
+    {"((a|(b))*c){2}", "bcac", "0,4 2,4 2,3 -1,-1", kStaleInnerGroup},
+    {"((a|(b))*c)*", "bcac", "0,4 2,4 2,3 -1,-1", kStaleInnerGroup},
+    {"((x(a)?)*y){2}", "xaxyxy", "0,6 4,6 4,5 -1,-1", kStaleInnerGroup},
+    {"\\(\\(\\(a\\)\\|b\\)c\\)\\{2\\}", "acbc", "0,4 2,4 2,3 -1,-1", kStaleInnerGroup},
+    {"\\(\\(a\\|\\(b\\)\\)*c\\)*", "bcac", "0,4 2,4 2,3 -1,-1", kStaleInnerGroup},
+};
+
+TEST(RegexDifferential, RepeatedGroupRegisters) {
+  for (const register_row &r : kRepeatedGroups) {
+    both engines(r.pattern, r.cflags);
+    ASSERT_EQ(engines.our_error, 0) << r.pattern;
+    std::string ours = engines.our_registers(r.subject);
+    const register_divergence *known = nullptr;
+    for (const register_divergence &d : kRegisterDivergences)
+      if (strcmp(d.pattern, r.pattern) == 0 && strcmp(d.subject, r.subject) == 0)
+        known = &d;
+    if (known)
+      EXPECT_EQ(ours, known->registers)
+          << "/" << r.pattern << "/ on \"" << r.subject << "\": " << known->why;
+    else
+      EXPECT_EQ(ours, engines.their_registers(r.subject, engines.ours.re_nsub + 1))
+          << "/" << r.pattern << "/ flags " << r.cflags << " on \"" << r.subject << "\"";
+  }
+  // Every divergence names a row.
+  for (const register_divergence &d : kRegisterDivergences) {
+    bool found = false;
+    for (const register_row &r : kRepeatedGroups)
+      found = found ||
+              (strcmp(d.pattern, r.pattern) == 0 && strcmp(d.subject, r.subject) == 0);
+    EXPECT_TRUE(found) << d.pattern;
   }
 }
 
@@ -700,6 +893,14 @@ TEST(RegexDifferential, GeneratedPatterns) {
   }
 }
 
+// Thirty to sixty-two letters, mostly a.
+std::string longer_subject(generator &g) {
+  std::string s;
+  for (int n = 30 + g.pick(33); n > 0; n--)
+    s += "aab"[g.pick(3)];
+  return s;
+}
+
 // Longer subjects over two letters make the matcher backtrack enough to
 // start pruning explored states; the answers must not change.
 TEST(RegexDifferential, GeneratedPatternsOnLongerSubjects) {
@@ -714,9 +915,7 @@ TEST(RegexDifferential, GeneratedPatternsOnLongerSubjects) {
     both engines(pattern, cflags);
     ASSERT_EQ(engines.our_error, 0) << "/" << pattern << "/ flags " << cflags;
     for (int k = 0; k < 3; k++) {
-      std::string s;
-      for (int n = 30 + g.pick(33); n > 0; n--)
-        s += "aab"[g.pick(3)];
+      std::string s = longer_subject(g);
       outcome ours = engines.our(s);
       ASSERT_EQ(describe(ours), describe(model{s, cflags}.match(*root)))
           << "model: /" << pattern << "/ flags " << cflags << " on \"" << s << "\"";
@@ -727,21 +926,34 @@ TEST(RegexDifferential, GeneratedPatternsOnLongerSubjects) {
   }
 }
 
-TEST(RegexDifferential, GeneratedBackReferences) {
-  generator g(7);
-  for (int i = 0; i < 3000; i++) {
+// PATTERNS patterns with a back reference, SUBJECTS subjects each from
+// SUBJECT, against the platform's engine.
+void check_back_references(unsigned seed, int patterns, int subjects,
+                           std::string (*subject)(generator &)) {
+  generator g(seed);
+  for (int i = 0; i < patterns; i++) {
     int cflags = random_cflags(g);
     g.extended = cflags & E;
     node_ptr root = g.with_back_reference();
     std::string pattern = g.text(*root);
     both engines(pattern, cflags);
     ASSERT_EQ(engines.our_error, 0) << "/" << pattern << "/ flags " << cflags;
-    for (int k = 0; k < 8; k++) {
-      std::string s = g.subject();
+    for (int k = 0; k < subjects; k++) {
+      std::string s = subject(g);
       ASSERT_EQ(describe(engines.our(s)), describe(engines.their(s)))
           << "/" << pattern << "/ flags " << cflags << " on \"" << escaped(s) << "\"";
     }
   }
+}
+
+TEST(RegexDifferential, GeneratedBackReferences) {
+  check_back_references(7, 3000, 8, [](generator &g) { return g.subject(); });
+}
+
+// Longer subjects make the matcher prune explored states, keyed by the
+// spans of the referenced groups too; the answers must not change.
+TEST(RegexDifferential, GeneratedBackReferencesOnLongerSubjects) {
+  check_back_references(8, 800, 3, longer_subject);
 }
 
 // Short strings of operator characters, mostly invalid: both engines must

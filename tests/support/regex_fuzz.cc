@@ -3,7 +3,6 @@
 // and what it reports must lie inside the subject.
 #include "support/regex.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -77,16 +76,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   size_t pattern_length = nul ? static_cast<size_t>(nul - rest) : n;
   std::string pattern(rest, pattern_length);
   std::string subject = nul ? std::string(nul + 1, rest + n) : std::string();
-  // With back references the matcher cannot prune what it explored, and
-  // its time grows exponentially with the number of loops and the subject:
-  // such inputs are kept small.
-  for (size_t i = 0; i + 1 < pattern.size(); i++) {
-    if (pattern[i] == '\\' && pattern[i + 1] >= '1' && pattern[i + 1] <= '9') {
-      if (pattern.size() > 24)
-        return 0;
-      subject.resize(std::min<size_t>(subject.size(), 8));
-    }
-  }
   posix_interface(pattern, subject, data[0]);
   // Any combination of syntax bits, drawn from the pattern's first bytes.
   reg_syntax_t syntax = data[0];

@@ -3,6 +3,8 @@
 
 #include <regex.h>
 
+#include <vector>
+
 struct platform_regex {
   regex_t re;
 };
@@ -71,6 +73,20 @@ bool platform_regex_match(const platform_regex *re, const char *subject, int efl
     return false;
   *start = m[0].rm_so;
   *end = m[0].rm_eo;
+  return true;
+}
+
+bool platform_regex_match_groups(const platform_regex *re, const char *subject,
+                                 int eflags, int *offsets, int count) {
+  int flags = ((eflags & ORACLE_NOTBOL) ? REG_NOTBOL : 0) |
+              ((eflags & ORACLE_NOTEOL) ? REG_NOTEOL : 0);
+  std::vector<regmatch_t> m(static_cast<size_t>(count));
+  if (regexec(&re->re, subject, m.size(), m.data(), flags) != 0)
+    return false;
+  for (int i = 0; i < count; i++) {
+    offsets[2 * i] = m[i].rm_so;
+    offsets[2 * i + 1] = m[i].rm_eo;
+  }
   return true;
 }
 

@@ -21,6 +21,11 @@ platform_regex *platform_regex_compile(const std::string &pattern, int cflags,
 // (left alone for a pattern compiled with ORACLE_NOSUB).
 bool platform_regex_match(const platform_regex *re, const char *subject, int eflags,
                           int *start, int *end);
+// As platform_regex_match, with the offsets of the whole match and of each
+// of the first COUNT - 1 groups in OFFSETS (2 * COUNT of them; -1 for a group
+// that took no part).
+bool platform_regex_match_groups(const platform_regex *re, const char *subject,
+                                 int eflags, int *offsets, int count);
 void platform_regex_free(platform_regex *re);
 
 #endif

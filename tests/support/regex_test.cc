@@ -279,6 +279,17 @@ TEST(Regex, Subexpressions) {
       // The bound asks for a second iteration.
       {"(a*){2}", E, "aa", "0,2 2,2 -1,-1"},
       {"(a*){2,}", E, "aa", "0,2 2,2 -1,-1"},
+      // Bounded repeats keep the same rule past their lower bound.
+      {"(a?){0,3}b", E, "aab", "0,3 1,2 -1,-1"},
+      {"(a*){1,3}", E, "aa", "0,2 0,2 -1,-1"},
+      {"(a?){2,3}b", E, "ab", "0,2 1,1 -1,-1"},
+      {"\\(a*\\)\\{0,2\\}b", B, "aab", "0,3 0,2 -1,-1"},
+      // A group inside a repeated one reports the last pass, or nothing.
+      {"((a)|b)*", E, "ab", "0,2 1,2 -1,-1"},
+      {"((a)|b){2}", E, "ba", "0,2 1,2 1,2"},
+      {"((a)|b){2}", E, "ab", "0,2 1,2 -1,-1"},
+      // A back reference still matches what its group matched last.
+      {"((a)|b)*\\2", E, "aba", "0,3 1,2 -1,-1"},
   };
   for (const auto &c : empty_iterations)
     EXPECT_EQ(run(c.pattern, c.cflags, c.subject, 0, 2), c.expected)
@@ -689,6 +700,59 @@ TEST(RegexLimits, ExplodingBacktracking) {
   };
   for (const auto &c : cases)
     EXPECT_EQ(run(c.pattern, E, c.subject), c.expected) << c.pattern;
+}
+
+// After a few start positions a search skips those whose first two bytes,
+// or the whole literal an alternative begins with, cannot begin a match:
+// what it finds must not change.
+TEST(RegexLimits, LongSubjectsSkipStartsThatCannotMatch) {
+  std::string filler;
+  for (int i = 0; i < 200; i++)
+    filler += "alpha beta gamma returm retur ret\n";
+  const char *words = "alphabet|betamax|gammaray|returned|ret[a-z]rn|x+y|(q|z)w";
+  struct {
+    std::string subject;
+    int cflags;
+    const char *expected;
+  } cases[] = {
+      {filler, E, "none"},
+      {filler + "gammaray", E, "6800,6808"},
+      {filler + "gammara", E, "none"},
+      {filler + "retxrn", E, "6800,6806"},
+      {filler + "xxxy", E, "6800,6804"},
+      {filler + "zw", E, "6800,6802"},
+      {filler + "z", E, "none"},
+      {filler + "GammaRay", E | REG_ICASE, "6800,6808"},
+      {filler + "GammaRay", E, "none"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(run(words, c.cflags, c.subject), c.expected) << c.subject.substr(6800);
+
+  // Across the two strings of a search, up to the stop, and backwards.
+  pattern_buffer b(true);
+  ASSERT_EQ(b.compile(words, RE_SYNTAX_POSIX_EXTENDED), nullptr);
+  std::string first = filler + "gamm", second = "aray" + filler;
+  int size1 = static_cast<int>(first.size()), size2 = static_cast<int>(second.size());
+  int total = size1 + size2;
+  EXPECT_EQ(xre_search_2(&b.re, first.data(), size1, second.data(), size2, 0, total,
+                         nullptr, total),
+            6800);
+  EXPECT_EQ(xre_search_2(&b.re, first.data(), size1, second.data(), size2, 0, total,
+                         nullptr, 6807),
+            -1);
+  EXPECT_EQ(xre_search_2(&b.re, first.data(), size1, second.data(), size2, total, -total,
+                         nullptr, total),
+            6800);
+  // A pattern that begins with "^" and the newline anchor is tried at line
+  // starts only.
+  EXPECT_EQ(run("^gammaray", E | REG_NEWLINE, filler + "gammaray"), "6800,6808");
+  EXPECT_EQ(run("^beta", E | REG_NEWLINE, filler), "none");
+  EXPECT_EQ(run("^alpha", E | REG_NEWLINE, filler, REG_NOTBOL), "34,39");
+  ASSERT_EQ(b.compile("^alpha", RE_SYNTAX_POSIX_EXTENDED), nullptr);
+  int size = static_cast<int>(filler.size());
+  EXPECT_EQ(xre_search(&b.re, filler.data(), size, 1, 33, nullptr), 34);
+  EXPECT_EQ(xre_search(&b.re, filler.data(), size, 1, 32, nullptr), -1);
+  EXPECT_EQ(xre_search(&b.re, filler.data(), size, 0, size, nullptr), 0);
 }
 
 TEST(RegexLimits, LongSubjectWithSingleByteLoops) {
