@@ -908,12 +908,12 @@ void d_print_template_inst(d_print_info *dpi, int options, demangle_component *d
   // A requires clause prints behind the parameter list, not in here.
   if (args && args->type == DC_CONSTRAINTS)
     args = d_left(args);
-  d_print_comp(dpi, options, name);
   if ((options & DEMANGLE_OPT_JAVA) && name->type == DC_NAME && name->u.s_name.len == 6 &&
       strncmp(name->u.s_name.s, "JArray", 6) == 0) {
     d_print_comp(dpi, options, args);
     d_append_string(dpi, "[]");
   } else {
+    d_print_comp(dpi, options, name);
     if (d_last_char(dpi) == '<')
       d_append_char(dpi, ' ');
     d_append_char(dpi, '<');
