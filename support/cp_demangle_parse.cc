@@ -1199,6 +1199,8 @@ static demangle_component *d_d_type(d_info *di, bool *subst) {
     return d_make_builtin_type(di, row);
   }
   case 'F': {
+    // Built-in types, like the rows above: no candidates.
+    *subst = false;
     int bits = d_number(di);
     if (d_peek_char(di) == 'b') {
       d_advance(di, 1);

@@ -287,6 +287,11 @@ TEST(Demangle, EveryBuiltinType) {
       {"DF32x", TYPES, "_Float32x"},
       {"DF16b", TYPES, "std::bfloat16_t"},
       {"DF32b", TYPES, "<null>"},
+      // Like every built-in type, no substitution candidates.
+      {"_Z1f1ADF16_S_", PARAMS, "f(A, _Float16, A)"},
+      {"_Z1fDF16_S_", PARAMS, "<null>"},
+      {"_Z1fDF16bS_", PARAMS, "<null>"},
+      {"_Z1fDnS_", PARAMS, "<null>"},
       {"Da", TYPES, "auto"},
       {"Dc", TYPES, "decltype(auto)"},
       {"Dq", TYPES, "<null>"},
