@@ -81,6 +81,15 @@ void d_print_function_type(d_print_info *dpi, int options, demangle_component *d
 void d_print_array_type(d_print_info *dpi, int options, demangle_component *dc,
                         d_pending_mod *mods);
 
+// Pushes a modifier, printed with the template context of this moment.
+void push_modifier(d_print_info *dpi, d_pending_mod *dpm, demangle_component *mod) {
+  dpm->next = dpi->modifiers;
+  dpi->modifiers = dpm;
+  dpm->mod = mod;
+  dpm->printed = 0;
+  dpm->templates = dpi->templates;
+}
+
 // ---------------------------------------------------------------------------
 // Output primitives
 
@@ -744,11 +753,7 @@ void d_print_modifier(d_print_info *dpi, int options, demangle_component *dc) {
   if (!mod_inner)
     mod_inner = d_left(dc);
   d_pending_mod dpm;
-  dpm.next = dpi->modifiers;
-  dpi->modifiers = &dpm;
-  dpm.mod = dc;
-  dpm.printed = 0;
-  dpm.templates = dpi->templates;
+  push_modifier(dpi, &dpm, dc);
   d_print_comp(dpi, options, mod_inner);
   if (!dpm.printed)
     d_print_mod(dpi, options, dc);
@@ -771,11 +776,7 @@ void d_print_typed(d_print_info *dpi, int options, demangle_component *dc) {
       dpi->modifiers = hold_modifiers;
       return;
     }
-    adpm[i].next = dpi->modifiers;
-    dpi->modifiers = &adpm[i];
-    adpm[i].mod = typed_name;
-    adpm[i].printed = 0;
-    adpm[i].templates = dpi->templates;
+    push_modifier(dpi, &adpm[i], typed_name);
     ++i;
     if (!is_fnqual_component_type(typed_name->type))
       break;
@@ -842,11 +843,7 @@ void d_print_array(d_print_info *dpi, int options, demangle_component *dc) {
   // Qualifiers on the array apply to its elements: copy them down.
   d_pending_mod *hold_modifiers = dpi->modifiers;
   d_pending_mod adpm[4];
-  adpm[0].next = hold_modifiers;
-  dpi->modifiers = &adpm[0];
-  adpm[0].mod = dc;
-  adpm[0].printed = 0;
-  adpm[0].templates = dpi->templates;
+  push_modifier(dpi, &adpm[0], dc);
   unsigned i = 1;
   for (d_pending_mod *p = hold_modifiers; p && is_cv_qualifier(p->mod->type);
        p = p->next) {
@@ -883,11 +880,7 @@ void d_print_function(d_print_info *dpi, int options, demangle_component *dc) {
     // This type pends while its return type prints, so that a function
     // type there puts these parameters in place.
     d_pending_mod dpm;
-    dpm.next = dpi->modifiers;
-    dpi->modifiers = &dpm;
-    dpm.mod = dc;
-    dpm.printed = 0;
-    dpm.templates = dpi->templates;
+    push_modifier(dpi, &dpm, dc);
     d_print_comp(dpi, inner, d_left(dc));
     dpi->modifiers = dpm.next;
     if (dpm.printed)
@@ -1156,11 +1149,7 @@ void d_print_comp_inner(d_print_info *dpi, int options, demangle_component *dc) 
   case DC_MEMBER_POINTER:
   case DC_VECTOR_TYPE: {
     d_pending_mod dpm;
-    dpm.next = dpi->modifiers;
-    dpi->modifiers = &dpm;
-    dpm.mod = dc;
-    dpm.printed = 0;
-    dpm.templates = dpi->templates;
+    push_modifier(dpi, &dpm, dc);
     d_print_comp(dpi, options, d_right(dc));
     if (!dpm.printed)
       d_print_mod(dpi, options, dc);
