@@ -52,7 +52,8 @@ struct d_print_info {
   demangle_callbackref callback;
   void *opaque;
   unsigned long flush_count;
-  size_t total; // bytes written so far, against DEMANGLE_OUTPUT_LIMIT
+  int pending_separators; // ", " owed before the next character
+  size_t total;           // bytes written so far, against DEMANGLE_OUTPUT_LIMIT
   d_print_template *templates;
   d_pending_mod *modifiers;
   const demangle_component *current_template;
@@ -103,7 +104,7 @@ void d_print_flush(d_print_info *dpi) {
   dpi->flush_count++;
 }
 
-void d_append_char(d_print_info *dpi, char c) {
+void d_put_char(d_print_info *dpi, char c) {
   if (dpi->total >= DEMANGLE_OUTPUT_LIMIT) {
     d_print_error(dpi);
     return;
@@ -113,6 +114,17 @@ void d_append_char(d_print_info *dpi, char c) {
   dpi->buf[dpi->len++] = c;
   dpi->last_char = c;
   dpi->total++;
+}
+
+// Separators of argument lists are written only once something follows
+// them, so that one before an empty element can be taken back even after
+// the buffer was flushed.
+void d_append_char(d_print_info *dpi, char c) {
+  for (; dpi->pending_separators > 0; dpi->pending_separators--) {
+    d_put_char(dpi, ',');
+    d_put_char(dpi, ' ');
+  }
+  d_put_char(dpi, c);
 }
 
 void d_append_buffer(d_print_info *dpi, const char *s, size_t l) {
@@ -980,22 +992,17 @@ void d_print_conversion(d_print_info *dpi, int options, demangle_component *dc) 
     dpi->templates = dpt.next;
 }
 
-// Both argument list kinds: "x, y", taking back the ", " when y is empty.
+// Both argument list kinds: "x, y", taking back the ", " when y prints
+// nothing.
 void d_print_arg_list(d_print_info *dpi, int options, demangle_component *dc) {
   if (d_left(dc))
     d_print_comp(dpi, options, d_left(dc));
   if (d_right(dc)) {
-    size_t len = dpi->len;
-    unsigned long flush_count = dpi->flush_count;
-    char hold_last = dpi->last_char;
-    d_append_string(dpi, ", ");
-    len += 2;
+    size_t total = dpi->total;
+    dpi->pending_separators++;
     d_print_comp(dpi, options, d_right(dc));
-    if (dpi->flush_count == flush_count && dpi->len == len) {
-      dpi->len -= 2;
-      dpi->total -= 2;
-      dpi->last_char = hold_last;
-    }
+    if (dpi->total == total)
+      dpi->pending_separators--;
   }
 }
 

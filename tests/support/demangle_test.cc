@@ -404,6 +404,16 @@ TEST(Demangle, OutputIsBounded) {
             0);
 }
 
+// The ", " before an empty pack is taken back wherever the output buffer
+// happens to be flushed.
+TEST(Demangle, EmptyPackAtEveryBufferOffset) {
+  for (int len = 240; len < 270; len++) {
+    std::string id(size_t(len), 'a');
+    std::string mangled = "_Z1fI" + std::to_string(len) + id + "JEEvv";
+    EXPECT_EQ(demangle(mangled, PARAMS), "void f<" + id + ">()") << len;
+  }
+}
+
 // Many references to template parameters: the saved scopes and their
 // copies pass the printer's small arrays.
 TEST(Demangle, ManySavedScopes) {
