@@ -992,18 +992,24 @@ void d_print_conversion(d_print_info *dpi, int options, demangle_component *dc) 
     dpi->templates = dpt.next;
 }
 
-// Both argument list kinds: "x, y", taking back the ", " when y prints
-// nothing.
+// Both argument list kinds: "x, y". The ", " is written only between two
+// elements that print something: an empty argument pack leaves none, first,
+// last or in between.
 void d_print_arg_list(d_print_info *dpi, int options, demangle_component *dc) {
+  size_t total = dpi->total;
   if (d_left(dc))
     d_print_comp(dpi, options, d_left(dc));
-  if (d_right(dc)) {
-    size_t total = dpi->total;
-    dpi->pending_separators++;
+  if (!d_right(dc))
+    return;
+  if (dpi->total == total) {
     d_print_comp(dpi, options, d_right(dc));
-    if (dpi->total == total)
-      dpi->pending_separators--;
+    return;
   }
+  total = dpi->total;
+  dpi->pending_separators++;
+  d_print_comp(dpi, options, d_right(dc));
+  if (dpi->total == total)
+    dpi->pending_separators--;
 }
 
 void d_print_local(d_print_info *dpi, int options, demangle_component *dc,
