@@ -213,6 +213,10 @@ struct d_info {
   // 0 on the second attempt.
   int unresolved_name_state;
   unsigned recursion_level;
+  // Components made so far, counting those a trial parse gave back:
+  // nested trial parses of conversion operators would otherwise take time
+  // exponential in the input.
+  long work;
 };
 
 // Input length past which a name is refused without
@@ -220,6 +224,8 @@ struct d_info {
 constexpr int DEMANGLE_INPUT_LIMIT = 1024;
 constexpr unsigned DEMANGLE_FUNCTION_NESTING_LIMIT = 2048;
 constexpr int DEMANGLE_PRINT_NESTING_LIMIT = 1024;
+// A parse fails once it has made this many times its component capacity.
+constexpr long DEMANGLE_WORK_PER_COMPONENT = 8;
 // Printing fails past this many bytes of output. The longest real names
 // print a few tens of kilobytes; nested substitutions in a few hundred
 // input characters can otherwise print megabytes.

@@ -20,6 +20,7 @@ void cplus_demangle_init_info(const char *mangled, int options, size_t len, d_in
   di->is_expression = 0;
   di->is_conversion = 0;
   di->recursion_level = 0;
+  di->work = 0;
 }
 
 int cplus_demangle_fill_name(demangle_component *p, const char *s, int len) {
@@ -66,7 +67,8 @@ int cplus_demangle_fill_dtor(demangle_component *p, int kind, demangle_component
 }
 
 demangle_component *d_make_empty(d_info *di) {
-  if (di->next_comp >= di->num_comps)
+  if (di->next_comp >= di->num_comps ||
+      ++di->work > DEMANGLE_WORK_PER_COMPONENT * long(di->num_comps))
     return nullptr;
   demangle_component *p = &di->comps[di->next_comp++];
   p->d_printing = 0;
