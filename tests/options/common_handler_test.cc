@@ -182,6 +182,10 @@ TEST_F(CommonHandler, WerrorNamesAWarning) {
       "controls warnings\n");
 }
 
+TEST_F(CommonHandler, WerrorOfAWarningIsSilent) {
+  EXPECT_EQ(run({"-Werror=shadow", "-Wno-error=shadow"}), "");
+}
+
 TEST_F(CommonHandler, PedanticErrors) {
   run({"-pedantic-errors"});
   EXPECT_TRUE(global_dc->pedantic_errors);

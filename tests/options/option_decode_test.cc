@@ -529,6 +529,34 @@ TEST_F(OptionDecode, WholeCommandLines) {
   }
 }
 
+// Only the last of a cancelling run of options survives, with its value.
+TEST_F(OptionDecode, LaterUseCancelsAnEarlierOne) {
+  struct Case {
+    std::initializer_list<const char *> words;
+    const char *row;
+    int64_t value;
+  } cases[] = {
+      {{"tolvar", "-Wshadow", "-Wno-shadow", "-Wshadow"}, "-Wshadow", 1},
+      {{"tolvar", "-fdiagnostics-show-caret", "-fno-diagnostics-show-caret"},
+       "-fdiagnostics-show-caret",
+       0},
+      {{"tolvar", "-fno-common", "-fcommon"}, "-fcommon", 1},
+  };
+  for (const Case &c : cases) {
+    Words w(c.words);
+    cl_decoded_option *decoded;
+    unsigned count;
+    decode_cmdline_options_to_array(unsigned(w.argv.size() - 1), w.argv.data(),
+                                    OPTF_COMMON, &decoded, &count);
+    ASSERT_EQ(count, 2u) << *(c.words.begin() + 1);
+    EXPECT_EQ(text_of(decoded[1].option_index), c.row);
+    EXPECT_EQ(decoded[1].option_value, c.value) << c.row;
+    // A wrong language does not stop the pruning.
+    EXPECT_EQ(decoded[1].error_bits & ~OPTERR_WRONG_LANG, 0u) << c.row;
+    free(decoded);
+  }
+}
+
 TEST_F(OptionDecode, ParamWordIsRewrittenInPlace) {
   Words w({"tolvar", "--param", "max-inline-insns-auto=10"});
   cl_decoded_option *decoded;
