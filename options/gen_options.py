@@ -397,8 +397,10 @@ def parse_rule(d, words):
     (attr, args), conds = words[0], []
     if attr == "Negative" and args == ["self"]:
         attr = "Negative(self)"
+    elif attr == "Var" and args == ["own"]:
+        attr = "Var(own)"
     elif args is not None or not (attr in d.langs or attr in CLASS_BITS or attr in TRAIT_BITS):
-        raise DefError("a rule adds a language, a class, a trait or Negative(self)")
+        raise DefError("a rule adds a language, a class, a trait, Negative(self) or Var(own)")
     for name, cargs in words[1:]:
         if name not in RULE_TESTS or not cargs:
             raise DefError("unknown rule condition %s" % name)
@@ -467,6 +469,10 @@ def apply_rules(d, ctx):
                 if o.negative is not None:
                     continue
                 o.negative = "self"
+            elif attr == "Var(own)":
+                if o.var is not None or o.alias is not None:
+                    continue
+                o.var = "opt_" + opt_code_name(o.text)[4:]
             elif attr in d.langs:
                 if attr in o.langs:
                     continue

@@ -132,6 +132,7 @@ rule Negative(self) Prefix("-f", "-W") Lacks(Joined, RejectNegative)
 rule Warning Prefix("-W") NotText("-Werror", "-Werror=")
 rule C Prefix("-std=c")
 rule Common Has(Warning) Lacks(C, Fortran)
+rule Var(own) Prefix("-fc", "-std=")
 """
 
 
@@ -163,6 +164,10 @@ class Rules(unittest.TestCase):
         self.assertEqual([t for t in order if rows[t]["negation_index"] == str(order.index(t))],
                          ["-Wall", "-Werror", "-Wextra", "-fcommon"])
         self.assertEqual(rows["-fpic"]["negation_index"], str(order.index("-fpie")))
+        # A variable named after its option.
+        self.assertEqual(rows["-fcommon"]["var"], "VAR(opt_fcommon)")
+        self.assertEqual(rows["-std=c99"]["var"], "VAR(opt_std_c99)")
+        self.assertEqual(rows["-Wall"]["var"], "NOVAR")
         self.assertNotIn("class-Warning", p.stdout)
         self.assertIn("  negation-self: 4 by the rule, 3 by the stated count; the rule holds\n",
                       p.stdout)
