@@ -166,7 +166,7 @@ class Rules(unittest.TestCase):
         self.assertEqual(rows["-fpic"]["negation_index"], str(order.index("-fpie")))
         # A variable named after its option.
         self.assertEqual(rows["-fcommon"]["var"], "VAR(opt_fcommon)")
-        self.assertEqual(rows["-std=c99"]["var"], "VAR(opt_std_c99)")
+        self.assertEqual(rows["-std=c99"]["var"], "VAR(opt_std_eq_c99)")
         self.assertEqual(rows["-Wall"]["var"], "NOVAR")
         self.assertNotIn("class-Warning", p.stdout)
         self.assertIn("  negation-self: 4 by the rule, 3 by the stated count; the rule holds\n",
