@@ -388,7 +388,7 @@ def parse(path, ctx):
 
 RULE_TESTS = ("Prefix", "NotPrefix", "Text", "NotText", "Contains", "Has", "Lacks")
 # What Has() and Lacks() may name besides languages, classes and traits.
-RULE_MARKS = ("Alias", "Ignore", "WarnRemoved", "Negative", "Var")
+RULE_MARKS = ("Alias", "Ignore", "WarnRemoved", "Negative", "Var", "Enum", "EnumBitSet")
 
 
 def parse_rule(d, words):
@@ -430,6 +430,10 @@ def row_has(o, name):
         return o.negative is not None
     if name == "Var":
         return o.var is not None
+    if name == "Enum":
+        return o.kind == "Enum"
+    if name == "EnumBitSet":
+        return o.enum_mode == 2
     return name in o.langs
 
 

@@ -1,0 +1,146 @@
+// The -O levels: what each level turns on or off, and explicit options after
+// them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "options/common_handler.h"
+#include "options/opt_levels.h"
+#include "options/option_decode.h"
+#include "options/option_handle.h"
+#include "tests/options/option_test_support.h"
+
+namespace {
+
+bool report_unknown(const cl_decoded_option *) { return true; }
+void ignore_wrong_language(const cl_decoded_option *, unsigned) {}
+
+constexpr unsigned MASK = OPTF_COMMON | OPTF_TARGET | OPTF_PARAMS;
+
+class OptLevels : public OptionsWithDiagnostics {
+protected:
+  cl_option_handlers handlers{};
+  std::vector<std::string> storage;
+  std::vector<char *> argv;
+
+  void SetUp() override {
+    OptionsWithDiagnostics::SetUp();
+    handlers.unknown_option_hook = report_unknown;
+    handlers.wrong_language_hook = ignore_wrong_language;
+    handlers.handler_count = 1;
+    handlers.handler_entries[0] = {common_handle_option, OPTF_COMMON};
+  }
+
+  // Applies the levels of WORDS, then reads them as a compiler does; returns
+  // what was printed.
+  std::string run(std::initializer_list<const char *> words) {
+    storage = {"tolvar"};
+    storage.insert(storage.end(), words.begin(), words.end());
+    argv.clear();
+    for (std::string &s : storage)
+      argv.push_back(&s[0]);
+    argv.push_back(nullptr);
+    cl_decoded_option *decoded;
+    unsigned count;
+    decode_cmdline_options_to_array(unsigned(storage.size()), argv.data(), MASK, &decoded,
+                                    &count);
+    capture();
+    default_options_optimization(&opts, &opts_set, decoded, count, NO_LOCATION, MASK,
+                                 &handlers, global_dc);
+    for (unsigned i = 1; i < count; i++)
+      read_cmdline_option(&opts, &opts_set, &decoded[i], NO_LOCATION, MASK, &handlers,
+                          global_dc);
+    free(decoded);
+    return captured();
+  }
+  int value(size_t opt) { return *int_var(opt, &opts); }
+};
+
+TEST_F(OptLevels, EachLevelSetsItsOptions) {
+  tolvar_options initial{}, initial_set{};
+  init_options_struct(&initial, &initial_set);
+  const int auto_insns = *int_var(OPT__param_eq_max_inline_insns_auto_eq, &initial);
+  struct Case {
+    std::initializer_list<const char *> words;
+    int optimize, size;
+    std::vector<std::pair<size_t, int>> want;
+  } cases[] = {
+      {{},
+       0,
+       0,
+       {{OPT_fgcse, 0},
+        {OPT_ftree_ccp, 0},
+        {OPT_fomit_frame_pointer, 0},
+        {OPT_funwind_tables, 1},
+        {OPT__param_eq_stack_clash_protection_guard_size_eq, 16}}},
+      {{"-O"},
+       1,
+       0,
+       {{OPT_ftree_ccp, 1}, {OPT_fdse, 1}, {OPT_fgcse, 0}, {OPT_fsection_anchors, 1}}},
+      // -Og leaves out what spoils debugging.
+      {{"-Og"},
+       1,
+       0,
+       {{OPT_ftree_ccp, 1}, {OPT_fdse, 0}, {OPT__param_eq_max_combine_insns_eq, 2}}},
+      {{"-O2"},
+       2,
+       0,
+       {{OPT_fgcse, 1},
+        {OPT_falign_loops, 1},
+        {OPT_fvect_cost_model_eq, -3},
+        {OPT_fpeel_loops, 0},
+        {OPT__param_eq_max_fields_for_field_sensitive_eq, 100},
+        {OPT_mearly_ra_eq, 0},
+        // A --param of a level not reached keeps its value.
+        {OPT__param_eq_max_inline_insns_auto_eq, auto_insns}}},
+      {{"-Os"},
+       2,
+       1,
+       {{OPT_fgcse, 1},
+        {OPT_falign_loops, 0},
+        {OPT__param_eq_min_crossjump_insns_eq, 1}}},
+      {{"-O3"},
+       3,
+       0,
+       {{OPT_fpeel_loops, 1},
+        {OPT_fvect_cost_model_eq, -1},
+        {OPT__param_eq_max_inline_insns_auto_eq, 30}}},
+      {{"-Ofast"}, 3, 0, {{OPT_ffast_math, 1}, {OPT_fsemantic_interposition, 0}}},
+      // The last level counts.
+      {{"-O3", "-Os"}, 2, 1, {{OPT_fpeel_loops, 0}, {OPT_fgcse, 1}}},
+      {{"-Oz"}, 2, 2, {{OPT_falign_loops, 0}}},
+      {{"-O2", "-O0"}, 0, 0, {{OPT_fgcse, 0}}},
+      {{"-O300"}, 255, 0, {{OPT_fpeel_loops, 1}}},
+  };
+  for (const Case &c : cases) {
+    const char *first = c.words.size() ? *c.words.begin() : "(none)";
+    init_options_struct(&opts, &opts_set);
+    EXPECT_EQ(run(c.words), "") << first;
+    EXPECT_EQ(opts.optimize, c.optimize) << first;
+    EXPECT_EQ(opts.optimize_size, c.size) << first;
+    for (auto [opt, want] : c.want)
+      EXPECT_EQ(value(opt), want) << first << " " << cl_options[opt].option_text;
+  }
+}
+
+TEST_F(OptLevels, BadLevelIsReportedAndLeavesTheLevel) {
+  EXPECT_EQ(
+      run({"-O2", "-Ox"}),
+      "tolvar: error: argument to '-O' should be a non-negative integer, 'g', 's', 'z' "
+      "or 'fast'\n");
+  EXPECT_EQ(opts.optimize, 2);
+}
+
+TEST_F(OptLevels, LaterExplicitOptionWins) {
+  run({"-O2", "-fno-gcse", "-fpeel-loops"});
+  EXPECT_EQ(value(OPT_fgcse), 0);
+  EXPECT_EQ(value(OPT_fpeel_loops), 1);
+  init_options_struct(&opts, &opts_set);
+  run({"-fno-omit-frame-pointer", "-O1", "--param=max-fields-for-field-sensitive=7",
+       "-O2"});
+  EXPECT_EQ(value(OPT_fomit_frame_pointer), 0);
+  EXPECT_EQ(value(OPT__param_eq_max_fields_for_field_sensitive_eq), 7);
+}
+
+} // namespace
