@@ -386,7 +386,7 @@ def parse(path, ctx):
     return d
 
 
-RULE_TESTS = ("Prefix", "NotPrefix", "Text", "NotText", "Contains", "Has", "Lacks")
+RULE_TESTS = ("Prefix", "NotPrefix", "Text", "NotText", "Contains", "NotContains", "Has", "Lacks")
 # What Has() and Lacks() may name besides languages, classes and traits.
 RULE_MARKS = ("Alias", "Ignore", "WarnRemoved", "Negative", "Var", "Enum", "EnumBitSet")
 
@@ -448,6 +448,8 @@ def rule_holds(o, name, args):
         return o.text not in args
     if name == "Contains":
         return any(a in o.text for a in args)
+    if name == "NotContains":
+        return not any(a in o.text for a in args)
     if name == "Has":
         return any(row_has(o, a) for a in args)
     return not any(row_has(o, a) for a in args)

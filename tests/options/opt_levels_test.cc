@@ -1,11 +1,12 @@
 // The -O levels: what each level turns on or off, and explicit options after
-// them.
+// them; option finishing and its messages.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "options/common_handler.h"
+#include "options/finish_options.h"
 #include "options/opt_levels.h"
 #include "options/option_decode.h"
 #include "options/option_handle.h"
@@ -32,9 +33,9 @@ protected:
     handlers.handler_entries[0] = {common_handle_option, OPTF_COMMON};
   }
 
-  // Applies the levels of WORDS, then reads them as a compiler does; returns
-  // what was printed.
-  std::string run(std::initializer_list<const char *> words) {
+  // Applies the levels of WORDS, then reads them as a compiler does, and
+  // finishes the options when FINISH; returns what was printed.
+  std::string run(std::initializer_list<const char *> words, bool finish = false) {
     storage = {"tolvar"};
     storage.insert(storage.end(), words.begin(), words.end());
     argv.clear();
@@ -51,6 +52,8 @@ protected:
     for (unsigned i = 1; i < count; i++)
       read_cmdline_option(&opts, &opts_set, &decoded[i], NO_LOCATION, MASK, &handlers,
                           global_dc);
+    if (finish)
+      finish_options(&opts, &opts_set, NO_LOCATION);
     free(decoded);
     return captured();
   }
@@ -141,6 +144,105 @@ TEST_F(OptLevels, LaterExplicitOptionWins) {
        "-O2"});
   EXPECT_EQ(value(OPT_fomit_frame_pointer), 0);
   EXPECT_EQ(value(OPT__param_eq_max_fields_for_field_sensitive_eq), 7);
+}
+
+TEST_F(OptLevels, FinishingReportsWhatCannotWork) {
+  struct Case {
+    std::initializer_list<const char *> words;
+    const char *want;
+  } cases[] = {
+      {{"-fno-unit-at-a-time", "-fsection-anchors"},
+       "tolvar: error: section anchors must be disabled when unit-at-a-time is "
+       "disabled\n"},
+      {{"-fno-unit-at-a-time", "-ftoplevel-reorder"},
+       "tolvar: error: toplevel reorder must be disabled when unit-at-a-time is "
+       "disabled\n"},
+      {{"-fferin-tm", "-fnon-call-exceptions"},
+       "tolvar: sorry, unimplemented: transactional memory is not supported with "
+       "non-call "
+       "exceptions\n"},
+      {{"-fno-toplevel-reorder", "-fsection-anchors"},
+       "tolvar: error: section anchors must be disabled when toplevel reorder is "
+       "disabled\n"},
+      {{"-fhardened", "-ftrivial-auto-var-init=pattern"},
+       "tolvar: warning: '-ftrivial-auto-var-init=zero' is not enabled by '-fhardened' "
+       "because it was specified on the command line\n"},
+      {{"-fhardened", "-fno-stack-protector"},
+       "tolvar: warning: '-fstack-protector-strong' is not enabled by '-fhardened' "
+       "because "
+       "it was specified on the command line\n"},
+      {{"-flto=auto", "-fno-fat-lto-objects"},
+       "tolvar: error: '-fno-fat-lto-objects' are supported only with linker plugin\n"},
+      {{"-fsplit-stack"},
+       "tolvar: error: '-fsplit-stack' is not supported by this compiler "
+       "configuration\n"},
+      {{"-fsanitize=pointer-compare"},
+       "tolvar: error: '-fsanitize=pointer-compare' must be combined with "
+       "'-fsanitize=address' or '-fsanitize=kernel-address'\n"},
+      {{"-fsanitize=pointer-subtract"},
+       "tolvar: error: '-fsanitize=pointer-subtract' must be combined with "
+       "'-fsanitize=address' or '-fsanitize=kernel-address'\n"},
+      {{"-fsanitize=thread,address"},
+       "tolvar: error: '-fsanitize=thread' is incompatible with '-fsanitize=address'\n"},
+      {{"-fsanitize=leak,thread"},
+       "tolvar: error: '-fsanitize=leak' is incompatible with '-fsanitize=thread'\n"},
+      {{"-fsanitize=address", "-fsanitize=kernel-address"},
+       "tolvar: error: '-fsanitize=address' is incompatible with "
+       "'-fsanitize=kernel-address'\n"},
+      {{"-fsanitize=address", "-fstack-reuse=all"},
+       "tolvar: error: '-fsanitize-address-use-after-scope' requires "
+       "'-fstack-reuse=none' "
+       "option\n"},
+      {{"-fsanitize=address", "-fferin-tm"},
+       "tolvar: sorry, unimplemented: transactional memory is not supported with "
+       "'-fsanitize=address'\n"},
+      {{"-fsanitize=kernel-address", "-fferin-tm"},
+       "tolvar: sorry, unimplemented: transactional memory is not supported with "
+       "'-fsanitize=kernel-address'\n"},
+      {{"-flive-patching=inline-clone", "-flto=auto"},
+       "tolvar: sorry, unimplemented: live patching (with "
+       "'-flive-patching=inline-clone') is not supported with LTO\n"},
+      {{"-fvtable-verify=std", "-flive-patching=inline-clone", "-flto=auto"},
+       "tolvar: sorry, unimplemented: live patching (with "
+       "'-flive-patching=inline-clone') is not supported with LTO\n"
+       "tolvar: sorry, unimplemented: vtable verification is not supported with LTO\n"},
+      {{"-O2", "-flive-patching=inline-only-static", "-fipa-cp", "-fipa-modref"},
+       "tolvar: error: '-fipa-cp' is incompatible with "
+       "'-flive-patching=inline-only-static'\n"
+       "tolvar: error: '-fipa-modref' is incompatible with "
+       "'-flive-patching=inline-only-static'\n"},
+      {{"-Wstrict-flex-arrays"},
+       "tolvar: warning: '-Wstrict-flex-arrays' is ignored when '-fstrict-flex-arrays' "
+       "is "
+       "not present\n"},
+      {{"-O2", "-Wstrict-flex-arrays", "-fstrict-flex-arrays=2", "-fsection-anchors"},
+       ""},
+  };
+  for (const Case &c : cases) {
+    init_options_struct(&opts, &opts_set);
+    EXPECT_EQ(run(c.words, true), c.want) << *c.words.begin();
+  }
+}
+
+TEST_F(OptLevels, FinishingResolvesDependentOptions) {
+  run({}, true);
+  EXPECT_EQ(opts.opt_fpic, 0);
+  EXPECT_EQ(opts.opt_fpie, 0);
+  EXPECT_EQ(opts.opt_fstack_protector, 0);
+  EXPECT_EQ(opts.opt_ftoplevel_reorder, 0);
+  EXPECT_EQ(opts.opt_funreachable_traps, 1);
+  init_options_struct(&opts, &opts_set);
+  run({"-O2", "-fhardened"}, true);
+  EXPECT_EQ(opts.opt_fpie, 2);
+  EXPECT_EQ(opts.opt_fstack_protector, 3);
+  EXPECT_EQ(opts.opt_ftrivial_auto_var_init, 2);
+  EXPECT_EQ(opts.opt_ftoplevel_reorder, 2);
+  init_options_struct(&opts, &opts_set);
+  run({"-fpic", "-fsanitize=address", "-ftree-vectorize", "-O2"}, true);
+  EXPECT_EQ(opts.flag_shlib, 1);
+  EXPECT_EQ(opts.opt_fsanitize_address_use_after_scope, 1);
+  EXPECT_EQ(opts.opt_faggressive_loop_optimizations, 0);
+  EXPECT_EQ(opts.opt_fvect_cost_model_eq, -2);
 }
 
 } // namespace
