@@ -295,7 +295,7 @@ TEST_F(OptionDecode, OneOption) {
        "-fkeep-inline-dllexport",
        nullptr,
        1,
-       OPTERR_DISABLED | OPTERR_WRONG_LANG,
+       OPTERR_DISABLED,
        1,
        "-fkeep-inline-dllexport"},
       // -Werror= checks the language of the warning it names, when one.
