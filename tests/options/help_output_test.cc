@@ -15,9 +15,6 @@
 
 namespace {
 
-bool report_unknown(const cl_decoded_option *) { return true; }
-void ignore_wrong_language(const cl_decoded_option *, unsigned) {}
-
 constexpr unsigned MASK = OPTF_COMMON | OPTF_TARGET | OPTF_PARAMS;
 
 std::vector<std::string> lines_of(const std::string &text) {
@@ -49,16 +46,10 @@ void check_layout(const std::string &out, unsigned columns) {
   }
 }
 
-class HelpOutput : public OptionsWithDiagnostics {
+class HelpOutput : public CompilerOptions {
 protected:
-  cl_option_handlers handlers{};
-
   void SetUp() override {
-    OptionsWithDiagnostics::SetUp();
-    handlers.unknown_option_hook = report_unknown;
-    handlers.wrong_language_hook = ignore_wrong_language;
-    handlers.handler_count = 1;
-    handlers.handler_entries[0] = {common_handle_option, OPTF_COMMON};
+    CompilerOptions::SetUp();
     opts.opt_quiet = 1;
     unsetenv("COLUMNS");
   }
@@ -154,24 +145,8 @@ TEST_F(HelpOutput, EnumerationValuesFollowTheListing) {
 }
 
 TEST_F(HelpOutput, CurrentSettingsWithQuietAtZero) {
-  std::vector<std::string> storage = {"tolvar", "-O2", "-fno-gcse",
-                                      "-fvect-cost-model=cheap"};
-  std::vector<char *> argv;
-  for (std::string &s : storage)
-    argv.push_back(&s[0]);
-  argv.push_back(nullptr);
-  cl_decoded_option *decoded;
-  unsigned count;
-  decode_cmdline_options_to_array(unsigned(storage.size()), argv.data(), MASK, &decoded,
-                                  &count);
-  capture();
-  default_options_optimization(&opts, &opts_set, decoded, count, NO_LOCATION, MASK,
-                               &handlers, global_dc);
-  for (unsigned i = 1; i < count; i++)
-    read_cmdline_option(&opts, &opts_set, &decoded[i], NO_LOCATION, MASK, &handlers,
-                        global_dc);
-  captured();
-  free(decoded);
+  EXPECT_EQ(
+      read_command_line({"-O2", "-fno-gcse", "-fvect-cost-model=cheap"}, MASK, true), "");
   opts.opt_quiet = 0;
   std::vector<std::string> lines = lines_of(help("optimizers"));
   for (const char *want : {"  -fcode-hoisting             \t\t[enabled]",

@@ -14,48 +14,14 @@
 
 namespace {
 
-bool report_unknown(const cl_decoded_option *) { return true; }
-void ignore_wrong_language(const cl_decoded_option *, unsigned) {}
-
 constexpr unsigned MASK = OPTF_COMMON | OPTF_TARGET | OPTF_PARAMS;
 
-class OptLevels : public OptionsWithDiagnostics {
+class OptLevels : public CompilerOptions {
 protected:
-  cl_option_handlers handlers{};
-  std::vector<std::string> storage;
-  std::vector<char *> argv;
-
-  void SetUp() override {
-    OptionsWithDiagnostics::SetUp();
-    handlers.unknown_option_hook = report_unknown;
-    handlers.wrong_language_hook = ignore_wrong_language;
-    handlers.handler_count = 1;
-    handlers.handler_entries[0] = {common_handle_option, OPTF_COMMON};
-  }
-
   // Applies the levels of WORDS, then reads them as a compiler does, and
   // finishes the options when FINISH; returns what was printed.
   std::string run(std::initializer_list<const char *> words, bool finish = false) {
-    storage = {"tolvar"};
-    storage.insert(storage.end(), words.begin(), words.end());
-    argv.clear();
-    for (std::string &s : storage)
-      argv.push_back(&s[0]);
-    argv.push_back(nullptr);
-    cl_decoded_option *decoded;
-    unsigned count;
-    decode_cmdline_options_to_array(unsigned(storage.size()), argv.data(), MASK, &decoded,
-                                    &count);
-    capture();
-    default_options_optimization(&opts, &opts_set, decoded, count, NO_LOCATION, MASK,
-                                 &handlers, global_dc);
-    for (unsigned i = 1; i < count; i++)
-      read_cmdline_option(&opts, &opts_set, &decoded[i], NO_LOCATION, MASK, &handlers,
-                          global_dc);
-    if (finish)
-      finish_options(&opts, &opts_set, NO_LOCATION);
-    free(decoded);
-    return captured();
+    return read_command_line(words, MASK, true, finish);
   }
   int value(size_t opt) { return *int_var(opt, &opts); }
 };
