@@ -53,6 +53,16 @@ protected:
     opts.opt_quiet = 1;
     unsetenv("COLUMNS");
   }
+  void TearDown() override {
+    forget_listings();
+    CompilerOptions::TearDown();
+  }
+  // A program keeps its listing marks for the run; a test owns its record.
+  void forget_listings() {
+    free(opts.help_printed);
+    free(opts.help_enum_printed);
+    opts.help_printed = opts.help_enum_printed = nullptr;
+  }
 
   // Standard output and standard error of one "--help=" argument.
   std::string help(const char *arg, std::string *err = nullptr,
@@ -109,6 +119,7 @@ TEST_F(HelpOutput, ClassesHaveTheirHeadingsAndRows) {
   for (const Case &c : cases) {
     tolvar_options fresh{}, fresh_set{};
     init_options_struct(&fresh, &fresh_set);
+    forget_listings();
     opts = fresh;
     opts.opt_quiet = 1;
     std::string err;
