@@ -9,6 +9,7 @@
 #include "diagnostics/diagnostic.h"
 #include "diagnostics/diagnostic_core.h"
 #include "options/debug_options.h"
+#include "options/help_output.h"
 #include "options/option_decode.h"
 #include "options/option_handle_auto.h"
 #include "options/option_proposer.h"
@@ -107,6 +108,8 @@ void print_help_for(unsigned include, unsigned exclude, unsigned any,
                     tolvar_options *opts, unsigned lang_mask) {
   if (print_specific_help_hook != nullptr)
     print_specific_help_hook(include, exclude, any, opts, lang_mask);
+  else
+    print_specific_help(include, exclude, any, opts, lang_mask);
 }
 
 void handle_help(tolvar_options *opts, unsigned lang_mask,

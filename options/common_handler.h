@@ -9,8 +9,8 @@
 extern vec<const char *> help_option_arguments;
 extern bool flag_canon_prefix_map;
 
-// Help output plugs in here; until it is set, help requests are only
-// recorded (exit_after_options).
+// Takes the help requests in place of print_specific_help when set (tests
+// record them here).
 extern void (*print_specific_help_hook)(unsigned include_flags, unsigned exclude_flags,
                                         unsigned any_flags, tolvar_options *opts,
                                         unsigned lang_mask);

@@ -274,6 +274,7 @@ class Defs:
         self.implies = []  # (lang, trigger, implied, rule, conds, line)
         self.expect = []  # (kind, key, count, line)
         self.options = []
+        self.rules = []  # (attribute, conditions, line)
 
 
 def parse(path, ctx):
@@ -366,6 +367,8 @@ def parse(path, ctx):
                         raise DefError("AllOf takes the options to test, the others nothing")
                     conds = list(args or [])
                 d.implies.append((words[0][0], words[1][0], words[2][0], rule, conds, lineno))
+            elif head == "rule":
+                d.rules.append(parse_rule(d, words) + (lineno,))
             elif head in ("expect", "expect-rule", "partial"):
                 need_words(words, 2, head + " KEY COUNT")
                 d.expect.append((head, words[0][0], parse_int(words[1][0]), lineno))
@@ -381,6 +384,115 @@ def parse(path, ctx):
         except DefError as e:
             ctx.error(lineno, str(e))
     return d
+
+
+RULE_TESTS = ("Prefix", "NotPrefix", "Text", "NotText", "Contains", "NotContains", "Has", "Lacks")
+# What Has() and Lacks() may name besides languages, classes and traits.
+RULE_MARKS = ("Alias", "Ignore", "WarnRemoved", "Negative", "Var", "Enum", "EnumBitSet")
+
+
+def parse_rule(d, words):
+    if not words:
+        raise DefError("rule ATTRIBUTE CONDITION...")
+    (attr, args), conds = words[0], []
+    if attr == "Negative" and args == ["self"]:
+        attr = "Negative(self)"
+    elif attr == "Var" and args == ["own"]:
+        attr = "Var(own)"
+    elif args is not None or not (attr in d.langs or attr in CLASS_BITS or attr in TRAIT_BITS):
+        raise DefError("a rule adds a language, a class, a trait, Negative(self) or Var(own)")
+    for name, cargs in words[1:]:
+        if name not in RULE_TESTS or not cargs:
+            raise DefError("unknown rule condition %s" % name)
+        strings = name not in ("Has", "Lacks")
+        for a in cargs:
+            if isinstance(a, Str) != strings:
+                raise DefError("%s takes %s" % (name, "quoted texts" if strings else "bare names"))
+            if not strings and not (a in d.langs or a in CLASS_BITS or a in TRAIT_BITS
+                                    or a in RULE_MARKS):
+                raise DefError("%s names no language, class, trait or mark: %s" % (name, a))
+        conds.append((name, [str(a) for a in cargs]))
+    return attr, conds
+
+
+def row_has(o, name):
+    if name in CLASS_BITS:
+        return name in o.classes
+    if name in TRAIT_BITS:
+        return name in o.traits
+    if name == "Alias":
+        return o.alias is not None
+    if name == "Ignore":
+        return o.alias == "ignore"
+    if name == "WarnRemoved":
+        return o.alias == "warn"
+    if name == "Negative":
+        return o.negative is not None
+    if name == "Var":
+        return o.var is not None
+    if name == "Enum":
+        return o.kind == "Enum"
+    if name == "EnumBitSet":
+        return o.enum_mode == 2
+    return name in o.langs
+
+
+def rule_holds(o, name, args):
+    if name == "Prefix":
+        return o.text.startswith(tuple(args))
+    if name == "NotPrefix":
+        return not o.text.startswith(tuple(args))
+    if name == "Text":
+        return o.text in args
+    if name == "NotText":
+        return o.text not in args
+    if name == "Contains":
+        return any(a in o.text for a in args)
+    if name == "NotContains":
+        return not any(a in o.text for a in args)
+    if name == "Has":
+        return any(row_has(o, a) for a in args)
+    return not any(row_has(o, a) for a in args)
+
+
+def apply_rules(d, ctx):
+    """Adds each rule's attribute, in file order, to the rows that meet all its
+    conditions and lack it; later rules see what earlier ones added. Returns
+    the report lines, one per rule."""
+    texts = {o.text for o in d.options}
+    notes = []
+    for attr, conds, line in d.rules:
+        for name, args in conds:
+            if name in ("Text", "NotText"):
+                for a in args:
+                    if a not in texts:
+                        ctx.error(line, "rule names no option: %s" % a)
+        added = 0
+        for o in d.options:
+            if not all(rule_holds(o, name, args) for name, args in conds):
+                continue
+            if attr == "Negative(self)":
+                if o.negative is not None:
+                    continue
+                o.negative = "self"
+            elif attr == "Var(own)":
+                if o.var is not None or o.alias is not None:
+                    continue
+                o.var = "opt_" + opt_code_name(o.text)[4:]
+            elif attr in d.langs:
+                if attr in o.langs:
+                    continue
+                o.langs.append(attr)
+            else:
+                found = o.classes if attr in CLASS_BITS else o.traits
+                if attr in found:
+                    continue
+                found.add(attr)
+            added += 1
+        if not added:
+            ctx.error(line, "rule adds %s to no row" % attr)
+        notes.append("rule of line %d adds %s to %d rows" % (line, attr, added))
+    return notes
 
 
 def need_words(words, n, form):
@@ -1083,8 +1195,9 @@ def main(argv):
     except UnicodeDecodeError as e:
         sys.stderr.write("%s: error: not UTF-8 text (byte %d)\n" % (path, e.start))
         return 1
+    rule_notes = apply_rules(d, ctx) if not ctx.errors else []
     t = check(d, ctx) if not ctx.errors else None
-    notes = check_counts(d, t, ctx) if not ctx.errors else []
+    notes = check_counts(d, t, ctx) + rule_notes if not ctx.errors else []
     if ctx.errors:
         for e in ctx.errors:
             sys.stderr.write(e + "\n")

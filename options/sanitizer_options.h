@@ -28,6 +28,10 @@ extern const zero_call_used_regs_opt_info zero_call_used_regs_opts[];
 constexpr unsigned SANITIZE_ADDRESS = 0x1;
 constexpr unsigned SANITIZE_USER_ADDRESS = 0x2;
 constexpr unsigned SANITIZE_KERNEL_ADDRESS = 0x4;
+constexpr unsigned SANITIZE_THREAD = 0x8;
+constexpr unsigned SANITIZE_LEAK = 0x10;
+constexpr unsigned SANITIZE_HWADDRESS = 0x10000000;
+constexpr unsigned SANITIZE_USER_HWADDRESS = 0x20000000;
 constexpr unsigned SANITIZE_KERNEL_HWADDRESS = 0x40000000;
 
 // The bits after applying the comma list P of option CODE ("-fsanitize=",

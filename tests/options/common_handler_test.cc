@@ -16,9 +16,6 @@
 
 namespace {
 
-bool report_unknown(const cl_decoded_option *) { return true; }
-void ignore_wrong_language(const cl_decoded_option *, unsigned) {}
-
 std::vector<std::string> help_calls;
 
 // A program keeps its option records for the whole run; so do the tests,
@@ -33,16 +30,10 @@ void record_help(unsigned include, unsigned exclude, unsigned any, tolvar_option
   help_calls.push_back(buf);
 }
 
-class CommonHandler : public OptionsWithDiagnostics {
+class CommonHandler : public CompilerOptions {
 protected:
-  cl_option_handlers handlers{};
-
   void SetUp() override {
-    OptionsWithDiagnostics::SetUp();
-    handlers.unknown_option_hook = report_unknown;
-    handlers.wrong_language_hook = ignore_wrong_language;
-    handlers.handler_count = 1;
-    handlers.handler_entries[0] = {common_handle_option, OPTF_COMMON};
+    CompilerOptions::SetUp();
     help_calls.clear();
     print_specific_help_hook = record_help;
   }
@@ -53,31 +44,9 @@ protected:
     OptionsWithDiagnostics::TearDown();
   }
 
-  // Arguments live as long as the options that point into them.
-  std::vector<std::vector<std::string>> command_lines;
-
-  // Decodes and handles a command line after the program name; returns what
-  // was printed.
   std::string run(std::initializer_list<const char *> words,
                   unsigned mask = OPTF_COMMON) {
-    std::vector<const char *> all = {"tolvar"};
-    all.insert(all.end(), words.begin(), words.end());
-    command_lines.emplace_back(all.begin(), all.end());
-    std::vector<std::string> &storage = command_lines.back();
-    std::vector<char *> argv;
-    for (std::string &s : storage)
-      argv.push_back(&s[0]);
-    argv.push_back(nullptr);
-    cl_decoded_option *decoded;
-    unsigned count;
-    decode_cmdline_options_to_array(unsigned(storage.size()), argv.data(), mask, &decoded,
-                                    &count);
-    capture();
-    for (unsigned i = 1; i < count; i++)
-      read_cmdline_option(&opts, &opts_set, &decoded[i], NO_LOCATION, mask, &handlers,
-                          global_dc);
-    free(decoded);
-    return captured();
+    return read_command_line(words, mask);
   }
 
   // Hands one generated option straight to the handler.
@@ -180,6 +149,10 @@ TEST_F(CommonHandler, WerrorNamesAWarning) {
       run({"-Werror=fatal-errors"}),
       "tolvar: error: '-Werror=fatal-errors': '-Wfatal-errors' is not an option that "
       "controls warnings\n");
+}
+
+TEST_F(CommonHandler, WerrorOfAWarningIsSilent) {
+  EXPECT_EQ(run({"-Werror=shadow", "-Wno-error=shadow"}), "");
 }
 
 TEST_F(CommonHandler, PedanticErrors) {

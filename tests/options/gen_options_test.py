@@ -103,6 +103,77 @@ BAD += [
      "must start with '-'", 8),
 ]
 
+BAD += [
+    ("rule adding nothing", GOOD + 'rule Warning Prefix("-q")\n', "rule adds Warning to no row", 12),
+    ("rule naming no option", GOOD + 'rule Warning Text("-Wal")\n', "rule names no option: -Wal", 12),
+    ("unknown rule condition", GOOD + 'rule Warning Suffix("l")\n', "unknown rule condition Suffix", 12),
+    ("rule adding a variable", GOOD + 'rule Var(x) Prefix("-W")\n', "a rule adds a language", 12),
+    ("rule testing an unknown mark", GOOD + "rule Warning Has(Colour)\n", "names no language", 12),
+    ("rule with a quoted mark", GOOD + 'rule Warning Has("C")\n', "Has takes bare names", 12),
+]
+
+# Columns that rules decide, each rule seeing what the earlier ones added.
+RULES = """\
+language C
+language Fortran
+expect-rule class-Warning 3
+expect-rule negation-self 3
+option -Wall
+option -Werror
+option -Werror= Joined
+option -Wextra Fortran
+option -Wno-frame
+option -fcommon
+option -fpic Negative(-fpie)
+option -fpie Negative(-fpic)
+option -std=c99
+rule RejectNegative Prefix("-Wno-", "-std=")
+rule Negative(self) Prefix("-f", "-W") Lacks(Joined, RejectNegative)
+rule Warning Prefix("-W") NotText("-Werror", "-Werror=")
+rule C Prefix("-std=c")
+rule Common Has(Warning) Lacks(C, Fortran)
+rule Var(own) Prefix("-fc", "-std=")
+"""
+
+
+class Rules(unittest.TestCase):
+    def test_rules_decide_the_columns_and_are_reported(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            p, _, out = run(GEN, RULES, tmp, "rules")
+            self.assertEqual(p.returncode, 0, p.stderr)
+            with open(os.path.join(out, "option_tables.cc"), encoding="utf-8") as f:
+                table = f.read()
+        table = table[table.index("const cl_option cl_options[] = {"):]
+        table = table[:table.index("};")]
+        rows = {}
+        order = []
+        for m in re.finditer(r"^  \{(.*)\},$", table, re.M):
+            row = dict(zip(ROW_FIELDS, split_fields(m.group(1))))
+            order.append(row["text"].strip('"'))
+            rows[order[-1]] = row
+        flags = {t: int(r["flags"], 16) for t, r in rows.items()}
+        warning, common, lang_c = 0x20000, 0x200000, 0x1
+        self.assertEqual([t for t in order if flags[t] & warning],
+                         ["-Wall", "-Wextra", "-Wno-frame"])
+        # A row of a language is not Common.
+        self.assertEqual([t for t in order if flags[t] & common], ["-Wall", "-Wno-frame"])
+        self.assertEqual([t for t in order if flags[t] & lang_c], ["-std=c99"])
+        self.assertEqual([t for t in order if int(rows[t]["traits"], 16) & 0x80],
+                         ["-Wno-frame", "-std=c99"])
+        # Self-cancelling: no argument, a negative form, no cycle of its own.
+        self.assertEqual([t for t in order if rows[t]["negation_index"] == str(order.index(t))],
+                         ["-Wall", "-Werror", "-Wextra", "-fcommon"])
+        self.assertEqual(rows["-fpic"]["negation_index"], str(order.index("-fpie")))
+        # A variable named after its option.
+        self.assertEqual(rows["-fcommon"]["var"], "VAR(opt_fcommon)")
+        self.assertEqual(rows["-std=c99"]["var"], "VAR(opt_std_eq_c99)")
+        self.assertEqual(rows["-Wall"]["var"], "NOVAR")
+        self.assertNotIn("class-Warning", p.stdout)
+        self.assertIn("  negation-self: 4 by the rule, 3 by the stated count; the rule holds\n",
+                      p.stdout)
+        self.assertIn("  rule of line 16 adds Warning to 3 rows\n", p.stdout)
+
+
 # A definitions file that exercises every column the generator writes.
 RICH = """\
 language C

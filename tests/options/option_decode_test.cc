@@ -295,7 +295,7 @@ TEST_F(OptionDecode, OneOption) {
        "-fkeep-inline-dllexport",
        nullptr,
        1,
-       OPTERR_DISABLED | OPTERR_WRONG_LANG,
+       OPTERR_DISABLED,
        1,
        "-fkeep-inline-dllexport"},
       // -Werror= checks the language of the warning it names, when one.
@@ -526,6 +526,34 @@ TEST_F(OptionDecode, WholeCommandLines) {
   for (const Case &c : cases) {
     Words w(c.words);
     EXPECT_EQ(decode_all(w, c.mask), c.want) << *(c.words.begin() + 1);
+  }
+}
+
+// Only the last of a cancelling run of options survives, with its value.
+TEST_F(OptionDecode, LaterUseCancelsAnEarlierOne) {
+  struct Case {
+    std::initializer_list<const char *> words;
+    const char *row;
+    int64_t value;
+  } cases[] = {
+      {{"tolvar", "-Wshadow", "-Wno-shadow", "-Wshadow"}, "-Wshadow", 1},
+      {{"tolvar", "-fdiagnostics-show-caret", "-fno-diagnostics-show-caret"},
+       "-fdiagnostics-show-caret",
+       0},
+      {{"tolvar", "-fno-common", "-fcommon"}, "-fcommon", 1},
+  };
+  for (const Case &c : cases) {
+    Words w(c.words);
+    cl_decoded_option *decoded;
+    unsigned count;
+    decode_cmdline_options_to_array(unsigned(w.argv.size() - 1), w.argv.data(),
+                                    OPTF_COMMON, &decoded, &count);
+    ASSERT_EQ(count, 2u) << *(c.words.begin() + 1);
+    EXPECT_EQ(text_of(decoded[1].option_index), c.row);
+    EXPECT_EQ(decoded[1].option_value, c.value) << c.row;
+    // A wrong language does not stop the pruning.
+    EXPECT_EQ(decoded[1].error_bits & ~OPTERR_WRONG_LANG, 0u) << c.row;
+    free(decoded);
   }
 }
 

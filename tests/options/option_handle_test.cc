@@ -140,7 +140,7 @@ TEST_F(OptionHandle, StoringRules) {
   // Equals: the row's value, or whether it is 0 for the negative form.
   EXPECT_EQ(*int_var(OPT_fPIC, &opts), -1);
   run({"tolvar", "-fPIC"}, OPTF_DRIVER | OPTF_COMMON);
-  EXPECT_EQ(*int_var(OPT_fPIC, &opts), -1); // wrong language: not stored
+  EXPECT_EQ(*int_var(OPT_fPIC, &opts), 2);
   set_option(&opts, &opts_set, OPT_fPIC, 1, nullptr, 0, NO_LOCATION, global_dc);
   EXPECT_EQ(*int_var(OPT_fPIC, &opts), 2);
   set_option(&opts, &opts_set, OPT_fPIC, 0, nullptr, 0, NO_LOCATION, global_dc);
