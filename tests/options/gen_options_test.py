@@ -143,6 +143,8 @@ class Rules(unittest.TestCase):
             self.assertEqual(p.returncode, 0, p.stderr)
             with open(os.path.join(out, "option_tables.cc"), encoding="utf-8") as f:
                 table = f.read()
+            with open(os.path.join(out, "options_not_given.txt"), encoding="utf-8") as f:
+                report = f.read()
         table = table[table.index("const cl_option cl_options[] = {"):]
         table = table[:table.index("};")]
         rows = {}
@@ -168,10 +170,10 @@ class Rules(unittest.TestCase):
         self.assertEqual(rows["-fcommon"]["var"], "VAR(opt_fcommon)")
         self.assertEqual(rows["-std=c99"]["var"], "VAR(opt_std_eq_c99)")
         self.assertEqual(rows["-Wall"]["var"], "NOVAR")
-        self.assertNotIn("class-Warning", p.stdout)
+        self.assertNotIn("class-Warning", report)
         self.assertIn("  negation-self: 4 by the rule, 3 by the stated count; the rule holds\n",
-                      p.stdout)
-        self.assertIn("  rule of line 16 adds Warning to 3 rows\n", p.stdout)
+                      report)
+        self.assertIn("  rule of line 16 adds Warning to 3 rows\n", report)
 
 
 # A definitions file that exercises every column the generator writes.
