@@ -16,6 +16,7 @@
 #include "driver/builtin_specs.h"
 #include "driver/spec_tables.h"
 #include "support/alloc.h"
+#include "tests/support/child_result.h"
 
 struct ChildRun {
   int status = -1; // exit status, or -1 when it did not exit
@@ -56,12 +57,7 @@ inline ChildRun in_child(const std::function<std::string()> &fn) {
     _exit(0);
   }
   close(fds[1]);
-  std::string all;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
-    all.append(buffer, size_t(n));
-  close(fds[0]);
+  std::string all = read_all(fds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
   ChildRun run;
