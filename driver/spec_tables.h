@@ -1,7 +1,8 @@
-// The named specs, the compiler table, the spec functions and specs files.
+// The named specs, the compiler table and specs files.
 #ifndef DRIVER_SPEC_TABLES_H
 #define DRIVER_SPEC_TABLES_H
 
+#include <cstddef>
 #include <cstdio>
 
 // One named spec, a node of the list that starts at specs.
@@ -42,7 +43,13 @@ extern const char *tessaly_spec;
 
 // Sets up the built-in specs.
 void init_spec();
+// Defines NAME, replaces its value, or appends to it when SPEC starts with
+// "+" and a white-space character.
 void set_spec(const char *name, const char *spec, bool user_p);
+// Replaces the value of the built-in spec held in *SPEC.
+void set_static_spec(const char **spec, const char *value, bool alloc_p);
+// The named spec NAME of LENGTH bytes, or null.
+spec_entry *find_spec(const char *name, size_t length);
 void read_specs(const char *filename, bool main_p, bool user_p);
 compiler *lookup_compiler(const char *name, size_t length, const char *language);
 // Every spec of the spec list as "*NAME:\nVALUE\n\n", then link_command.

@@ -102,6 +102,20 @@ TEST_F(DriverRun, QueriesAnsweredWhileOptionsAreHandled) {
   }
 }
 
+TEST_F(DriverRun, DumpSpecsPrintsTheBuiltInSpecs) {
+  for (const std::string &program : drivers) {
+    Result r = driver(program, {"-v", "-dumpspecs", "-fnoo-builtin"});
+    EXPECT_EQ(r.exit_code(), 0);
+    EXPECT_EQ(r.err, "Using built-in specs.\n");
+    EXPECT_EQ(r.out.rfind("*asm:\n-arch %(darwin_arch) %{march*}", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("\n\n*version:\n" + version + "\n\n"), std::string::npos);
+    EXPECT_NE(r.out.find("\n\n*link_command:\n%{!c:%{!E:%{!S:"), std::string::npos);
+    std::string tail = "-dsym }      }}}}   }}}}}}}}\n\n";
+    ASSERT_GE(r.out.size(), tail.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+  }
+}
+
 // With -v the run goes on after the help text; the bug-report lines come
 // last.
 TEST_F(DriverRun, HelpEndsWithTheBugReportPage) {

@@ -10,6 +10,17 @@
 
 #include <gtest/gtest.h>
 
+// Everything read from FD until its end; FD is closed.
+inline std::string read_all(int fd) {
+  std::string text;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0)
+    text.append(buffer, size_t(n));
+  close(fd);
+  return text;
+}
+
 // The text fn returned in the child; the child must exit normally.
 inline std::string child_result(const std::function<std::string()> &fn) {
   int fds[2];
@@ -33,12 +44,7 @@ inline std::string child_result(const std::function<std::string()> &fn) {
     _exit(0);
   }
   close(fds[1]);
-  std::string text;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
-    text.append(buffer, size_t(n));
-  close(fds[0]);
+  std::string text = read_all(fds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)

@@ -1,0 +1,238 @@
+// Reading a specs file: named specs, compiler rows, the link command and
+// the %include, %include_noerr and %rename directives.
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "diagnostics/diagnostic_core.h"
+#include "driver/search_prefixes.h"
+#include "driver/spec_tables.h"
+#include "options/option_state.h"
+#include "support/alloc.h"
+#include "support/safe_ctype.h"
+
+// FILENAME whole, NUL-terminated, with its line ends made newlines.
+static char *load_specs(const char *filename) {
+  int fd = open(filename, O_RDONLY);
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0)
+    fatal_error(NO_LOCATION, "cannot read spec file %qs: %m", filename);
+  size_t size = (size_t)st.st_size;
+  char *raw = (char *)xmalloc(size + 1);
+  size_t got = 0;
+  while (got < size) {
+    ssize_t n = read(fd, raw + got, size - got);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      fatal_error(NO_LOCATION, "cannot read spec file %qs: %m", filename);
+    got += (size_t)n;
+  }
+  close(fd);
+  // A CR next to a newline goes; any other CR is a newline.
+  char *text = (char *)xmalloc(size + 1);
+  char *out = text;
+  for (size_t i = 0; i < size; i++) {
+    if (raw[i] != '\r')
+      *out++ = raw[i];
+    else if (!((i > 0 && raw[i - 1] == '\n') || (i + 1 < size && raw[i + 1] == '\n')))
+      *out++ = '\n';
+  }
+  *out = '\0';
+  free(raw);
+  return text;
+}
+
+// Past blanks, tabs, newlines and comment lines, stopping on the second of
+// three newlines so that a blank line still ends a body.
+static const char *skip_whitespace(const char *p) {
+  for (;;) {
+    if (p[0] == '\n' && p[1] == '\n' && p[2] == '\n')
+      return p + 1;
+    if (*p == '\n' || *p == ' ' || *p == '\t') {
+      p++;
+    } else if (*p == '#') {
+      while (*p && *p != '\n')
+        p++;
+      if (*p)
+        p++;
+    } else {
+      return p;
+    }
+  }
+}
+
+static const char *skip_blanks(const char *p) {
+  while (*p == ' ' || *p == '\t')
+    p++;
+  return p;
+}
+
+static const char *line_end(const char *p) {
+  while (*p && *p != '\n')
+    p++;
+  return p;
+}
+
+// Whether the line at P is DIRECTIVE followed by a blank or a tab.
+static bool directive_p(const char *p, const char *directive) {
+  size_t len = strlen(directive);
+  return strncmp(p, directive, len) == 0 && (p[len] == ' ' || p[len] == '\t');
+}
+
+// %include <FILE> and %include_noerr <FILE>: P is past the directive word.
+static void include_directive(const char *buffer, const char *p, bool noerr,
+                              bool user_p) {
+  p = skip_blanks(p);
+  const char *end = line_end(p);
+  if (*p != '<' || end - p < 2 || end[-1] != '>')
+    fatal_error(NO_LOCATION, "specs %%include syntax malformed after %td characters",
+                p - buffer);
+  char *name = xstrndup(p + 1, (size_t)(end - p - 2));
+  char *found = find_a_file(&prefixes.startfile_prefixes, name, R_OK, true);
+  if (found)
+    read_specs(found, false, user_p);
+  else if (!noerr)
+    read_specs(name, false, user_p);
+  else if (global_options.opt_v)
+    fnotice(stderr, "could not find specs file %s\n", name);
+  free(found);
+  free(name);
+}
+
+// One name of a %rename line: a letter, then up to a blank, tab or newline.
+static const char *rename_name(const char *buffer, const char *p) {
+  if (!ISALPHA(*p))
+    fatal_error(NO_LOCATION, "specs %%rename syntax malformed after %td characters",
+                p - buffer);
+  while (*p && *p != ' ' && *p != '\t' && *p != '\n')
+    p++;
+  return p;
+}
+
+// %rename OLD NEW: P is past the directive word.
+static void rename_directive(const char *filename, const char *buffer, const char *p,
+                             bool user_p) {
+  const char *old_start = skip_blanks(p);
+  const char *old_end = rename_name(buffer, old_start);
+  const char *new_start = skip_blanks(old_end);
+  if (new_start == old_end)
+    fatal_error(NO_LOCATION, "specs %%rename syntax malformed after %td characters",
+                new_start - buffer);
+  const char *new_end = rename_name(buffer, new_start);
+  if (*new_end && *new_end != '\n')
+    fatal_error(NO_LOCATION, "specs %%rename syntax malformed after %td characters",
+                new_end - buffer);
+  char *old_name = xstrndup(old_start, (size_t)(old_end - old_start));
+  char *new_name = xstrndup(new_start, (size_t)(new_end - new_start));
+  spec_entry *sl = find_spec(old_name, strlen(old_name));
+  if (!sl)
+    fatal_error(NO_LOCATION, "specs %s spec was not found to be renamed", old_name);
+  if (strcmp(old_name, new_name) != 0) {
+    if (find_spec(new_name, strlen(new_name)))
+      fatal_error(NO_LOCATION,
+                  "%s: attempt to rename spec %qs to already defined spec %qs", filename,
+                  old_name, new_name);
+    if (global_options.opt_v)
+      fnotice(stderr, "rename spec %s to %s\n", old_name, new_name);
+    set_spec(new_name, *sl->value, user_p);
+    if (sl->alloc_p)
+      free((void *)*sl->value);
+    *sl->value = "";
+    sl->alloc_p = false;
+  }
+  free(old_name);
+  free(new_name);
+}
+
+// The body from START to END without backslash-newlines and "#" comments.
+static char *clean_body(const char *start, const char *end) {
+  char *body = (char *)xmalloc((size_t)(end - start) + 1);
+  char *out = body;
+  for (const char *p = start; p < end;) {
+    if (p[0] == '\\' && p + 1 < end && p[1] == '\n') {
+      p += 2;
+    } else if (*p == '#') {
+      while (p < end && *p != '\n')
+        p++;
+    } else {
+      *out++ = *p++;
+    }
+  }
+  *out = '\0';
+  return body;
+}
+
+static void add_compiler(char *suffix, char *spec) {
+  compilers =
+      (compiler *)xrealloc(compilers, (size_t)(n_compilers + 2) * sizeof(compiler));
+  compilers[n_compilers] = compiler{suffix, spec, nullptr, 0, 0};
+  n_compilers++;
+  compilers[n_compilers] = compiler{};
+}
+
+void read_specs(const char *filename, bool main_p, bool user_p) {
+  if (global_options.opt_v)
+    fnotice(stderr, "Reading specs from %s\n", filename);
+  char *buffer = load_specs(filename);
+  const char *p = buffer;
+  for (;;) {
+    p = skip_whitespace(p);
+    if (!*p)
+      break;
+
+    // In the installation's main file a "%" line is a definition.
+    if (*p == '%' && !main_p) {
+      if (directive_p(p, "%include"))
+        include_directive(buffer, p + strlen("%include"), false, user_p);
+      else if (directive_p(p, "%include_noerr"))
+        include_directive(buffer, p + strlen("%include_noerr"), true, user_p);
+      else if (directive_p(p, "%rename"))
+        rename_directive(filename, buffer, p + strlen("%rename"), user_p);
+      else
+        fatal_error(NO_LOCATION, "specs unknown %% command after %td characters",
+                    p - buffer);
+      p = line_end(p);
+      continue;
+    }
+
+    const char *colon = p;
+    while (*colon && *colon != ':' && *colon != '\n')
+      colon++;
+    if (*colon != ':')
+      fatal_error(NO_LOCATION, "specs file malformed after %td characters",
+                  colon - buffer);
+    const char *name_end = colon;
+    while (name_end > p && (name_end[-1] == ' ' || name_end[-1] == '\t'))
+      name_end--;
+    char *name = xstrndup(p, (size_t)(name_end - p));
+
+    p = skip_whitespace(colon + 1);
+    if (!p[0] || !p[1])
+      fatal_error(NO_LOCATION, "specs file malformed after %td characters", p - buffer);
+    const char *end = p;
+    while (*end && !(end[0] == '\n' && (end[1] == '\n' || end[1] == '\0')))
+      end++;
+    char *body = clean_body(p, end);
+    p = end;
+
+    if (strcmp(name, "*link_command") == 0) {
+      link_command_spec = body;
+      free(name);
+    } else if (name[0] == '*') {
+      set_spec(name + 1, body, user_p);
+      free(body);
+      free(name);
+    } else {
+      add_compiler(name, body);
+      if (!name[0])
+        link_command_spec = body;
+    }
+  }
+  free(buffer);
+  if (!link_command_spec)
+    fatal_error(NO_LOCATION, "spec file has no spec for linking");
+}
