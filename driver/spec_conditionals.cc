@@ -81,7 +81,7 @@ struct atom_t {
   bool starred = false;
   std::string text;
 
-  bool empty() const { return !is_function && text.empty() && !starred; }
+  bool empty() const { return !is_function && text.empty(); }
   bool is_test() const { return is_suffix || is_language; }
 };
 
@@ -213,7 +213,7 @@ const char *handle_braces(const char *p) {
       disjunct_set = true;
       bool otherwise = a.empty();
       if (otherwise) {
-        if (sep != ':' || !n_way_choice || a.negated || a.is_test())
+        if (sep != ':' || !n_way_choice || a.negated || a.is_test() || a.starred)
           invalid_at(braced, sep);
         otherwise_seen = true;
         alt_is_otherwise = true;

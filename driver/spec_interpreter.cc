@@ -790,8 +790,12 @@ int do_spec_1(const char *spec, int inswitch, const char *soft_matched_part) {
         if (at_file_supplied)
           open_at_file();
         p = handle_braces(p + 1);
-        if (!p)
+        if (!p) {
+          // Later commands must not lose their words to a dead response file.
+          s.in_at_file = false;
+          s.at_file_argbuf.truncate(0);
           return -1;
+        }
         if (at_file_supplied)
           close_at_file();
         break;

@@ -138,6 +138,8 @@ TEST(Braces, FatalMessages) {
       {"%{a:X;|b:Y}", "braced spec 'a:X;\\|b:Y}' is invalid at '\\|'"},
       {"%{a:X;:Z;b:Y}", "braced spec 'a:X;:Z;b:Y}' is invalid at 'b'"},
       {"%{a:X;!:Z}", "braced spec 'a:X;!:Z}' is invalid at ':'"},
+      {"%{a:X;*:Z}", "braced spec 'a:X;\\*:Z}' is invalid at ':'"},
+      {"%{*}", "braced spec '\\*}' is invalid at '}'"},
       {"%{a:X", "braced spec body 'X' is invalid"},
       {"%{a:{X}", "braced spec body '\\{X\\}' is invalid"},
       {"%{foo:%*}", "braced spec body '%\\*}' is invalid"},

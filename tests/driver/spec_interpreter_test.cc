@@ -420,6 +420,16 @@ TEST(ResponseFiles, IncludeSwitchesGoIntoOne) {
             "[x][y]");
 }
 
+TEST(ResponseFiles, AFailedBraceClosesIt) {
+  EXPECT_EQ(in_driver({"-a", "a.c"},
+                      [] {
+                        at_file_supplied = 1;
+                        std::string first = expand_words("x %@{a:%eno}");
+                        return first + expand_words("y z");
+                      }),
+            "[x]=-1[y][z]|tolvar: error: no\n");
+}
+
 TEST(DoSpec, SwitchesRemovedFromCommands) {
   EXPECT_EQ(in_driver({"-O2", "-Ox", "-v", "a.c"},
                       [] {
