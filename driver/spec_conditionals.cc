@@ -9,11 +9,8 @@
 
 #include "diagnostics/diagnostic_core.h"
 #include "driver/command_line.h"
-#include "driver/driver_options.h"
 #include "driver/spec_interpreter.h"
 #include "driver/spec_tables.h"
-#include "options/common_handler.h"
-#include "options/common_target_hooks.h"
 #include "options/option_codes.h"
 #include "options/option_decode.h"
 #include "options/option_handle.h"
@@ -427,13 +424,8 @@ void do_self_spec(const char *spec) {
     kept.safe_push(argv);
     kept.safe_push(decoded);
 
-    cl_option_handlers handlers = {};
-    handlers.unknown_option_hook = driver_unknown_option_callback;
-    handlers.wrong_language_hook = driver_wrong_lang_callback;
-    handlers.handler_count = 3;
-    handlers.handler_entries[0] = {driver_handle_option, OPTF_DRIVER};
-    handlers.handler_entries[1] = {common_handle_option, OPTF_COMMON};
-    handlers.handler_entries[2] = {target_handle_option, OPTF_TARGET};
+    cl_option_handlers handlers;
+    init_driver_option_handlers(&handlers);
 
     for (unsigned j = 1; j < decoded_count; j++) {
       const cl_decoded_option &option = decoded[j];

@@ -917,19 +917,15 @@ int do_spec_1(const char *spec, int inswitch, const char *soft_matched_part) {
       }
 
       case 'X':
-        if ((value = do_specs_vec(cmdline.linker_options)))
-          return value;
-        break;
-
       case 'Y':
-        if ((value = do_specs_vec(cmdline.assembler_options)))
+      case 'Z': {
+        const vec<char *> &options = c == 'X'   ? cmdline.linker_options
+                                     : c == 'Y' ? cmdline.assembler_options
+                                                : cmdline.preprocessor_options;
+        if ((value = do_specs_vec(options)))
           return value;
         break;
-
-      case 'Z':
-        if ((value = do_specs_vec(cmdline.preprocessor_options)))
-          return value;
-        break;
+      }
 
       case '{':
         p = handle_braces(p);

@@ -26,6 +26,7 @@
 #include "driver/spec_functions.h"
 #include "driver/spec_interpreter.h"
 #include "driver/spec_tables.h"
+#include "tests/driver/spec_harness.h"
 
 namespace {
 
@@ -91,16 +92,6 @@ int run_command() { return failing_commands ? -1 : 0; }
 
 std::string temp_dir;
 std::vector<switchstr> initial_switches;
-
-void define_spec(const char *name, const char *value) {
-  spec_entry *e = new spec_entry{};
-  e->name = name;
-  e->name_len = static_cast<int>(strlen(name));
-  e->own_value = value;
-  e->value = &e->own_value;
-  e->next = specs;
-  specs = e;
-}
 
 void init_driver() {
   static bool ready = false;

@@ -333,30 +333,6 @@ TEST(SpecFunctions, Calls) {
     EXPECT_EQ(with_functions(c.spec, c.args), c.words) << c.spec;
 }
 
-TEST(SpecFunctions, FatalMessages) {
-  struct Case {
-    const char *spec;
-    const char *message;
-  } cases[] = {
-      // clang-format off
-      {"%:bad!name()", "malformed spec function name"},
-      {"%:count", "no arguments for spec function"},
-      {"%:count(a (b)", "malformed spec function arguments"},
-      {"%:nosuch()", "unknown spec function 'nosuch'"},
-      {"%:count(%e no)", "error in arguments to spec function 'count'"},
-      // clang-format on
-  };
-  for (const Case &c : cases)
-    EXPECT_EXIT(
-        {
-          start_up({"a.c"}, {});
-          spec_state.spec_functions = test_functions;
-          do_spec_2(c.spec, nullptr);
-        },
-        testing::ExitedWithCode(1), std::string("tolvar: fatal error: ") + c.message)
-        << c.spec;
-}
-
 TEST(DoSpec, FatalMessages) {
   struct Case {
     const char *spec;
@@ -368,6 +344,11 @@ TEST(DoSpec, FatalMessages) {
       {"%@x", "spec '%@x' has invalid '%@x'"},
       {"%x(", "spec '%x\\(' has invalid '%x\\('"},
       {"%u.s%O1", "spec '%u.s%O1' has invalid '%01'"},
+      {"%:bad!name()", "malformed spec function name"},
+      {"%:count", "no arguments for spec function"},
+      {"%:count(a (b)", "malformed spec function arguments"},
+      {"%:nosuch()", "unknown spec function 'nosuch'"},
+      {"%:count(%e no)", "error in arguments to spec function 'count'"},
       // clang-format on
   };
   for (const Case &c : cases)
@@ -375,6 +356,7 @@ TEST(DoSpec, FatalMessages) {
         {
           start_up({"a.c"}, {});
           set_input("a.c");
+          spec_state.spec_functions = test_functions;
           do_spec_2(c.spec, nullptr);
         },
         testing::ExitedWithCode(1), std::string("tolvar: fatal error: ") + c.message)
