@@ -8,6 +8,16 @@ extern int signal_count;
 // The highest exit status of a failed child; starts at 1.
 extern int greatest_status;
 
+// Runs the command(s) collected in the spec interpreter's argbuf: 0 when
+// every child succeeded, else -1.
+int execute();
+// What execute runs the words with until child execution is built; tests
+// put a recorder here. Null runs nothing and succeeds.
+extern int (*execute_hook)();
+
+// Queues a copy of NAME for deletion at exit and/or on failure.
+void record_temp_file(const char *name, int always_delete, int fail_delete);
+void delete_if_ordinary(const char *name);
 void delete_temp_files();
 void delete_failure_queue();
 void fatal_signal(int signum);

@@ -111,6 +111,16 @@ bool driver_unknown_option_callback(const cl_decoded_option *decoded) {
   return true;
 }
 
+void init_driver_option_handlers(cl_option_handlers *handlers) {
+  *handlers = {};
+  handlers->unknown_option_hook = driver_unknown_option_callback;
+  handlers->wrong_language_hook = driver_wrong_lang_callback;
+  handlers->handler_count = 3;
+  handlers->handler_entries[0] = {driver_handle_option, OPTF_DRIVER};
+  handlers->handler_entries[1] = {common_handle_option, OPTF_COMMON};
+  handlers->handler_entries[2] = {target_handle_option, OPTF_TARGET};
+}
+
 void driver_wrong_lang_callback(const cl_decoded_option *decoded, unsigned lang_mask) {
   const cl_option &option = cl_options[decoded->option_index];
   if (option.argument_traits & OPTT_DRIVER_REJECTS)
@@ -292,13 +302,8 @@ void process_command(unsigned decoded_options_count, cl_decoded_option *decoded_
   }
 
   cmdline.last_language_n_infiles = -1;
-  cl_option_handlers handlers = {};
-  handlers.unknown_option_hook = driver_unknown_option_callback;
-  handlers.wrong_language_hook = driver_wrong_lang_callback;
-  handlers.handler_count = 3;
-  handlers.handler_entries[0] = {driver_handle_option, OPTF_DRIVER};
-  handlers.handler_entries[1] = {common_handle_option, OPTF_COMMON};
-  handlers.handler_entries[2] = {target_handle_option, OPTF_TARGET};
+  cl_option_handlers handlers;
+  init_driver_option_handlers(&handlers);
 
   // Handlers must know about -c, -S and -E before they see any option.
   if (!cmdline.have_c)

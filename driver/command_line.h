@@ -85,6 +85,10 @@ void add_preprocessor_option(const char *option, int len);
 void add_assembler_option(const char *option, int len);
 void add_linker_option(const char *option, int len);
 
+// The driver's option handlers and callbacks, as for its command line.
+struct cl_option_handlers;
+void init_driver_option_handlers(cl_option_handlers *handlers);
+
 bool driver_unknown_option_callback(const cl_decoded_option *decoded);
 void driver_wrong_lang_callback(const cl_decoded_option *decoded, unsigned lang_mask);
 

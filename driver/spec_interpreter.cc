@@ -1,15 +1,951 @@
-// The spec-language interpreter. Stub: expansion comes with its own stage;
-// only the argument buffers that start-up allocates exist.
+// The spec-language interpreter: word splitting, the % escapes, temporary
+// and intermediate names, response files made by specs and spec-function
+// calls. The conditionals live in spec_conditionals.cc.
 #include "driver/spec_interpreter.h"
 
-#include "support/vec.h"
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
 
-static vec<const char *> argbuf;
-static vec<const char *> at_file_argbuf;
+#include "diagnostics/diagnostic_core.h"
+#include "driver/child_execution.h"
+#include "driver/command_line.h"
+#include "driver/driver.h"
+#include "driver/driver_options.h"
+#include "driver/env_passing.h"
+#include "driver/personality.h"
+#include "driver/search_prefixes.h"
+#include "driver/spec_conditionals.h"
+#include "driver/spec_functions.h"
+#include "driver/spec_tables.h"
+#include "support/alloc.h"
+#include "support/argv.h"
+#include "support/filenames.h"
+#include "support/obstack.h"
+#include "support/safe_ctype.h"
+#include "support/temp_file.h"
+
+spec_expansion_record spec_state;
+
+namespace {
+
+// The word being built grows on word_obstack; finished words stay there
+// until the process ends, so the argument buffers can point at them.
+// Other strings the expansion keeps go on string_obstack.
+obstack word_obstack;
+obstack string_obstack;
+
+void init_obstacks() {
+  static bool ready = false;
+  if (ready)
+    return;
+  obstack_init(&word_obstack);
+  obstack_init(&string_obstack);
+  ready = true;
+}
+
+char *keep_string(const char *s, size_t len) {
+  init_obstacks();
+  return static_cast<char *>(obstack_copy0(&string_obstack, s, len));
+}
+
+void append(const char *s, size_t len) {
+  init_obstacks();
+  obstack_grow(&word_obstack, s, len);
+  spec_state.arg_going = 1;
+}
+
+void append(const char *s) { append(s, strlen(s)); }
+
+void append_char(char c) {
+  init_obstacks();
+  obstack_1grow(&word_obstack, c);
+  spec_state.arg_going = 1;
+}
+
+// Finishes whatever text is on the word obstack, word or not.
+const char *finish_text() {
+  init_obstacks();
+  obstack_1grow(&word_obstack, '\0');
+  return static_cast<const char *>(obstack_finish(&word_obstack));
+}
+
+void clear_word_flags() {
+  spec_state.delete_this_arg = 0;
+  spec_state.this_is_output_file = 0;
+  spec_state.this_is_library_file = 0;
+  spec_state.this_is_linker_script = 0;
+}
+
+// The current value of the named spec NAME (LEN bytes), or null.
+const char *named_spec(const char *name, size_t len) {
+  for (spec_entry *sl = specs; sl; sl = sl->next)
+    if (static_cast<size_t>(sl->name_len) == len && strncmp(sl->name, name, len) == 0)
+      return *sl->value;
+  return nullptr;
+}
+
+int expand_named_spec(const char *name) {
+  const char *value = named_spec(name, strlen(name));
+  return value ? do_spec_1(value, 0, nullptr) : 0;
+}
+
+// One word expanded literally, then closed.
+int literal_word(const char *word) {
+  int value = do_spec_1(word, 1, nullptr);
+  if (value == 0)
+    value = do_spec_1(" ", 0, nullptr);
+  return value;
+}
+
+struct path_option_request {
+  const char *option;
+  const char *append;
+  size_t append_len;
+  bool omit_relative;
+  bool separate_options;
+  bool realpaths;
+};
+
+void *spec_path(char *path, void *data) {
+  const path_option_request *info = static_cast<const path_option_request *>(data);
+  std::string dir;
+  if (info->realpaths) {
+    char *real = lrealpath(path);
+    if (!real)
+      return nullptr;
+    dir = real;
+    free(real);
+  } else {
+    dir = path;
+  }
+  if (info->omit_relative && dir[0] != '/')
+    return nullptr;
+  if (info->append_len)
+    dir += info->append;
+  if (!is_directory(dir.c_str(), false))
+    return nullptr;
+  do_spec_1(info->option, 1, nullptr);
+  if (info->separate_options)
+    do_spec_1(" ", 0, nullptr);
+  if (info->append_len == 0 && dir.size() > 1 && dir.back() == '/')
+    dir.pop_back();
+  do_spec_1(dir.c_str(), 1, nullptr);
+  do_spec_1(" ", 0, nullptr);
+  return nullptr;
+}
+
+void for_each_directory(const path_prefix *list, bool do_multi,
+                        const path_option_request &info) {
+  for_each_path(list, do_multi, info.append_len + 1, spec_path,
+                const_cast<path_option_request *>(&info));
+}
+
+void include_fixed(const char *subdir) {
+  path_option_request info = {"-isystem", subdir, strlen(subdir), false, true, false};
+  for_each_directory(&prefixes.include_prefixes, false, info);
+}
+
+void include_options() {
+  if (prefixes.multilib_dir) {
+    literal_word("-imultilib");
+    literal_word(prefixes.multilib_dir);
+  }
+  if (prefixes.multiarch_dir) {
+    literal_word("-imultiarch");
+    literal_word(prefixes.multiarch_dir);
+  }
+  if (prefixes.tolvar_exec_prefix) {
+    literal_word("-iprefix");
+    literal_word(prefixes.tolvar_exec_prefix);
+  }
+  if (prefixes.target_system_root_changed ||
+      (prefixes.target_system_root && prefixes.target_sysroot_hdrs_suffix)) {
+    literal_word("-isysroot");
+    std::string root = prefixes.target_system_root ? prefixes.target_system_root : "";
+    if (prefixes.target_sysroot_hdrs_suffix)
+      root += prefixes.target_sysroot_hdrs_suffix;
+    literal_word(root.c_str());
+  }
+  include_fixed("include");
+  const char *hdrs_spec = named_spec("sysroot_hdrs_suffix_spec", 24);
+  if (hdrs_spec && *hdrs_spec) {
+    std::string dir = "include-fixed/";
+    if (prefixes.multilib_dir)
+      dir += prefixes.multilib_dir;
+    include_fixed(dir.c_str());
+  } else {
+    if (prefixes.multiarch_dir)
+      include_fixed((std::string("include-fixed/") + prefixes.multiarch_dir).c_str());
+    include_fixed("include-fixed");
+  }
+}
+
+// Whether NAME, the save-temps name of the current input, is that input.
+bool is_input_file(const char *name) {
+  spec_expansion_record &s = spec_state;
+  if (filename_cmp(name, s.tolvar_input_filename) == 0)
+    return true;
+  if (s.input_stat_set == 0)
+    s.input_stat_set = stat(s.tolvar_input_filename, &s.input_stat) >= 0 ? 1 : -1;
+  struct stat st;
+  return s.input_stat_set == 1 && stat(name, &st) >= 0 &&
+         st.st_ino == s.input_stat.st_ino && st.st_dev == s.input_stat.st_dev;
+}
+
+// The save-temps name for SUFFIX, or null when it would be the input.
+const char *save_temps_name(const std::string &suffix) {
+  spec_expansion_record &s = spec_state;
+  std::string name(dumps.dumpdir ? dumps.dumpdir : "", dumps.dumpdir_length);
+  bool has_base = true;
+  if (dumps.outbase_length)
+    name.append(dumps.outbase, dumps.outbase_length);
+  else if (s.input_basename && s.basename_length)
+    name.append(s.input_basename, s.basename_length);
+  else
+    has_base = false;
+  if (!suffix.empty() && !has_base && !dumps.dumpdir_trailing_dash_added)
+    name += suffix.substr(1);
+  else
+    name += suffix;
+  const char *kept = keep_string(name.data(), name.size());
+  s.temp_filename = kept;
+  s.temp_filename_length = static_cast<int>(name.size());
+  if (s.tolvar_input_filename && is_input_file(kept))
+    return nullptr;
+  return kept;
+}
+
+// The temporary file for SUFFIX under escape C, made when needed.
+const char *temp_name(const std::string &suffix, char c) {
+  spec_expansion_record &s = spec_state;
+  int unique = c == 'u' || c == 'U' || c == 'j';
+  temp_name_binding *t;
+  for (t = s.temp_names; t; t = t->next)
+    if (t->length == static_cast<int>(suffix.size()) && t->unique == unique &&
+        memcmp(t->suffix, suffix.data(), suffix.size()) == 0)
+      break;
+  if (!t || c == 'u' || c == 'j') {
+    if (!t) {
+      t = static_cast<temp_name_binding *>(
+          obstack_alloc(&string_obstack, sizeof(temp_name_binding)));
+      t->next = s.temp_names;
+      s.temp_names = t;
+    }
+    t->length = static_cast<int>(suffix.size());
+    t->suffix = keep_string(suffix.data(), suffix.size());
+    t->unique = unique;
+    char *made = make_temp_file(t->suffix);
+    t->filename = keep_string(made, strlen(made));
+    free(made);
+    t->filename_length = static_cast<int>(strlen(t->filename));
+    s.temp_filename = t->filename;
+    s.temp_filename_length = t->filename_length;
+  }
+  return t->filename;
+}
+
+bool is_suffix_char(char c) { return c == '.' || ISALNUM(c); }
+
+// %g, %u, %U, %j, %| and %m; P is after the letter. The position after
+// what the escape read.
+const char *temp_escape(const char *spec, const char *p, char c) {
+  spec_expansion_record &s = spec_state;
+  if ((c == '|' || c == 'm') && dopts.use_pipes) {
+    if (c == '|')
+      append("-");
+    while (is_suffix_char(*p))
+      p++;
+    if (p[0] == '%' && p[1] == 'O')
+      p += 2;
+    return p;
+  }
+  if (c == 'j' && !dumps.save_temps_flag) {
+    struct stat st;
+    if (stat("/dev/null", &st) == 0 && !S_ISDIR(st.st_mode) &&
+        access("/dev/null", W_OK) == 0) {
+      append("/dev/null");
+      s.delete_this_arg = 0;
+      return p;
+    }
+  }
+  const char *start = p;
+  while (is_suffix_char(*p))
+    p++;
+  std::string suffix(start, p);
+  if (p[0] == '%' && p[1] == 'O') {
+    p += 2;
+    if (is_suffix_char(*p))
+      fatal_error(NO_LOCATION, "spec %qs has invalid %<%%0%c%>", spec, *p);
+    suffix += ".o";
+  }
+  if (dopts.compare_debug < 0)
+    suffix = ".gk" + suffix;
+  if (dumps.save_temps_flag) {
+    if (const char *name = save_temps_name(suffix)) {
+      append(name);
+      s.delete_this_arg = 0;
+      return p;
+    }
+  }
+  append(temp_name(suffix, c));
+  s.delete_this_arg = 1;
+  return p;
+}
+
+// %b and %B.
+void base_name_escape(bool with_suffix) {
+  spec_expansion_record &s = spec_state;
+  if (!s.tolvar_input_filename)
+    tolvar_unreachable();
+  if (!s.this_is_output_file && dumps.dumpdir_length)
+    append(dumps.dumpdir, dumps.dumpdir_length);
+  if (s.this_is_output_file || dumps.outbase_length == 0)
+    append(s.input_basename, s.basename_length);
+  else
+    append(dumps.outbase, dumps.outbase_length);
+  if (dopts.compare_debug < 0)
+    append(".gk");
+  if (with_suffix)
+    append(s.input_basename + s.basename_length,
+           s.suffixed_basename_length - s.basename_length);
+}
+
+void input_files_escape() {
+  spec_expansion_record &s = spec_state;
+  if (!s.combine_inputs) {
+    append(s.tolvar_input_filename);
+    return;
+  }
+  if (at_file_supplied)
+    open_at_file();
+  for (int i = 0; i < cmdline.n_infiles; i++) {
+    infile &in = cmdline.infiles[i];
+    if ((!in.language || in.language[0] != '*') &&
+        in.compiler_row == s.input_file_compiler) {
+      store_arg(in.file_name, 0, 0);
+      in.compiled = true;
+    }
+  }
+  if (at_file_supplied)
+    close_at_file();
+}
+
+void output_files_escape() {
+  spec_expansion_record &s = spec_state;
+  if (!s.outfiles)
+    return;
+  if (at_file_supplied)
+    open_at_file();
+  for (int i = 0; i < cmdline.n_infiles + lang_specific_extra_outfiles; i++)
+    if (s.outfiles[i])
+      store_arg(s.outfiles[i], 0, 0);
+  if (at_file_supplied)
+    close_at_file();
+}
+
+// %< and %>: P is at the switch text.
+const char *remove_switches(const char *p, char c) {
+  const char *start = p;
+  while (*p && *p != ' ' && *p != '\t')
+    p++;
+  size_t len = static_cast<size_t>(p - start);
+  bool starred = len > 0 && start[len - 1] == '*';
+  size_t cmp_len = starred ? len - 1 : len;
+  unsigned bits = c == '<' ? SWITCH_IGNORE : SWITCH_IGNORE | SWITCH_KEEP_FOR_TOLVAR;
+  for (int i = 0; i < cmdline.n_switches; i++) {
+    switchstr &sw = cmdline.switches[i];
+    if (strncmp(sw.switch_name, start, cmp_len) == 0 &&
+        (starred || sw.switch_name[cmp_len] == '\0')) {
+      sw.live_state |= bits;
+      if (sw.known)
+        sw.validated = true;
+    }
+  }
+  return p;
+}
+
+// %x{OPT}: P is after the "{". Sets *DONE when OPT is already a linker
+// option.
+const char *linker_option_escape(const char *p, bool *done) {
+  const char *start = p;
+  while (*p && *p != '}')
+    p++;
+  std::string option(start, p);
+  if (*p)
+    p++;
+  for (char *existing : cmdline.linker_options)
+    if (option == existing) {
+      *done = true;
+      return p;
+    }
+  add_linker_option(option.data(), static_cast<int>(option.size()));
+  return p;
+}
+
+void require_brace(const char *spec, const char *p, const char *message) {
+  if (*p != '{')
+    fatal_error(NO_LOCATION, message, spec, *p);
+}
+
+const char *make_at_file() {
+  static int fileno_counter = 0;
+  if (!dumps.save_temps_flag) {
+    char *made = make_temp_file("");
+    const char *kept = keep_string(made, strlen(made));
+    free(made);
+    return kept;
+  }
+  std::string base;
+  bool base_is_dumpdir = false;
+  if (dumps.dumpbase && *dumps.dumpbase) {
+    base = dumps.dumpbase;
+  } else if (dumps.dumpdir && *dumps.dumpdir) {
+    base = dumps.dumpdir;
+    base_is_dumpdir = true;
+  } else {
+    base = "a";
+  }
+  char tail[32];
+  snprintf(tail, sizeof tail, ".args.%d", fileno_counter++);
+  base += (base_is_dumpdir && dumps.dumpdir_trailing_dash_added) ? tail + 1 : tail;
+  return keep_string(base.data(), base.size());
+}
+
+} // namespace
 
 void alloc_args() {
-  argbuf.release();
-  argbuf.create(10);
-  at_file_argbuf.release();
-  at_file_argbuf.create(10);
+  spec_state.argbuf.release();
+  spec_state.argbuf.create(10);
+  spec_state.at_file_argbuf.release();
+  spec_state.at_file_argbuf.create(10);
+}
+
+void clear_args() {
+  spec_state.argbuf.truncate(0);
+  spec_state.at_file_argbuf.truncate(0);
+}
+
+char *save_string(const char *s, int len) {
+  char *result = static_cast<char *>(xmalloc(static_cast<size_t>(len) + 1));
+  memcpy(result, s, static_cast<size_t>(len));
+  result[len] = '\0';
+  return result;
+}
+
+bool quote_spec_char_p(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '|' || c == '%' || c == '\\';
+}
+
+bool whitespace_to_convert_p(char c) { return c == ' ' || c == '\t'; }
+
+void store_arg(const char *arg, int delete_always, int delete_failure) {
+  if (spec_state.in_at_file)
+    spec_state.at_file_argbuf.safe_push(arg);
+  else
+    spec_state.argbuf.safe_push(arg);
+  if (delete_always || delete_failure) {
+    const char *p;
+    // For -o=FILE and the like, the file is what follows the '='.
+    if (arg[0] == '-' && (p = strrchr(arg, '=')))
+      arg = p + 1;
+    record_temp_file(arg, delete_always, delete_failure);
+  }
+}
+
+void end_going_arg() {
+  spec_expansion_record &s = spec_state;
+  if (!s.arg_going)
+    return;
+  const char *string = finish_text();
+  s.arg_going = 0;
+  if (s.this_is_library_file)
+    string = find_file(string);
+  if (s.this_is_linker_script) {
+    char *full = find_a_file(&prefixes.startfile_prefixes, string, R_OK, true);
+    if (!full) {
+      error("unable to locate default linker script %qs in the library search paths",
+            string);
+      return;
+    }
+    store_arg("--script", false, false);
+    string = full;
+  }
+  store_arg(string, s.delete_this_arg, s.this_is_output_file);
+  if (s.this_is_output_file) {
+    if (s.outfiles)
+      s.outfiles[s.input_file_number] = string;
+    const char *list = env.get("_TOLVAR_WRITE_OUTFILES");
+    if (list && *list) {
+      if (FILE *f = fopen(list, "a")) {
+        fprintf(f, "%s\n", string);
+        fclose(f);
+      }
+    }
+  }
+}
+
+void open_at_file() {
+  if (spec_state.in_at_file)
+    fatal_error(NO_LOCATION, "cannot open nested response file");
+  spec_state.in_at_file = true;
+}
+
+void close_at_file() {
+  spec_expansion_record &s = spec_state;
+  if (!s.in_at_file)
+    fatal_error(NO_LOCATION, "cannot close nonexistent response file");
+  s.in_at_file = false;
+  unsigned n = s.at_file_argbuf.length();
+  if (n == 0)
+    return;
+  char **argv = static_cast<char **>(malloc((n + 1) * sizeof(char *)));
+  for (unsigned i = 0; i < n; i++)
+    argv[i] = const_cast<char *>(s.at_file_argbuf[i]);
+  argv[n] = nullptr;
+  s.at_file_argbuf.truncate(0);
+  const char *temp_file = make_at_file();
+  std::string at_argument = std::string("@") + temp_file;
+  FILE *f = fopen(temp_file, "w");
+  if (!f)
+    fatal_error(NO_LOCATION, "could not open temporary response file %s", temp_file);
+  int status = writeargv(argv, f);
+  free(argv);
+  if (status)
+    fatal_error(NO_LOCATION, "could not write to temporary response file %s", temp_file);
+  if (fclose(f) == EOF)
+    fatal_error(NO_LOCATION, "could not close temporary response file %s", temp_file);
+  store_arg(keep_string(at_argument.data(), at_argument.size()), 0, 0);
+  if (!dumps.save_temps_flag)
+    record_temp_file(temp_file, 1, 1);
+}
+
+void set_input(const char *filename) {
+  spec_expansion_record &s = spec_state;
+  s.tolvar_input_filename = filename;
+  s.input_filename_length = static_cast<int>(strlen(filename));
+  s.input_basename = lbasename(filename);
+  s.suffixed_basename_length = static_cast<int>(strlen(s.input_basename));
+  s.basename_length = s.suffixed_basename_length;
+  s.input_suffix = "";
+  const char *dot = strrchr(s.input_basename, '.');
+  if (dot && dot != s.input_basename) {
+    s.basename_length = static_cast<int>(dot - s.input_basename);
+    s.input_suffix = dot + 1;
+  }
+  s.input_stat_set = 0;
+}
+
+int do_specs_vec(const vec<char *> &options) {
+  for (const char *option : options) {
+    int value = literal_word(option);
+    if (value)
+      return value;
+  }
+  return 0;
+}
+
+int do_spec_2(const char *spec, const char *soft_matched_part) {
+  spec_expansion_record &s = spec_state;
+  clear_args();
+  s.arg_going = 0;
+  clear_word_flags();
+  s.suffix_subst = nullptr;
+  int result = do_spec_1(spec, 0, soft_matched_part);
+  end_going_arg();
+  return result;
+}
+
+int do_spec(const char *spec) {
+  int value = do_spec_2(spec, nullptr);
+  if (value == 0) {
+    vec<const char *> &argbuf = spec_state.argbuf;
+    if (argbuf.length() > 0 && strcmp(argbuf.last(), "|") == 0)
+      argbuf.pop();
+    set_collect_tolvar_options();
+    if (argbuf.length() > 0)
+      value = execute();
+  }
+  return value;
+}
+
+const char *handle_spec_function(const char *p, bool *retval_nonnull,
+                                 const char *soft_matched_part) {
+  spec_expansion_record &s = spec_state;
+  s.processing_spec_function++;
+
+  const char *endp = p;
+  while (*endp && *endp != '(') {
+    if (!ISALNUM(*endp) && *endp != '-' && *endp != '_')
+      fatal_error(NO_LOCATION, "malformed spec function name");
+    endp++;
+  }
+  if (*endp != '(')
+    fatal_error(NO_LOCATION, "no arguments for spec function");
+  std::string name(p, endp);
+  const char *args_start = ++endp;
+  int count = 0;
+  for (; *endp; endp++) {
+    if (*endp == '(') {
+      count++;
+    } else if (*endp == ')') {
+      if (count == 0)
+        break;
+      count--;
+    }
+  }
+  if (!*endp)
+    fatal_error(NO_LOCATION, "malformed spec function arguments");
+  std::string args(args_start, endp);
+  endp++;
+
+  const spec_function *sf = s.spec_functions;
+  while (sf->name && name != sf->name)
+    sf++;
+  if (!sf->name)
+    fatal_error(NO_LOCATION, "unknown spec function %qs", name.c_str());
+
+  // The arguments are expanded into buffers of their own; the command
+  // being built and its word in progress are put aside meanwhile.
+  vec<const char *> saved_argbuf = s.argbuf;
+  vec<const char *> saved_at_file_argbuf = s.at_file_argbuf;
+  int saved_arg_going = s.arg_going;
+  int saved_delete_this_arg = s.delete_this_arg;
+  int saved_this_is_output_file = s.this_is_output_file;
+  int saved_this_is_library_file = s.this_is_library_file;
+  int saved_this_is_linker_script = s.this_is_linker_script;
+  const char *saved_suffix_subst = s.suffix_subst;
+  const char *saved_word = finish_text();
+
+  s.argbuf = vec<const char *>();
+  s.at_file_argbuf = vec<const char *>();
+  alloc_args();
+  if (do_spec_2(args.c_str(), soft_matched_part) < 0)
+    fatal_error(NO_LOCATION, "error in arguments to spec function %qs", name.c_str());
+  const char *funcval = sf->func(static_cast<int>(s.argbuf.length()), s.argbuf.address());
+
+  s.argbuf.release();
+  s.at_file_argbuf.release();
+  s.argbuf = saved_argbuf;
+  s.at_file_argbuf = saved_at_file_argbuf;
+  s.arg_going = saved_arg_going;
+  s.delete_this_arg = saved_delete_this_arg;
+  s.this_is_output_file = saved_this_is_output_file;
+  s.this_is_library_file = saved_this_is_library_file;
+  s.this_is_linker_script = saved_this_is_linker_script;
+  s.suffix_subst = saved_suffix_subst;
+  obstack_grow(&word_obstack, saved_word, strlen(saved_word));
+
+  if (funcval && do_spec_1(funcval, 0, nullptr) < 0)
+    endp = nullptr;
+  if (retval_nonnull)
+    *retval_nonnull = funcval != nullptr;
+  // Also after a failed result, so that later commands may still run.
+  s.processing_spec_function--;
+  return endp;
+}
+
+int do_spec_1(const char *spec, int inswitch, const char *soft_matched_part) {
+  spec_expansion_record &s = spec_state;
+  const char *p = spec;
+  int value;
+  init_obstacks();
+
+  if (inswitch) {
+    // Switch names and arguments reach the command as they are.
+    s.arg_going = 1;
+    obstack_grow(&word_obstack, p, strlen(p));
+    if (s.processing_spec_function)
+      end_going_arg();
+    return 0;
+  }
+
+  while (char c = *p++) {
+    switch (c) {
+    case '\n':
+      end_going_arg();
+      if (s.argbuf.length() > 0 && strcmp(s.argbuf.last(), "|") == 0) {
+        // With -pipe the next command joins the pipeline.
+        if (dopts.use_pipes)
+          break;
+        s.argbuf.pop();
+      }
+      set_collect_tolvar_options();
+      if (s.argbuf.length() > 0) {
+        value = execute();
+        if (value)
+          return value;
+      }
+      clear_args();
+      s.arg_going = 0;
+      clear_word_flags();
+      break;
+
+    case '|':
+      end_going_arg();
+      append_char('|');
+      break;
+
+    case '\t':
+    case ' ':
+      end_going_arg();
+      clear_word_flags();
+      break;
+
+    case '\\':
+      if (*p)
+        append_char(*p++);
+      break;
+
+    case '%':
+      switch (c = *p++) {
+      case '\0':
+        fatal_error(NO_LOCATION, "spec %qs invalid", spec);
+
+      case '%':
+        append_char('%');
+        break;
+
+      case '"':
+        end_going_arg();
+        s.arg_going = 1;
+        end_going_arg();
+        break;
+
+      case '(': {
+        const char *name = p;
+        while (*p && *p != ')')
+          p++;
+        const char *value_text = named_spec(name, static_cast<size_t>(p - name));
+        if (*p)
+          p++;
+        if (value_text && (value = do_spec_1(value_text, 0, nullptr)) != 0)
+          return value;
+        break;
+      }
+
+      case '*':
+        if (soft_matched_part) {
+          if (soft_matched_part[0] && (value = do_spec_1(soft_matched_part, 1, nullptr)))
+            return value;
+          if ((*p == '\0' || *p == '}') && (value = do_spec_1(" ", 0, nullptr)))
+            return value;
+        } else {
+          error("spec failure: %<%%*%> has not been initialized by pattern match");
+        }
+        break;
+
+      case '.': {
+        const char *start = p - 1;
+        while (*p && *p != '%' && *p != ' ')
+          p++;
+        s.suffix_subst = keep_string(start, static_cast<size_t>(p - start));
+        break;
+      }
+
+      case '1':
+      case '2':
+      case 'a':
+      case 'A':
+      case 'E':
+      case 'G':
+      case 'l':
+      case 'L':
+      case 'S': {
+        static const char *const names[][2] = {
+            {"1", "brask"},     {"2", "braskplus"}, {"a", "asm"},
+            {"A", "asm_final"}, {"E", "endfile"},   {"G", "libtolvar"},
+            {"l", "link"},      {"L", "lib"},       {"S", "startfile"},
+        };
+        for (const auto &row : names)
+          if (row[0][0] == c && (value = expand_named_spec(row[1])))
+            return value;
+        break;
+      }
+
+      case 'C': {
+        const compiler *row = s.input_file_compiler;
+        value = row && row->cpp_spec ? do_spec_1(row->cpp_spec, 0, nullptr)
+                                     : expand_named_spec("cpp");
+        if (value)
+          return value;
+        break;
+      }
+
+      case ':':
+        p = handle_spec_function(p, nullptr, soft_matched_part);
+        if (!p)
+          return -1;
+        break;
+
+      case '<':
+      case '>':
+        p = remove_switches(p, c);
+        break;
+
+      case '@':
+        require_brace(spec, p, "spec %qs has invalid %<%%@%c%>");
+        if (at_file_supplied)
+          open_at_file();
+        p = handle_braces(p + 1);
+        if (!p) {
+          // Later commands must not lose their words to a dead response file.
+          s.in_at_file = false;
+          s.at_file_argbuf.truncate(0);
+          return -1;
+        }
+        if (at_file_supplied)
+          close_at_file();
+        break;
+
+      case 'b':
+      case 'B':
+        base_name_escape(c == 'B');
+        break;
+
+      case 'd':
+        s.delete_this_arg = 2;
+        break;
+
+      case 'D': {
+        path_option_request info = {"-L", nullptr, 0, false, false, false};
+        for_each_directory(&prefixes.startfile_prefixes, true, info);
+        break;
+      }
+
+      case 'P': {
+        path_option_request info = {"-rpath", nullptr, 0, false, true, true};
+        for_each_directory(&prefixes.startfile_prefixes, true, info);
+        break;
+      }
+
+      case 'e':
+      case 'n': {
+        const char *start = p;
+        while (*p && *p != '\n')
+          p++;
+        std::string text(start, p);
+        if (c == 'e') {
+          error("%s", text.c_str());
+          return -1;
+        }
+        inform(NO_LOCATION, "%s", text.c_str());
+        if (*p)
+          p++;
+        break;
+      }
+
+      case 'g':
+      case 'u':
+      case 'U':
+      case 'j':
+      case '|':
+      case 'm':
+        p = temp_escape(spec, p, c);
+        break;
+
+      case 'i':
+        input_files_escape();
+        break;
+
+      case 'I':
+        include_options();
+        break;
+
+      case 'M':
+        obstack_grow(&word_obstack,
+                     prefixes.multilib_os_dir ? prefixes.multilib_os_dir : ".",
+                     strlen(prefixes.multilib_os_dir ? prefixes.multilib_os_dir : "."));
+        break;
+
+      case 'o':
+        output_files_escape();
+        break;
+
+      case 'O':
+        append(".o");
+        break;
+
+      case 'R':
+        if (prefixes.target_system_root) {
+          const char *root = prefixes.target_system_root;
+          obstack_grow(&word_obstack, root, strlen(root));
+          if (const char *suffix = prefixes.target_sysroot_suffix)
+            obstack_grow(&word_obstack, suffix, strlen(suffix));
+        }
+        break;
+
+      case 's':
+        s.this_is_library_file = 1;
+        break;
+
+      case 'T':
+        s.this_is_linker_script = 1;
+        break;
+
+      case 'V':
+        if (s.outfiles)
+          s.outfiles[s.input_file_number] = nullptr;
+        break;
+
+      case 'w':
+        s.this_is_output_file = 1;
+        break;
+
+      case 'W': {
+        require_brace(spec, p, "spec %qs has invalid %<%%W%c%>");
+        unsigned cur_index = s.argbuf.length();
+        p = handle_braces(p + 1);
+        if (!p)
+          return -1;
+        end_going_arg();
+        // The output the braces named goes if this compilation fails.
+        if (s.argbuf.length() != cur_index)
+          record_temp_file(s.argbuf.last(), 0, 1);
+        break;
+      }
+
+      case 'x': {
+        require_brace(spec, p, "spec %qs has invalid %<%%x%c%>");
+        bool done = false;
+        p = linker_option_escape(p + 1, &done);
+        if (done)
+          return 0;
+        break;
+      }
+
+      case 'X':
+      case 'Y':
+      case 'Z': {
+        const vec<char *> &options = c == 'X'   ? cmdline.linker_options
+                                     : c == 'Y' ? cmdline.assembler_options
+                                                : cmdline.preprocessor_options;
+        if ((value = do_specs_vec(options)))
+          return value;
+        break;
+      }
+
+      case '{':
+        p = handle_braces(p);
+        if (!p)
+          return -1;
+        break;
+
+      default:
+        error("spec failure: unrecognized spec option %qc", c);
+        break;
+      }
+      break;
+
+    default:
+      append_char(c);
+      break;
+    }
+  }
+
+  if (s.processing_spec_function)
+    end_going_arg();
+  return 0;
 }

@@ -1,8 +1,89 @@
-// The spec-language interpreter.
+// The spec-language interpreter: expands a spec into command words and runs
+// each finished command.
 #ifndef DRIVER_SPEC_INTERPRETER_H
 #define DRIVER_SPEC_INTERPRETER_H
 
+#include <sys/stat.h>
+
+#include "driver/spec_functions.h"
+#include "support/vec.h"
+
+struct compiler;
+
+// One temporary file named by %g, %u, %U, %j, %| or %m, kept for the run.
+struct temp_name_binding {
+  const char *suffix;
+  int length;
+  int unique;
+  const char *filename;
+  int filename_length;
+  temp_name_binding *next;
+};
+
+// The state of spec expansion.
+struct spec_expansion_record {
+  vec<const char *> argbuf;
+  vec<const char *> at_file_argbuf;
+  bool in_at_file = false;
+  int arg_going = 0;
+  int delete_this_arg = 0;
+  int this_is_output_file = 0;
+  int this_is_library_file = 0;
+  int this_is_linker_script = 0;
+  const char *suffix_subst = nullptr;
+  int processing_spec_function = 0;
+  temp_name_binding *temp_names = nullptr;
+  const char *temp_filename = nullptr;
+  int temp_filename_length = 0;
+
+  // The current input, set by set_input.
+  const char *tolvar_input_filename = nullptr;
+  int input_filename_length = 0;
+  const char *input_basename = nullptr;
+  int suffixed_basename_length = 0;
+  int basename_length = 0;
+  const char *input_suffix = nullptr;
+  struct stat input_stat = {};
+  int input_stat_set = 0;
+  int input_file_number = 0;
+  compiler *input_file_compiler = nullptr;
+
+  // Filled by the inputs-and-link stage: one output per input, then the
+  // personality's extra ones.
+  const char **outfiles = nullptr;
+  bool combine_inputs = false;
+
+  // The table %:name(...) looks names up in.
+  const spec_function *spec_functions = static_spec_functions;
+};
+extern spec_expansion_record spec_state;
+
+// Expands SPEC and runs the last command. 0, or -1 after a failure.
+int do_spec(const char *spec);
+// Expands SPEC into fresh argument buffers and closes the last word.
+int do_spec_2(const char *spec, const char *soft_matched_part);
+// The expander; INSWITCH non-zero takes SPEC literally. 0 on success, -1
+// after a reported failure, or the failing status of a command it ran.
+int do_spec_1(const char *spec, int inswitch, const char *soft_matched_part);
+void set_input(const char *filename);
+void store_arg(const char *arg, int delete_always, int delete_failure);
+void end_going_arg();
+
 // Fresh, empty argument buffers for the next command.
 void alloc_args();
+void clear_args();
+void open_at_file();
+void close_at_file();
+
+char *save_string(const char *s, int len);
+int do_specs_vec(const vec<char *> &options);
+bool quote_spec_char_p(char c);
+bool whitespace_to_convert_p(char c);
+
+// Calls the spec function named at P (the text after "%:"); the position
+// after its ")", or null when expanding its result failed. Sets
+// *RETVAL_NONNULL when given and the function returned text.
+const char *handle_spec_function(const char *p, bool *retval_nonnull,
+                                 const char *soft_matched_part);
 
 #endif
