@@ -1,6 +1,7 @@
 // The spec functions that name a compilation's dumps and link-time
 // libraries, and the options of the two -fcompare-debug compilations.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -17,16 +18,16 @@
 #include "support/concat.h"
 #include "support/fancy_abort.h"
 
-char *quote_spec(const char *text) {
+std::string quote_spec(const char *text) {
   if (!*text)
-    return xstrdup("%\"");
+    return "%\"";
   std::string quoted;
   for (const char *p = text; *p; p++) {
     if (quote_spec_char_p(*p))
       quoted += '\\';
     quoted += *p;
   }
-  return xstrdup(quoted.c_str());
+  return quoted;
 }
 
 const char *pass_through_libs_spec_func(int argc, const char **argv) {
@@ -151,7 +152,7 @@ const char *compare_debug_dump_opt_spec_function(int argc, const char **) {
   do_spec_1(" ", 0, nullptr);
   bool have_value = argbuf.length() > 0;
   char *name;
-  const char *option = nullptr;
+  std::string option;
   if (have_value && strcmp(argbuf.last(), ".") != 0) {
     // The user's own switch names the dump and stays.
     if (!dopts.compare_debug)
@@ -164,7 +165,7 @@ const char *compare_debug_dump_opt_spec_function(int argc, const char **) {
       return nullptr;
     else
       name = last_word_of("%{!save-temps*:%g.gkd}%{save-temps*:%B.gkd}");
-    option = concat("-fdump-final-insns=", quote_spec(name), nullptr);
+    option = "-fdump-final-insns=" + quote_spec(name);
   }
 
   int which = dopts.compare_debug < 0;
@@ -178,9 +179,9 @@ const char *compare_debug_dump_opt_spec_function(int argc, const char **) {
     compare_debug_seed = xstrdup(text);
   }
   if (!compare_debug_seed)
-    return option;
+    return option.empty() ? nullptr : xstrdup(option.c_str());
   const char *result = concat("%{!frandom-seed=*:-frandom-seed=", compare_debug_seed,
-                              "} ", option ? option : "", nullptr);
+                              "} ", option.c_str(), nullptr);
   // The next input draws a new seed.
   if (which) {
     free(compare_debug_seed);

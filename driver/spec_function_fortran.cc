@@ -1,4 +1,5 @@
 // The Fortran personality's pre-include file lookup.
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 
@@ -39,5 +40,7 @@ const char *find_fortran_preinclude_file(int argc, const char **argv) {
   }
   if (!path)
     return nullptr;
-  return concat(option, path, nullptr);
+  const char *result = concat(option, path, nullptr);
+  free(path);
+  return result;
 }

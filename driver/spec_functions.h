@@ -2,6 +2,8 @@
 #ifndef DRIVER_SPEC_FUNCTIONS_H
 #define DRIVER_SPEC_FUNCTIONS_H
 
+#include <string>
+
 // A function a spec calls with %:name(...): a word count and the words in,
 // a text to expand or null out.
 struct spec_function {
@@ -17,8 +19,8 @@ extern const spec_function static_spec_functions[];
 int compare_version_strings(const char *v1, const char *v2);
 
 // TEXT with a backslash before each character that has a spec meaning; the
-// empty text becomes the empty-word spec. A new string.
-char *quote_spec(const char *text);
+// empty text becomes the empty-word spec.
+std::string quote_spec(const char *text);
 
 const char *getenv_spec_function(int argc, const char **argv);
 const char *if_exists_spec_function(int argc, const char **argv);

@@ -26,6 +26,9 @@ std::string call(const char *(*func)(int, const char **), const Words &words) {
   for (auto &w : words)
     argv.push_back(w.c_str());
   const char *result = func(int(argv.size()), argv.data());
+  // Results live as long as the run, as the interpreter keeps them.
+  static std::vector<const char *> kept;
+  kept.push_back(result);
   return result ? "=" + std::string(result) : "null";
 }
 
@@ -401,6 +404,7 @@ TEST(FindFile, UnfoundNamesComeBackAsWritten) {
   EXPECT_EQ(call_after({}, find_plugindir_spec_function, {}), "=-iplugindir=plugin");
   EXPECT_INTERNAL_ERROR(find_file_spec_function, Words{});
   EXPECT_INTERNAL_ERROR(find_plugindir_spec_function, Words({"x"}));
+  EXPECT_INTERNAL_ERROR(include_spec_function, Words({"a", "b"}));
 }
 
 // dumps for the input foo.c after start-up on ARGS, with COMPARE_DEBUG.
@@ -446,8 +450,8 @@ TEST(Dumps, DirectoryBaseAndExtension) {
 }
 
 TEST(Quoting, EmptyAndSpecialCharacters) {
-  EXPECT_STREQ(quote_spec(""), "%\"");
-  EXPECT_STREQ(quote_spec("a b%c|d\\e\tf"), "a\\ b\\%c\\|d\\\\e\\\tf");
+  EXPECT_EQ(quote_spec(""), "%\"");
+  EXPECT_EQ(quote_spec("a b%c|d\\e\tf"), "a\\ b\\%c\\|d\\\\e\\\tf");
 }
 
 // The two compilations of each of two inputs under -fcompare-debug.
