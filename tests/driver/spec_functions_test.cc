@@ -27,8 +27,8 @@ std::string call(const char *(*func)(int, const char **), const Words &words) {
     argv.push_back(w.c_str());
   const char *result = func(int(argv.size()), argv.data());
   // Results live as long as the run, as the interpreter keeps them.
-  static std::vector<const char *> kept;
-  kept.push_back(result);
+  static auto *kept = new std::vector<const char *>;
+  kept->push_back(result);
   return result ? "=" + std::string(result) : "null";
 }
 
