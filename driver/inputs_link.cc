@@ -6,6 +6,9 @@
 #include "diagnostics/diagnostic_core.h"
 #include "driver/command_line.h"
 #include "driver/driver.h"
+#include "driver/inputs_link.h"
+
+inputs_record inputs;
 
 bool driver::prepare_infiles() {
   if (cmdline.n_infiles == cmdline.added_libraries)

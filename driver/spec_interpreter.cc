@@ -15,6 +15,7 @@
 #include "driver/driver.h"
 #include "driver/driver_options.h"
 #include "driver/env_passing.h"
+#include "driver/inputs_link.h"
 #include "driver/personality.h"
 #include "driver/search_prefixes.h"
 #include "driver/spec_conditionals.h"
@@ -315,7 +316,7 @@ void base_name_escape(bool with_suffix) {
 
 void input_files_escape() {
   spec_expansion_record &s = spec_state;
-  if (!s.combine_inputs) {
+  if (!inputs.combine_inputs) {
     append(s.tolvar_input_filename);
     return;
   }
@@ -334,14 +335,13 @@ void input_files_escape() {
 }
 
 void output_files_escape() {
-  spec_expansion_record &s = spec_state;
-  if (!s.outfiles)
+  if (!inputs.outfiles)
     return;
   if (at_file_supplied)
     open_at_file();
   for (int i = 0; i < cmdline.n_infiles + lang_specific_extra_outfiles; i++)
-    if (s.outfiles[i])
-      store_arg(s.outfiles[i], 0, 0);
+    if (inputs.outfiles[i])
+      store_arg(inputs.outfiles[i], 0, 0);
   if (at_file_supplied)
     close_at_file();
 }
@@ -475,8 +475,8 @@ void end_going_arg() {
   }
   store_arg(string, s.delete_this_arg, s.this_is_output_file);
   if (s.this_is_output_file) {
-    if (s.outfiles)
-      s.outfiles[s.input_file_number] = string;
+    if (inputs.outfiles)
+      inputs.outfiles[s.input_file_number] = string;
     const char *list = env.get("_TOLVAR_WRITE_OUTFILES");
     if (list && *list) {
       if (FILE *f = fopen(list, "a")) {
@@ -886,8 +886,8 @@ int do_spec_1(const char *spec, int inswitch, const char *soft_matched_part) {
         break;
 
       case 'V':
-        if (s.outfiles)
-          s.outfiles[s.input_file_number] = nullptr;
+        if (inputs.outfiles)
+          inputs.outfiles[s.input_file_number] = nullptr;
         break;
 
       case 'w':

@@ -48,11 +48,6 @@ struct spec_expansion_record {
   int input_file_number = 0;
   compiler *input_file_compiler = nullptr;
 
-  // Filled by the inputs-and-link stage: one output per input, then the
-  // personality's extra ones.
-  const char **outfiles = nullptr;
-  bool combine_inputs = false;
-
   // The table %:name(...) looks names up in.
   const spec_function *spec_functions = static_spec_functions;
 };

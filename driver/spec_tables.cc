@@ -72,8 +72,9 @@ void set_spec(const char *name, const char *spec, bool user_p) {
     *sl->value = concat(old ? old : "", spec + 1, nullptr);
   else
     *sl->value = xstrdup(spec);
-  if (sl->alloc_p)
-    free((void *)old);
+  // The old text stays: an expansion may still be reading it (a %:include
+  // that redefines the spec being expanded).
+  (void)old;
   sl->user_p = user_p;
   sl->alloc_p = true;
 }
@@ -85,8 +86,7 @@ void set_static_spec(const char **spec, const char *value, bool alloc_p) {
       sl = &static_specs[i];
   if (!sl)
     fancy_abort(__FILE__, __LINE__, __func__);
-  if (sl->alloc_p)
-    free((void *)*spec);
+  // Like set_spec, keeps the replaced text for expansions still reading it.
   *spec = value;
   sl->alloc_p = alloc_p;
 }

@@ -139,8 +139,7 @@ static void rename_directive(const char *filename, const char *buffer, const cha
     if (global_options.opt_v)
       fnotice(stderr, "rename spec %s to %s\n", old_name, new_name);
     set_spec(new_name, *sl->value, user_p);
-    if (sl->alloc_p)
-      free((void *)*sl->value);
+    // The text now belongs to the new name too.
     *sl->value = "";
     sl->alloc_p = false;
   }

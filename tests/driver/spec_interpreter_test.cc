@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -12,7 +13,9 @@
 #include "driver/command_line.h"
 #include "driver/driver.h"
 #include "driver/driver_options.h"
+#include "driver/inputs_link.h"
 #include "driver/spec_functions.h"
+#include "driver/spec_tables.h"
 #include "support/temp_file.h"
 #include "tests/driver/spec_harness.h"
 #include "tests/driver/start_up.h"
@@ -309,6 +312,22 @@ std::string with_functions(const char *spec, const std::vector<std::string> &arg
   });
 }
 
+// A specs file read by %:include may redefine the spec being expanded: the
+// rest of the old text is still read after the call.
+TEST(DoSpec, IncludeMayRedefineTheSpecBeingExpanded) {
+  ScratchDir dir;
+  std::string file = dir.path + "/redefine.specs";
+  std::ofstream(file) << "*greeting:\nreplaced\n";
+  std::string spec = "%:include(" + file + ") after";
+  EXPECT_EQ(in_driver({"a.c"},
+                      [&] {
+                        set_spec("greeting", spec.c_str(), false);
+                        std::string words = expand_words("%(greeting) z");
+                        return words + "=" + *find_spec("greeting", 8)->value;
+                      }),
+            "[after][z]=replaced");
+}
+
 TEST(SpecFunctions, Calls) {
   struct Case {
     std::vector<std::string> args;
@@ -427,7 +446,7 @@ TEST(DoSpec, OutputWordsAreRecorded) {
   EXPECT_EQ(in_driver({"-c", "a.c"},
                       [&] {
                         const char *outs[2] = {"a.c", nullptr};
-                        spec_state.outfiles = outs;
+                        inputs.outfiles = outs;
                         spec_state.input_file_number = 0;
                         setenv("_TOLVAR_WRITE_OUTFILES", list.c_str(), 1);
                         set_input("a.c");
