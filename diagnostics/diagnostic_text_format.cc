@@ -12,6 +12,7 @@
 #include "diagnostics/diagnostic_diagram.h"
 #include "diagnostics/file_cache.h"
 #include "diagnostics/source_location.h"
+#include "diagnostics/source_text.h"
 #include "diagnostics/text-art/canvas.h"
 #include "preprocessor/rich_location.h"
 #include "support/alloc.h"
@@ -94,7 +95,7 @@ int convert_column_unit(file_cache &fc, diagnostics_column_unit column_unit, int
     return -1;
   switch (column_unit) {
   case COLUMN_UNIT_DISPLAY:
-    return location_compute_display_column(fc, s, tabstop);
+    return location_compute_display_column(fc, s, diagnostic_column_policy(tabstop));
   case COLUMN_UNIT_BYTE:
     return s.column;
   }
