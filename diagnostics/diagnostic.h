@@ -276,6 +276,8 @@ struct diagnostic_context {
                                 diagnostic_t orig_diag_kind);
   void maybe_show_locus(const rich_location &richloc, diagnostic_t diagnostic_kind,
                         pretty_printer *pp);
+  void show_locus(const rich_location &richloc, diagnostic_t diagnostic_kind,
+                  pretty_printer *pp);
 };
 
 extern diagnostic_context global_diagnostic_context;

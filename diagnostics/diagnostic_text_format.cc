@@ -75,18 +75,6 @@ void default_diagnostic_finalizer(diagnostic_context *context,
   pp_flush(pp);
 }
 
-void diagnostic_context::maybe_show_locus(const rich_location &richloc, diagnostic_t,
-                                          pretty_printer *) {
-  if (!source_printing.enabled)
-    return;
-  location_t loc = richloc.get_loc();
-  if (loc <= PREDEFINED_LOCATION)
-    return;
-  // Quoting real source lines comes with the layout engine; no location
-  // beyond the reserved ones exists without a line table.
-  last_quoted_location = loc;
-}
-
 // Location text and prefix.
 
 int convert_column_unit(file_cache &fc, diagnostics_column_unit column_unit, int tabstop,
