@@ -119,14 +119,9 @@ TEST(EditContextTest, RandomEditsAgreeWithAnIndependentApplierAndWithPatch) {
     if (round % 2)
       original.pop_back(); // no final newline
     std::string file = dir.write("t.c", original);
-    owned_line_table table(0);
+    one_file_line_table table(file.c_str(), 0, 100);
     line_table = &table.set;
-    const line_map_ordinary *map = reinterpret_cast<const line_map_ordinary *>(
-        linemap_add(&table.set, LC_ENTER, 0, file.c_str(), 1));
-    linemap_line_start(&table.set, 1, 100);
-    auto pos = [&](int line, int col) {
-      return linemap_position_for_line_and_column(&table.set, map, line, col);
-    };
+    auto pos = [&](int line, int col) { return table.pos(line, col); };
     std::vector<edit> edits = random_edits(rng, split_lines(original));
     file_cache fc;
     edit_context ec(fc);
@@ -168,15 +163,12 @@ TEST(EditContextTest, HunksJoinWhenTheirContextsMeet) {
     for (int i = 1; i <= 30; ++i)
       original += "l" + std::to_string(i) + "\n";
     std::string file = dir.write("t.c", original);
-    owned_line_table table(0);
+    one_file_line_table table(file.c_str(), 0, 100);
     line_table = &table.set;
-    const line_map_ordinary *map = reinterpret_cast<const line_map_ordinary *>(
-        linemap_add(&table.set, LC_ENTER, 0, file.c_str(), 1));
-    linemap_line_start(&table.set, 1, 100);
     file_cache fc;
     edit_context ec(fc);
     for (int line : {10, c.second_line}) {
-      location_t at = linemap_position_for_line_and_column(&table.set, map, line, 1);
+      location_t at = table.pos(line, 1);
       rich_location richloc(&table.set, at);
       richloc.add_fixit_replace(source_range{at, at}, "L");
       ec.add_fixits(&richloc);
@@ -195,7 +187,7 @@ TEST(EditContextTest, HunksJoinWhenTheirContextsMeet) {
     free(diff);
 
     // A fix-it past the end of its line spoils every later answer.
-    location_t past = linemap_position_for_line_and_column(&table.set, map, 1, 50);
+    location_t past = table.pos(1, 50);
     rich_location bad(&table.set, past);
     bad.add_fixit_replace(source_range{past, past}, "x");
     ec.add_fixits(&bad);

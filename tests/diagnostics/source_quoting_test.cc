@@ -47,14 +47,9 @@ std::string quote(const ScratchDir &dir, const quoting_case &c) {
     if (!isalnum(static_cast<unsigned char>(ch)))
       ch = '_';
   std::string file = dir.write(base + ".c", c.source);
-  owned_line_table table(5);
+  one_file_line_table table(file.c_str(), 5, 1000);
   line_table = &table.set;
-  const line_map_ordinary *map = reinterpret_cast<const line_map_ordinary *>(
-      linemap_add(&table.set, LC_ENTER, 0, file.c_str(), 1));
-  linemap_line_start(&table.set, 1, 1000);
-  auto pos = [&](int line, int col) {
-    return linemap_position_for_line_and_column(&table.set, map, line, col);
-  };
+  auto pos = [&](int line, int col) { return table.pos(line, col); };
   const quoted_range &r0 = c.ranges[0];
   rich_location richloc(&table.set, table.set.make_location(pos(r0.line, r0.caret),
                                                             pos(r0.line, r0.start),
