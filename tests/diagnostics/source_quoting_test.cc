@@ -152,4 +152,33 @@ TEST_F(SourceQuotingTest, GoldenLayouts) {
     EXPECT_EQ(quote(dir, c), c.expected) << c.name;
 }
 
+// A caret at column 100,000 of a 1 MB line, beyond what the line map's
+// columns hold: the column override carries it for the shift, which puts
+// the caret 10 columns before the right edge of 80.
+TEST_F(SourceQuotingTest, CaretFarIntoAMegabyteLine) {
+  ScratchDir dir;
+  std::string text(1 << 20, 'x');
+  text[99999] = '=';
+  std::string file = dir.write("long.c", text + "\n");
+  one_file_line_table table(file.c_str(), 0, 80);
+  line_table = &table.set;
+  rich_location richloc(&table.set, table.pos(1, 1));
+  richloc.override_column(100000);
+  diagnostic_context *dc = global_dc;
+  dc->source_printing.enabled = true;
+  dc->source_printing.max_width = 80;
+  pretty_printer *pp = dc->printer;
+  pp_clear_output_area(pp);
+  dc->show_locus(richloc, DIAG_ERROR, nullptr);
+  std::string out = pp_formatted_text(pp);
+  pp_clear_output_area(pp);
+  line_table = nullptr;
+  // Offset 100,000 + 1 - (80 - 10): the source from column 99,932 on.
+  size_t offset = 99931;
+  std::string source_line = " " + text.substr(offset) + "\n";
+  EXPECT_EQ(out.substr(0, source_line.size()), source_line);
+  // The caret's character lands at display column 69 of the shifted line.
+  EXPECT_EQ(source_line[69], '=');
+}
+
 } // namespace
