@@ -270,12 +270,15 @@ struct diagnostic_context {
   char *get_location_text(const expanded_location &s) const;
   int converted_column(expanded_location s) const;
   void report_current_module(location_t where);
+  bool includes_seen_p(const line_map_ordinary *map);
   void print_any_cwe(const diagnostic_info &diagnostic);
   void print_any_rules(const diagnostic_info &diagnostic);
   void print_option_information(const diagnostic_info &diagnostic,
                                 diagnostic_t orig_diag_kind);
   void maybe_show_locus(const rich_location &richloc, diagnostic_t diagnostic_kind,
                         pretty_printer *pp);
+  void show_locus(const rich_location &richloc, diagnostic_t diagnostic_kind,
+                  pretty_printer *pp);
 };
 
 extern diagnostic_context global_diagnostic_context;

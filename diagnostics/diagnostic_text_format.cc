@@ -12,6 +12,7 @@
 #include "diagnostics/diagnostic_diagram.h"
 #include "diagnostics/file_cache.h"
 #include "diagnostics/source_location.h"
+#include "diagnostics/source_text.h"
 #include "diagnostics/text-art/canvas.h"
 #include "preprocessor/rich_location.h"
 #include "support/alloc.h"
@@ -74,18 +75,6 @@ void default_diagnostic_finalizer(diagnostic_context *context,
   pp_flush(pp);
 }
 
-void diagnostic_context::maybe_show_locus(const rich_location &richloc, diagnostic_t,
-                                          pretty_printer *) {
-  if (!source_printing.enabled)
-    return;
-  location_t loc = richloc.get_loc();
-  if (loc <= PREDEFINED_LOCATION)
-    return;
-  // Quoting real source lines comes with the layout engine; no location
-  // beyond the reserved ones exists without a line table.
-  last_quoted_location = loc;
-}
-
 // Location text and prefix.
 
 int convert_column_unit(file_cache &fc, diagnostics_column_unit column_unit, int tabstop,
@@ -94,7 +83,7 @@ int convert_column_unit(file_cache &fc, diagnostics_column_unit column_unit, int
     return -1;
   switch (column_unit) {
   case COLUMN_UNIT_DISPLAY:
-    return location_compute_display_column(fc, s, tabstop);
+    return location_compute_display_column(fc, s, diagnostic_column_policy(tabstop));
   case COLUMN_UNIT_BYTE:
     return s.column;
   }
@@ -152,6 +141,11 @@ char *file_name_as_prefix(diagnostic_context *context, const char *file) {
                               colorize_stop(show_color));
 }
 
+// A module map: an ordinary map for a module below the macro locations.
+static bool module_map_p(const line_map_ordinary *map) {
+  return map && map->start_location < 0x70000000 && map->reason == LC_MODULE;
+}
+
 void diagnostic_context::report_current_module(location_t where) {
   if (printer->newline_pending) {
     pp_newline(printer);
@@ -159,13 +153,73 @@ void diagnostic_context::report_current_module(location_t where) {
   }
   if (where <= PREDEFINED_LOCATION)
     return;
-  // Beyond the reserved locations a line table would be needed to find the
-  // including files; none exists in this library yet.
   const line_map_ordinary *map = nullptr;
   linemap_resolve_location(line_table, where, RESOLVE_TO_DEFINITION, &map);
   if (!map || map == last_include_map)
     return;
   last_include_map = map;
+  if (includes_seen_p(map))
+    return;
+
+  // Message indexes: include, module and import wordings, each with its
+  // continuation form at index + 1.
+  static const char *const messages[] = {nullptr,
+                                         "                 from",
+                                         "In file included from",
+                                         "        included from",
+                                         "In module",
+                                         "of module",
+                                         "In module imported at",
+                                         "imported at"};
+  bool first = true, need_inc = true;
+  bool was_module = module_map_p(map);
+  pretty_printer *pp = printer;
+  const char *locus_cs = colorize_start(pp->show_color, "locus");
+  const char *locus_ce = colorize_stop(pp->show_color);
+  do {
+    location_t include_loc = map->included_from;
+    map = linemap_included_from_linemap(line_table, map);
+    bool is_module = module_map_p(map);
+    expanded_location s = {};
+    s.file = map->to_file;
+    s.line = static_cast<int>(SOURCE_LINE(map, include_loc));
+    s.column = static_cast<int>(SOURCE_COLUMN(map, include_loc));
+    char line_col[32] = "";
+    if (s.line != 0) {
+      int col = first && show_column ? converted_column(s) : -1;
+      if (col >= 0)
+        snprintf(line_col, sizeof line_col, ":%d:%d", s.line, col);
+      else
+        snprintf(line_col, sizeof line_col, ":%d", s.line);
+    }
+    int msg = was_module ? 6 : is_module ? 4 : need_inc ? 2 : 0;
+    if (!first)
+      ++msg;
+    const char *sep = first ? "" : was_module ? ", " : ",\n";
+    char *text = build_message_string("%s%s %s%s%s%s", sep, messages[msg], locus_cs,
+                                      map->to_file, line_col, locus_ce);
+    pp_string(pp, text);
+    free(text);
+    first = false;
+    need_inc = was_module;
+    was_module = is_module;
+  } while (!includes_seen_p(map));
+  pp_string(pp, ":");
+  pp_newline(pp);
+}
+
+bool diagnostic_context::includes_seen_p(const line_map_ordinary *map) {
+  // The main file is never described.
+  if (map->included_from == NO_LOCATION)
+    return true;
+  const line_map_ordinary *probe = map;
+  if (map->reason == LC_RENAME)
+    probe = linemap_included_from_linemap(line_table, map);
+  if (module_map_p(probe))
+    return false;
+  if (!includes_seen_set)
+    includes_seen_set = new hash_key_set<location_t, location_hash>();
+  return includes_seen_set->add(map->included_from);
 }
 
 // Suffixes.

@@ -10,17 +10,40 @@ const char *const special_fname_builtin = "<built-in>";
 static expanded_location expand_location_1(const line_maps *set, location_t loc,
                                            bool expansion_point_p,
                                            location_aspect aspect) {
-  if (aspect != ASPECT_CARET && aspect != ASPECT_START && aspect != ASPECT_FINISH)
-    tolvar_unreachable();
+  void *data = nullptr;
+  if (IS_ADHOC_LOC(loc)) {
+    data = get_data_from_adhoc_loc(set, loc);
+    loc = get_location_from_adhoc_loc(set, loc);
+  }
   const line_map_ordinary *map = nullptr;
-  location_t resolved = linemap_resolve_location(
-      set, loc, expansion_point_p ? RESOLVE_TO_EXPANSION_POINT : RESOLVE_TO_SPELLING,
-      &map);
+  if (loc >= RESERVED_LOCATIONS) {
+    if (!expansion_point_p) {
+      location_t unwound = linemap_unwind_to_first_non_reserved_loc(set, loc, nullptr);
+      loc = linemap_resolve_location(set, unwound, RESOLVE_TO_SPELLING, &map);
+    } else {
+      loc = linemap_resolve_location(set, loc, RESOLVE_TO_EXPANSION_POINT, &map);
+    }
+    switch (aspect) {
+    case ASPECT_CARET:
+      break;
+    case ASPECT_START:
+    case ASPECT_FINISH: {
+      source_range range = get_range_from_loc(set, loc);
+      location_t end = aspect == ASPECT_START ? range.start : range.finish;
+      if (end != loc)
+        return expand_location_1(set, end, expansion_point_p, aspect);
+      break;
+    }
+    default:
+      tolvar_unreachable();
+    }
+  }
   expanded_location xloc =
-      linemap_expand_location(set, reinterpret_cast<const line_map *>(map), resolved);
-  if (resolved == NO_LOCATION)
+      linemap_expand_location(set, reinterpret_cast<const line_map *>(map), loc);
+  xloc.data = data;
+  if (loc == NO_LOCATION)
     xloc.file = nullptr;
-  else if (resolved == PREDEFINED_LOCATION)
+  else if (loc == PREDEFINED_LOCATION)
     xloc.file = special_fname_builtin;
   return xloc;
 }

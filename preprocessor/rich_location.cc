@@ -19,11 +19,12 @@ bool fixit_hint::ends_with_newline_p() const {
 bool fixit_hint::affects_line_p(const line_maps *set, const char *file, int line) const {
   expanded_location start =
       linemap_client_expand_location_to_spelling_point(set, m_start, ASPECT_START);
-  if (start.file != file || line < start.line)
+  // Names compare as strings: the same name may be held twice.
+  if (!start.file || !file || strcmp(start.file, file) != 0 || line < start.line)
     return false;
   expanded_location next =
       linemap_client_expand_location_to_spelling_point(set, m_next_loc, ASPECT_START);
-  return next.file == file && line <= next.line;
+  return next.file && strcmp(next.file, file) == 0 && line <= next.line;
 }
 
 bool fixit_hint::maybe_append(location_t start, location_t next_loc,

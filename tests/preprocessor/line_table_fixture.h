@@ -22,4 +22,18 @@ struct owned_line_table {
   }
 };
 
+// A table with one file entered; pos() gives a location in it.
+struct one_file_line_table : owned_line_table {
+  const line_map_ordinary *map;
+  one_file_line_table(const char *file, unsigned range_bits, unsigned max_column)
+      : owned_line_table(range_bits) {
+    map = reinterpret_cast<const line_map_ordinary *>(
+        linemap_add(&set, LC_ENTER, 0, file, 1));
+    linemap_line_start(&set, 1, max_column);
+  }
+  location_t pos(int line, int column) {
+    return linemap_position_for_line_and_column(&set, map, line, column);
+  }
+};
+
 #endif

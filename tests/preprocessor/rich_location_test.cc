@@ -134,13 +134,16 @@ TEST(FixitHint, AppendsOnlyAnEditThatStartsWhereItEnds) {
 }
 
 // Location 1 expands to "<built-in>", line 0; the file is compared by pointer.
-TEST(FixitHint, AffectsALineOfTheSameFilePointer) {
+// Names compare as strings: a second copy of the name is the same file.
+TEST(FixitHint, AffectsALineOfTheSameFileName) {
   fixit_hint hint(PREDEFINED_LOCATION, PREDEFINED_LOCATION, "x");
   const char *builtin =
       rich_location(nullptr, PREDEFINED_LOCATION).get_expanded_location(0).file;
   char copy[] = "<built-in>";
+  char other[] = "<built-in>2";
   EXPECT_TRUE(hint.affects_line_p(nullptr, builtin, 0));
-  EXPECT_FALSE(hint.affects_line_p(nullptr, copy, 0));
+  EXPECT_TRUE(hint.affects_line_p(nullptr, copy, 0));
+  EXPECT_FALSE(hint.affects_line_p(nullptr, other, 0));
   EXPECT_FALSE(hint.affects_line_p(nullptr, builtin, 1));
 }
 

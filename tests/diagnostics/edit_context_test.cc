@@ -1,0 +1,200 @@
+// The edit context: edited content against a tiny independent applier, and
+// the diff applied to the original with patch.
+#include "diagnostics/edit_context.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "diagnostics/source_location.h"
+#include "tests/preprocessor/line_table_fixture.h"
+#include "tests/support/scratch_dir.h"
+
+namespace {
+
+struct edit {
+  int line;
+  int start;  // first byte column replaced
+  int finish; // last byte column replaced; start - 1 for an insertion
+  std::string text;
+  bool whole_line; // a line inserted before the line
+};
+
+std::vector<std::string> split_lines(const std::string &text) {
+  std::vector<std::string> lines;
+  size_t start = 0, nl;
+  while ((nl = text.find('\n', start)) != std::string::npos) {
+    lines.push_back(text.substr(start, nl - start));
+    start = nl + 1;
+  }
+  if (start < text.size())
+    lines.push_back(text.substr(start));
+  return lines;
+}
+
+// Applies edits that do not overlap, all in the original's columns.
+std::string apply_independently(const std::string &original,
+                                const std::vector<edit> &edits) {
+  std::vector<std::string> lines = split_lines(original);
+  std::vector<std::string> before(lines.size());
+  std::vector<std::string> edited = lines;
+  std::vector<std::vector<const edit *>> per_line(lines.size());
+  for (const edit &e : edits) {
+    if (e.whole_line)
+      before[e.line - 1] += e.text;
+    else
+      per_line[e.line - 1].push_back(&e);
+  }
+  std::string out;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string line = lines[i];
+    // Right to left, so earlier columns stay put.
+    std::vector<const edit *> &es = per_line[i];
+    std::sort(es.begin(), es.end(),
+              [](const edit *a, const edit *b) { return a->start > b->start; });
+    for (const edit *e : es)
+      line.replace(e->start - 1, e->finish - e->start + 1, e->text);
+    out += before[i] + line;
+    if (i + 1 < lines.size() || original.back() == '\n')
+      out += '\n';
+  }
+  return out;
+}
+
+std::string random_word(std::mt19937 &rng) {
+  static const char *const words[] = {"", "x", "(", "foo", "bar baz", "\t"};
+  return words[rng() % 6];
+}
+
+// Edits whose ranges are apart: at most two per line, one in each half.
+std::vector<edit> random_edits(std::mt19937 &rng, const std::vector<std::string> &lines) {
+  std::vector<edit> edits;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    int line = static_cast<int>(i) + 1;
+    int len = static_cast<int>(lines[i].size());
+    if (rng() % 4 == 0)
+      edits.push_back({line, 1, 0, "inserted line\n", true});
+    if (rng() % 3 != 0 || len < 4)
+      continue;
+    int half = len / 2;
+    for (int part = 0; part < 2; ++part) {
+      if (rng() % 2)
+        continue;
+      int lo = part == 0 ? 1 : half + 2, hi = part == 0 ? half : len;
+      if (lo > hi)
+        continue;
+      int start = lo + static_cast<int>(rng() % (hi - lo + 1));
+      int finish = start - 1 + static_cast<int>(rng() % (hi - start + 2));
+      std::string text = random_word(rng);
+      if (finish < start && text.empty())
+        text = "y";
+      edits.push_back({line, start, finish, text, false});
+    }
+  }
+  std::shuffle(edits.begin(), edits.end(), rng);
+  return edits;
+}
+
+std::string run_patch(const ScratchDir &dir, const std::string &file,
+                      const std::string &diff) {
+  std::string copy = dir.write("patched.c", read_file(file));
+  std::string diff_file = dir.write("edits.diff", diff);
+  std::string command = "patch -s " + copy + " < " + diff_file;
+  EXPECT_EQ(system(command.c_str()), 0) << diff;
+  return read_file(copy);
+}
+
+TEST(EditContextTest, RandomEditsAgreeWithAnIndependentApplierAndWithPatch) {
+  std::mt19937 rng(99);
+  for (int round = 0; round < 40; ++round) {
+    ScratchDir dir;
+    std::string original;
+    int count = 1 + static_cast<int>(rng() % 30);
+    for (int i = 0; i < count; ++i)
+      original += "line " + std::to_string(i + 1) + " = f(a, b);\n";
+    if (round % 2)
+      original.pop_back(); // no final newline
+    std::string file = dir.write("t.c", original);
+    one_file_line_table table(file.c_str(), 0, 100);
+    line_table = &table.set;
+    auto pos = [&](int line, int col) { return table.pos(line, col); };
+    std::vector<edit> edits = random_edits(rng, split_lines(original));
+    file_cache fc;
+    edit_context ec(fc);
+    for (const edit &e : edits) {
+      rich_location richloc(&table.set, pos(e.line, 1));
+      if (e.whole_line || e.finish < e.start)
+        richloc.add_fixit_insert_before(pos(e.line, e.start), e.text.c_str());
+      else
+        richloc.add_fixit_replace(
+            source_range{pos(e.line, e.start), pos(e.line, e.finish)}, e.text.c_str());
+      ASSERT_EQ(richloc.get_num_fixit_hints(), 1u);
+      ec.add_fixits(&richloc);
+    }
+    char *content = ec.get_content(file.c_str());
+    ASSERT_TRUE(content) << "round " << round;
+    std::string expected = apply_independently(original, edits);
+    EXPECT_EQ(content, expected) << "round " << round;
+    char *diff = ec.generate_diff(true);
+    ASSERT_TRUE(diff);
+    if (!edits.empty())
+      EXPECT_EQ(run_patch(dir, file, diff), expected) << "round " << round << "\n"
+                                                      << diff;
+    free(diff);
+    free(content);
+    line_table = nullptr;
+  }
+}
+
+// Edits on lines 10 and 16 share a hunk (13 >= 13); 10 and 17 do not.
+TEST(EditContextTest, HunksJoinWhenTheirContextsMeet) {
+  struct hunk_case {
+    int second_line;
+    int hunks;
+  };
+  const hunk_case cases[] = {{16, 1}, {17, 2}};
+  for (const hunk_case &c : cases) {
+    ScratchDir dir;
+    std::string original;
+    for (int i = 1; i <= 30; ++i)
+      original += "l" + std::to_string(i) + "\n";
+    std::string file = dir.write("t.c", original);
+    one_file_line_table table(file.c_str(), 0, 100);
+    line_table = &table.set;
+    file_cache fc;
+    edit_context ec(fc);
+    for (int line : {10, c.second_line}) {
+      location_t at = table.pos(line, 1);
+      rich_location richloc(&table.set, at);
+      richloc.add_fixit_replace(source_range{at, at}, "L");
+      ec.add_fixits(&richloc);
+    }
+    char *diff = ec.generate_diff(false);
+    ASSERT_TRUE(diff);
+    std::string text = diff;
+    int hunks = 0;
+    for (size_t at = 0; (at = text.find("@@ -", at)) != std::string::npos; ++at)
+      ++hunks;
+    EXPECT_EQ(hunks, c.hunks) << text;
+    char *content = ec.get_content(file.c_str());
+    ASSERT_TRUE(content);
+    EXPECT_EQ(run_patch(dir, file, text), content);
+    free(content);
+    free(diff);
+
+    // A fix-it past the end of its line spoils every later answer.
+    location_t past = table.pos(1, 50);
+    rich_location bad(&table.set, past);
+    bad.add_fixit_replace(source_range{past, past}, "x");
+    ec.add_fixits(&bad);
+    EXPECT_EQ(ec.generate_diff(false), nullptr);
+    EXPECT_EQ(ec.get_content(file.c_str()), nullptr);
+    line_table = nullptr;
+  }
+}
+
+} // namespace
