@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -326,6 +327,16 @@ TEST(DoSpec, IncludeMayRedefineTheSpecBeingExpanded) {
                         return words + "=" + *find_spec("greeting", 8)->value;
                       }),
             "[after][z]=replaced");
+}
+
+// getenv's escaped value expands back into one word, exactly the value.
+TEST(SpecFunctions, GetenvValueIsOneUnchangedWord) {
+  const std::string value = "50% a\\b  c\t\\";
+  setenv("TV_SPEC_WORD", value.c_str(), 1);
+  EXPECT_EQ(
+      in_driver({"a.c"}, [] { return expand_words("x %:getenv(TV_SPEC_WORD /sub) y"); }),
+      "[x][" + value + "/sub][y]");
+  unsetenv("TV_SPEC_WORD");
 }
 
 TEST(SpecFunctions, Calls) {
