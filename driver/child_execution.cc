@@ -1,19 +1,32 @@
-// Child execution and temporary files. Partly a stub: the running of
-// commands comes with its own stage (until then execute hands the words to
-// execute_hook); the deletion queues are here, and the signal handler dies
-// of the signal as the full one will.
+// Child execution: running the spec interpreter's commands, their statuses
+// and times, the temporary-file queues and the fatal-signal handler.
 #include "driver/child_execution.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
+#include "diagnostics/diagnostic_core.h"
+#include "driver/driver_options.h"
+#include "driver/search_prefixes.h"
+#include "driver/spec_interpreter.h"
+#include "options/option_state.h"
 #include "support/alloc.h"
+#include "support/fancy_abort.h"
 #include "support/filenames.h"
+#include "support/pex.h"
+#include "support/safe_ctype.h"
 
 int signal_count;
 int greatest_status = 1;
+int execution_count;
 int (*execute_hook)();
 
 namespace {
@@ -35,7 +48,217 @@ void enqueue(temp_file_entry *&queue, const char *name) {
 
 } // namespace
 
-int execute() { return execute_hook ? execute_hook() : 0; }
+namespace {
+
+struct command {
+  const char *prog; // the program name as the spec wrote it
+  char *full_path;  // the program found in the exec prefixes, or null
+  std::vector<const char *> argv;
+};
+
+// The -wrapper list split at commas: runs of commas count as one, leading
+// ones are dropped and a trailing one gives a final empty piece.
+std::vector<std::string> split_wrapper(const char *list) {
+  std::vector<std::string> pieces;
+  const char *p = list;
+  while (*p == ',')
+    p++;
+  if (!*p)
+    return pieces;
+  for (;;) {
+    const char *end = strchr(p, ',');
+    if (!end) {
+      pieces.emplace_back(p);
+      break;
+    }
+    pieces.emplace_back(p, end);
+    p = end;
+    while (*p == ',')
+      p++;
+    if (!*p) {
+      pieces.emplace_back("");
+      break;
+    }
+  }
+  return pieces;
+}
+
+bool plain_word(const char *w) {
+  if (!*w)
+    return false;
+  for (; *w; w++)
+    if (!ISALNUM(*w) && !strchr("_/-.", *w))
+      return false;
+  return true;
+}
+
+// W between double quotes, with a backslash before each character of ESCAPE.
+void append_quoted(std::string &out, const char *w, const char *escape) {
+  out += '"';
+  for (; *w; w++) {
+    if (strchr(escape, *w))
+      out += '\\';
+    out += *w;
+  }
+  out += '"';
+}
+
+// The -v and -### echo: backquotes are escaped too, so that a line pasted
+// into a shell runs no command of its own.
+void echo_commands(const std::vector<command> &commands) {
+  std::string out;
+  if (dopts.print_help_list)
+    out += '\n';
+  for (size_t i = 0; i < commands.size(); i++) {
+    for (const char *w : commands[i].argv) {
+      if (!w)
+        break;
+      out += ' ';
+      if (!*w)
+        out += "\"\"";
+      else if (!dopts.verbose_only_flag || plain_word(w))
+        out += w;
+      else
+        append_quoted(out, w, "\"\\$`");
+    }
+    out += i + 1 < commands.size() ? " |\n" : "\n";
+  }
+  fputs(out.c_str(), stderr);
+  fflush(stderr);
+}
+
+void report_time(const command &c, const pex_cpu_times &t) {
+  double ut = double(t.user_seconds) + double(t.user_microseconds) / 1.0e6;
+  double st = double(t.system_seconds) + double(t.system_microseconds) / 1.0e6;
+  if (ut + st == 0.0)
+    return;
+  if (dopts.report_times)
+    fnotice(stderr, "# %s %.2f %.2f\n", c.prog, ut, st);
+  if (FILE *f = dopts.report_times_to_file) {
+    fprintf(f, "%g %g", ut, st);
+    for (size_t j = 0; c.argv[j]; j++) {
+      const char *w = j == 0 ? c.prog : c.argv[j];
+      bool quote = false;
+      for (const char *p = w; *p; p++)
+        if (strchr("\"\\$", *p) || ISSPACE(*p))
+          quote = true;
+      std::string text;
+      if (quote)
+        append_quoted(text, w, "\"\\$");
+      else
+        text = w;
+      fprintf(f, " %s", text.c_str());
+    }
+    fputc('\n', f);
+  }
+}
+
+} // namespace
+
+int execute() {
+  if (execute_hook)
+    return execute_hook();
+  tolvar_assert(!spec_state.processing_spec_function);
+
+  std::vector<const char *> words(spec_state.argbuf.begin(), spec_state.argbuf.end());
+  std::vector<std::string> wrapper;
+  char *wrapped_path = nullptr;
+  if (dopts.wrapper_string) {
+    if (!words.empty() && (wrapped_path = find_a_program(words[0])))
+      words[0] = wrapped_path;
+    wrapper = split_wrapper(dopts.wrapper_string);
+    for (size_t i = 0; i < wrapper.size(); i++)
+      words.insert(words.begin() + long(i), wrapper[i].c_str());
+  }
+
+  std::vector<command> commands;
+  commands.push_back({});
+  for (const char *w : words) {
+    if (strcmp(w, "|") == 0) {
+      commands.back().argv.push_back(nullptr);
+      commands.push_back({});
+    } else {
+      commands.back().argv.push_back(w);
+    }
+  }
+  commands.back().argv.push_back(nullptr);
+  for (size_t i = 0; i < commands.size(); i++) {
+    command &c = commands[i];
+    c.prog = c.argv[0];
+    if (c.prog && (i > 0 || !dopts.wrapper_string) &&
+        (c.full_path = find_a_program(c.prog)))
+      c.argv[0] = c.full_path;
+  }
+
+  int result = 0;
+  if (global_options.opt_v || dopts.verbose_only_flag) {
+    echo_commands(commands);
+    if (dopts.verbose_only_flag) {
+      execution_count++;
+      for (command &c : commands)
+        free(c.full_path);
+      free(wrapped_path);
+      return 0;
+    }
+  }
+
+  bool timing = dopts.report_times || dopts.report_times_to_file;
+  pex_pipeline *pex = pex_init(PEX_PIPE_STAGES | (timing ? PEX_WANT_TIMES : 0), progname,
+                               spec_state.temp_filename);
+  for (size_t i = 0; i < commands.size(); i++) {
+    command &c = commands[i];
+    int err = 0;
+    int flags = (i + 1 == commands.size() ? PEX_FINAL_STAGE : 0) |
+                (c.full_path ? 0 : PEX_PATH_SEARCH);
+    const char *errmsg =
+        pex_run(pex, flags, c.argv[0], const_cast<char *const *>(c.argv.data()), nullptr,
+                nullptr, &err);
+    if (errmsg) {
+      errno = err;
+      if (err)
+        fatal_error(NO_LOCATION, "cannot execute %qs: %s: %m", c.prog, errmsg);
+      fatal_error(NO_LOCATION, "cannot execute %qs: %s", c.prog, errmsg);
+    }
+  }
+  execution_count++;
+
+  int n = int(commands.size());
+  std::vector<int> statuses(commands.size());
+  std::vector<pex_cpu_times> times(commands.size());
+  if (!pex_get_status(pex, n, statuses.data()))
+    fatal_error(NO_LOCATION, "failed to get exit status: %m");
+  if (timing && !pex_get_times(pex, n, times.data()))
+    fatal_error(NO_LOCATION, "failed to get process times: %m");
+  pex_free(pex);
+
+  for (size_t i = 0; i < commands.size(); i++) {
+    const command &c = commands[i];
+    int status = statuses[i];
+    if (WIFSIGNALED(status)) {
+      int sig = WTERMSIG(status);
+      if (sig == SIGINT || sig == SIGQUIT || sig == SIGKILL || sig == SIGTERM)
+        fatal_error(NO_LOCATION, "%s signal terminated program %s", strsignal(sig),
+                    c.prog);
+      if (sig == SIGPIPE) {
+        signal_count++;
+        result = -1;
+      } else {
+        internal_error_no_backtrace("%s signal terminated program %s", strsignal(sig),
+                                    c.prog);
+      }
+    } else if (WIFEXITED(status) && WEXITSTATUS(status) >= 1) {
+      if (WEXITSTATUS(status) > greatest_status)
+        greatest_status = WEXITSTATUS(status);
+      result = -1;
+    }
+    if (timing)
+      report_time(c, times[i]);
+  }
+  for (command &c : commands)
+    free(c.full_path);
+  free(wrapped_path);
+  return result;
+}
 
 void record_temp_file(const char *name, int always_delete, int fail_delete) {
   if (always_delete)
@@ -46,8 +269,9 @@ void record_temp_file(const char *name, int always_delete, int fail_delete) {
 
 void delete_if_ordinary(const char *name) {
   struct stat st;
-  if (stat(name, &st) == 0 && S_ISREG(st.st_mode))
-    unlink(name);
+  if (stat(name, &st) == 0 && S_ISREG(st.st_mode) && unlink(name) < 0 &&
+      global_options.opt_v)
+    error("%s: %m", name);
 }
 
 void delete_temp_files() {
@@ -64,10 +288,19 @@ void delete_failure_queue() {
     delete_if_ordinary(t->name);
 }
 
+// Only stat and unlink: the handler may interrupt anything, so it neither
+// frees nor reports.
+static void unlink_queue(const temp_file_entry *queue) {
+  struct stat st;
+  for (const temp_file_entry *t = queue; t; t = t->next)
+    if (stat(t->name, &st) == 0 && S_ISREG(st.st_mode))
+      unlink(t->name);
+}
+
 void fatal_signal(int signum) {
   signal(signum, SIG_DFL);
-  delete_failure_queue();
-  delete_temp_files();
+  unlink_queue(failure_delete_queue);
+  unlink_queue(always_delete_queue);
   // Die of the same signal, so the parent sees why.
   kill(getpid(), signum);
 }

@@ -7,12 +7,15 @@
 extern int signal_count;
 // The highest exit status of a failed child; starts at 1.
 extern int greatest_status;
+// Commands run, or under -### echoed, so far.
+extern int execution_count;
 
-// Runs the command(s) collected in the spec interpreter's argbuf: 0 when
-// every child succeeded, else -1.
+// Runs the command(s) collected in the spec interpreter's argbuf, split at
+// "|" words into a pipeline: 0 when every child succeeded, else -1. A child
+// killed by a signal other than SIGPIPE ends the driver.
 int execute();
-// What execute runs the words with until child execution is built; tests
-// put a recorder here. Null runs nothing and succeeds.
+// A test seam: when set, execute hands the words to it instead of running
+// them.
 extern int (*execute_hook)();
 
 // Queues a copy of NAME for deletion at exit and/or on failure.

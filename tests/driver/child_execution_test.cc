@@ -1,0 +1,244 @@
+// Running commands: program lookup, pipelines, the -v and -### echo,
+// -wrapper, -time, and how children's statuses and signals end the driver.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "diagnostics/diagnostic.h"
+#include "driver/child_execution.h"
+#include "driver/driver.h"
+#include "driver/spec_interpreter.h"
+#include "support/alloc.h"
+#include "tests/driver/start_up.h"
+
+namespace {
+
+// A scratch directory of stand-in programs, found through -B.
+struct Scratch {
+  std::string dir;
+  Scratch() {
+    std::string pattern =
+        std::filesystem::temp_directory_path().string() + "/childexecXXXXXX";
+    dir = mkdtemp(pattern.data());
+    // Records its words, one bracketed line per run.
+    program("rec", "for a in \"$0\" \"$@\"; do printf '[%s]' \"$a\"; done >> " + dir +
+                       "/log; echo >> " + dir + "/log");
+    program("exit3", "exit 3");
+    program("segv", "kill -SEGV $$");
+    program("killed", "kill -KILL $$");
+    program("termed", "kill -TERM $$");
+    program("flood", "while :; do echo flood || exit 0; done");
+    program("takeone", "read line");
+    program("busy", "i=0; while [ $i -lt 30000 ]; do i=$((i+1)); done");
+  }
+  ~Scratch() { std::filesystem::remove_all(dir); }
+  void program(const std::string &name, const std::string &body) const {
+    std::string path = dir + "/" + name;
+    std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+    chmod(path.c_str(), 0755);
+  }
+  std::string read(const std::string &name) const {
+    std::ifstream in(dir + "/" + name);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+};
+
+struct Ran {
+  int code; // the driver's exit code, or 128 + a signal that ended it
+  std::string err;
+};
+
+// Starts the driver on ARGS (with -B on the scratch directory) in a child
+// process, runs WORDS as one spec command and exits with the driver's exit
+// code, counting a failed command as an error as the per-input step does.
+Ran drive(const Scratch &s, std::vector<std::string> args,
+          const std::vector<std::string> &words) {
+  std::string err_name = s.dir + "/err";
+  fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int fd = open(err_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fd, 2);
+    close(fd);
+    // Children must be able to die of SIGPIPE whatever the test runner set.
+    signal(SIGPIPE, SIG_DFL);
+    args.insert(args.begin(), "-B" + s.dir + "/");
+    start_up(args, {});
+    for (const std::string &w : words)
+      spec_state.argbuf.safe_push(xstrdup(w.c_str()));
+    if (execute() != 0)
+      global_dc->kind_counts[DIAG_ERROR]++;
+    driver d(false, false);
+    fflush(nullptr);
+    _exit(d.get_exit_code());
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  Ran run{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
+          s.read("err")};
+  unlink(err_name.c_str());
+  return run;
+}
+
+TEST(Execute, StatusesAndSignalsGiveTheExitCode) {
+  Scratch s;
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> words;
+    int code;
+    std::string err; // a line the driver must write; "" for no output at all
+  } cases[] = {
+      {{}, {"rec", "a"}, 0, ""},
+      {{}, {"exit3"}, 1, ""},
+      {{"-pass-exit-codes"}, {"exit3"}, 3, ""},
+      {{},
+       {"segv"},
+       4,
+       "tolvar: internal compiler error: Segmentation fault signal terminated "
+       "program segv"},
+      {{}, {"killed"}, 1, "tolvar: fatal error: Killed signal terminated program killed"},
+      {{},
+       {"termed"},
+       1,
+       "tolvar: fatal error: Terminated signal terminated program termed"},
+      // The reader leaves after one line; the writer dies of SIGPIPE, silently.
+      {{"-pipe"}, {"flood", "|", "takeone"}, 2, ""},
+      {{}, {"exit3", "|", "rec"}, 1, ""},
+      {{},
+       {"no-such-program-here"},
+       1,
+       "tolvar: fatal error: cannot execute "
+       "'no-such-program-here': "},
+  };
+  for (const Case &c : cases) {
+    Ran run = drive(s, c.args, c.words);
+    EXPECT_EQ(run.code, c.code) << c.words[0] << "\n" << run.err;
+    if (c.err.empty())
+      EXPECT_EQ(run.err, "") << c.words[0];
+    else
+      EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+  }
+}
+
+TEST(Execute, PipelineStagesRunTogetherAndFoundProgramsGetFullPaths) {
+  Scratch s;
+  Ran run = drive(s, {}, {"rec", "a", "|", "rec", "b"});
+  EXPECT_EQ(run.code, 0) << run.err;
+  std::string log = s.read("log");
+  EXPECT_NE(log.find("[" + s.dir + "/rec][a]\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("[" + s.dir + "/rec][b]\n"), std::string::npos) << log;
+}
+
+TEST(Execute, EchoUnderHashHashHashQuotesForTheShellAndRunsNothing) {
+  Scratch s;
+  Ran run = drive(s, {"-###"},
+                  {"rec", "plain-1.o", "b c", "$x", "", "`id`", "q\"\\", "|", "rec"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.err,
+            " " + s.dir +
+                "/rec plain-1.o \"b c\" \"\\$x\" \"\" \"\\`id\\`\" \"q\\\"\\\\\" |\n " +
+                s.dir + "/rec\n");
+  EXPECT_EQ(s.read("log"), "");
+}
+
+// The echoed line, run by the shell, gives the words the program receives.
+TEST(Execute, EchoedLineRunByTheShellGivesTheSameWords) {
+  Scratch s;
+  std::vector<std::string> words = {"rec",       "b c",   "$HOME", "",
+                                    "`echo no`", "q\"\\", "a'b"};
+  Ran echo = drive(s, {"-###"}, words);
+  ASSERT_EQ(drive(s, {}, words).code, 0);
+  std::string direct = s.read("log");
+  std::filesystem::remove(s.dir + "/log");
+  std::ofstream(s.dir + "/line.sh") << echo.err;
+  ASSERT_EQ(system(("/bin/sh " + s.dir + "/line.sh").c_str()), 0);
+  EXPECT_EQ(s.read("log"), direct);
+}
+
+TEST(Execute, VerboseEchoesBareWordsAndRuns) {
+  Scratch s;
+  Ran run = drive(s, {"-v"}, {"rec", "b c", "", "$x"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_NE(run.err.find(" " + s.dir + "/rec b c \"\" $x\n"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(s.read("log"), "[" + s.dir + "/rec][b c][][$x]\n");
+}
+
+TEST(Execute, WrapperRunsInFrontOfTheFoundProgram) {
+  Scratch s;
+  Ran run = drive(s, {"-wrapper", ",," + s.dir + "/rec,,--args,"}, {"exit3", "x"});
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(s.read("log"), "[" + s.dir + "/rec][--args][][" + s.dir + "/exit3][x]\n");
+}
+
+TEST(Execute, TimeReportsGoToStderrOrToTheFile) {
+  Scratch s;
+  Ran run = drive(s, {"-time"}, {"busy"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_TRUE(testing::internal::RE::PartialMatch(
+      run.err,
+      testing::internal::RE("^# busy [0-9]+\\.[0-9][0-9] [0-9]+\\.[0-9][0-9]\n$")))
+      << run.err;
+  run = drive(s, {"-time=" + s.dir + "/times"}, {"busy", "a b", "$c", "d"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.err, "");
+  std::string times = s.read("times");
+  std::string tail = " busy \"a b\" \"\\$c\" d\n";
+  ASSERT_GT(times.size(), tail.size()) << times;
+  EXPECT_EQ(times.substr(times.size() - tail.size()), tail);
+}
+
+TEST(TempFiles, RecordedOnceDeletedNewestFirstDirectoriesKept) {
+  Scratch s;
+  std::string file = s.dir + "/t.o", dir = s.dir + "/sub";
+  std::string text = child_result([&] {
+    std::ofstream(file) << "x";
+    std::filesystem::create_directory(dir);
+    record_temp_file(file.c_str(), 1, 1);
+    record_temp_file(file.c_str(), 1, 0);
+    record_temp_file(dir.c_str(), 1, 0);
+    delete_failure_queue();
+    std::string after_failure = std::filesystem::exists(file) ? "kept" : "gone";
+    std::ofstream(file) << "x";
+    delete_temp_files();
+    return after_failure + " " + (std::filesystem::exists(file) ? "kept" : "gone") + " " +
+           (std::filesystem::is_directory(dir) ? "dir" : "nodir");
+  });
+  EXPECT_EQ(text, "gone gone dir");
+}
+
+// The handler deletes both queues and dies of the signal it caught.
+TEST(TempFiles, FatalSignalDeletesAndDiesOfTheSignal) {
+  Scratch s;
+  std::string a = s.dir + "/a.s", b = s.dir + "/b.o";
+  fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::ofstream(a) << "x";
+    std::ofstream(b) << "x";
+    record_temp_file(a.c_str(), 1, 0);
+    record_temp_file(b.c_str(), 0, 1);
+    signal(SIGTERM, fatal_signal);
+    raise(SIGTERM);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_FALSE(std::filesystem::exists(a));
+  EXPECT_FALSE(std::filesystem::exists(b));
+}
+
+} // namespace
