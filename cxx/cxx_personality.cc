@@ -191,6 +191,10 @@ void lang_specific_driver(cl_decoded_option **options, unsigned *count,
     out[j++] = *c_lib;
 
   free(flags);
+  // The driver keeps the array for the whole run.
+  static cl_decoded_option *rewritten;
+  free(rewritten);
+  rewritten = out;
   *options = out;
   *count = j;
 }

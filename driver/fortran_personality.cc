@@ -84,6 +84,9 @@ void lang_specific_driver(cl_decoded_option **options, unsigned *count,
                           int *added_libraries) {
   (void)added_libraries;
   library = runtime_name;
+  // A rewritten array of an earlier call is no longer anyone's.
+  if (pardle_new_decoded_options != pardle_x_decoded_options)
+    free(pardle_new_decoded_options);
   pardle_x_decoded_options = *options;
   pardle_xargc = *count;
   pardle_new_decoded_options = pardle_x_decoded_options;

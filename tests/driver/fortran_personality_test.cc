@@ -51,6 +51,7 @@ TEST(FortranPersonality, UnchangedLineIsTheSameArrayAndDrivesSilently) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(decoded, before);
   EXPECT_EQ(count, 4u);
+  free(decoded);
 }
 
 TEST(FortranPersonality, VerboseLinkPrintsDriving) {

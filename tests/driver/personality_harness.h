@@ -3,6 +3,7 @@
 #ifndef TESTS_DRIVER_PERSONALITY_HARNESS_H
 #define TESTS_DRIVER_PERSONALITY_HARNESS_H
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -39,9 +40,12 @@ inline rewrite_result rewrite(std::vector<std::string> words) {
   decode_cmdline_options_to_array(unsigned(words.size()), argv.data(), OPTF_DRIVER,
                                   &decoded, &count);
   rewrite_result r{{}, 0};
+  cl_decoded_option *before = decoded;
   lang_specific_driver(&decoded, &count, &r.added_libraries);
   for (unsigned i = 1; i < count; i++)
     r.options.push_back(render_option(decoded[i]));
+  // The personality may keep its rewritten array; only the incoming one is ours.
+  free(before);
   return r;
 }
 
