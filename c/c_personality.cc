@@ -1,5 +1,5 @@
-// The C personality of tolvar. Stub: its hooks come with the personalities'
-// stage.
+// The C personality of tolvar: a C compilation needs nothing beyond the
+// link spec, so every hook leaves the command line as it is.
 #include "driver/personality.h"
 
 int lang_specific_extra_outfiles = 0;

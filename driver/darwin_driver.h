@@ -7,4 +7,14 @@ struct cl_decoded_option;
 void darwin_driver_init(unsigned *decoded_options_count,
                         cl_decoded_option **decoded_options);
 
+// The edits darwin_driver_init is to make: -arch checked and removed, the
+// deployment target normalised or derived, the system root and
+// -nodefaultexport added.
+void darwin_driver_edit_options(unsigned *decoded_options_count,
+                                cl_decoded_option **decoded_options);
+
+// TEXT itself when it is a valid deployment target as written, a new
+// normalised string when it needs rewriting, null when it is invalid.
+const char *validate_macosx_version_min(const char *text);
+
 #endif

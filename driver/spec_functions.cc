@@ -10,6 +10,7 @@
 #include "diagnostics/diagnostic_core.h"
 #include "driver/command_line.h"
 #include "driver/env_passing.h"
+#include "driver/host_detect_local_cpu.h"
 #include "driver/inputs_link.h"
 #include "driver/search_prefixes.h"
 #include "driver/spec_tables.h"
@@ -18,10 +19,6 @@
 #include "support/concat.h"
 #include "support/fancy_abort.h"
 #include "support/filenames.h"
-
-// Stub: the host processor detection comes with the macOS host support;
-// until then "native" names nothing.
-static const char *host_detect_local_cpu(int, const char **) { return nullptr; }
 
 // clang-format off
 const spec_function static_spec_functions[] = {

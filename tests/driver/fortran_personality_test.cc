@@ -1,0 +1,79 @@
+// The Fortran personality's rewrite, from decoded array to decoded array.
+#include <gtest/gtest.h>
+
+#include "diagnostics/diagnostic.h"
+#include "tests/driver/personality_harness.h"
+
+namespace {
+
+struct fortran_case {
+  std::vector<std::string> in;
+  std::vector<std::string> out;
+};
+
+// clang-format off
+const fortran_case cases[] = {
+  {{"a.f90"}, {"a.f90", "-l ostrel"}},
+  {{"-c", "a.f90"}, {"-c", "a.f90"}},
+  {{"-nostdlib", "a.f90"}, {"-nostdlib", "a.f90"}},
+  {{"-x", "f95", "a.f"}, {"-x f95", "a.f", "-x none", "-l ostrel"}},
+  {{"a.f90", "-lostrel", "b.o"}, {"a.f90", "-l ostrel", "b.o", "-l ostrel"}},
+  {{"a.f90", "b.o", "-lostrel"}, {"a.f90", "b.o", "-l ostrel"}},
+  {{"a.f90", "-lz"}, {"a.f90", "-l z", "-l ostrel"}},
+  {{"-lostrel"}, {"-l ostrel"}},
+  {{}, {}},
+};
+// clang-format on
+
+TEST(FortranPersonality, RewritesTheCommandLine) {
+  for (const fortran_case &c : cases) {
+    rewrite_result r = rewrite(c.in);
+    std::string where = c.in.empty() ? "" : c.in.back();
+    EXPECT_EQ(r.options, c.out) << where;
+    EXPECT_EQ(r.added_libraries, 0) << where;
+  }
+}
+
+TEST(FortranPersonality, UnchangedLineIsTheSameArrayAndDrivesSilently) {
+  std::vector<std::string> words = {"driver", "-v", "-c", "a.f90"};
+  std::vector<char *> argv;
+  for (std::string &w : words)
+    argv.push_back(w.data());
+  argv.push_back(nullptr);
+  rewrite({});
+  cl_decoded_option *decoded = nullptr;
+  unsigned count = 0;
+  decode_cmdline_options_to_array(4, argv.data(), OPTF_DRIVER, &decoded, &count);
+  cl_decoded_option *before = decoded;
+  int added = 0;
+  testing::internal::CaptureStderr();
+  lang_specific_driver(&decoded, &count, &added);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(decoded, before);
+  EXPECT_EQ(count, 4u);
+  free(decoded);
+}
+
+TEST(FortranPersonality, VerboseLinkPrintsDriving) {
+  testing::internal::CaptureStderr();
+  rewrite({"-v", "a.f90"});
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Driving: driver -v a.f90 -l ostrel\n");
+}
+
+TEST(FortranPersonalityDeathTest, OutputWithoutInputIsFatal) {
+  EXPECT_EXIT(
+      {
+        progname = "ostrel";
+        global_dc->initialize(int(cl_options_count));
+        rewrite({"-o", "x"});
+      },
+      testing::ExitedWithCode(1), "no input files; unwilling to write output files");
+}
+
+TEST(FortranPersonalityDeathTest, VersionAnswersEarly) {
+  EXPECT_EXIT(rewrite({"--version", "-fno-such-option", "-o", "x"}),
+              testing::ExitedWithCode(0), "");
+}
+
+} // namespace
