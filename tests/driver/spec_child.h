@@ -8,7 +8,6 @@
 #include <functional>
 #include <string>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -34,38 +33,20 @@ inline void copy_default_compilers() {
 // FN in a child whose diagnostics go to a pipe; the spec list is empty and
 // the compiler table is the built-in one when FN starts.
 inline ChildRun in_child(const std::function<std::string()> &fn) {
-  int fds[2];
-  if (pipe(fds) != 0) {
-    ADD_FAILURE() << "pipe failed";
-    return {};
-  }
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    dup2(fds[1], 2);
-    progname = "tolvar";
-    global_dc->initialize(0);
-    copy_default_compilers();
-    std::string text = fn();
-    text = '\1' + text;
-    for (size_t done = 0; done < text.size();) {
-      ssize_t n = write(2, text.data() + done, text.size() - done);
-      if (n <= 0)
-        _exit(3);
-      done += size_t(n);
-    }
-    _exit(0);
-  }
-  close(fds[1]);
-  std::string all = read_all(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  ChildOutput child = run_in_child(
+      [&] {
+        progname = "tolvar";
+        global_dc->initialize(0);
+        copy_default_compilers();
+        return '\1' + fn();
+      },
+      true);
   ChildRun run;
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  size_t split = all.find('\1');
-  run.err = all.substr(0, split);
+  run.status = WIFEXITED(child.status) ? WEXITSTATUS(child.status) : -1;
+  size_t split = child.text.find('\1');
+  run.err = child.text.substr(0, split);
   if (split != std::string::npos)
-    run.out = all.substr(split + 1);
+    run.out = child.text.substr(split + 1);
   return run;
 }
 

@@ -21,16 +21,28 @@ inline std::string read_all(int fd) {
   return text;
 }
 
-// The text fn returned in the child; the child must exit normally.
-inline std::string child_result(const std::function<std::string()> &fn) {
+// What a forked child wrote and how it ended.
+struct ChildOutput {
+  int status = 0;   // raw wait status
+  std::string text; // its standard error when captured, then what fn returned
+};
+
+// Runs fn in a forked child; the text it returns (after its standard error,
+// when capture_stderr) comes back through a pipe.
+inline ChildOutput run_in_child(const std::function<std::string()> &fn,
+                                bool capture_stderr = false) {
+  ChildOutput out;
   int fds[2];
   if (pipe(fds) != 0) {
     ADD_FAILURE() << "pipe failed";
-    return "";
+    out.status = -1;
+    return out;
   }
   pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
+    if (capture_stderr)
+      dup2(fds[1], 2);
     std::string text = fn();
     const char *p = text.data();
     size_t left = text.size();
@@ -44,12 +56,17 @@ inline std::string child_result(const std::function<std::string()> &fn) {
     _exit(0);
   }
   close(fds[1]);
-  std::string text = read_all(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      << "child ended with status " << status;
-  return text;
+  out.text = read_all(fds[0]);
+  waitpid(pid, &out.status, 0);
+  return out;
+}
+
+// The text fn returned in the child; the child must exit normally.
+inline std::string child_result(const std::function<std::string()> &fn) {
+  ChildOutput out = run_in_child(fn);
+  EXPECT_TRUE(WIFEXITED(out.status) && WEXITSTATUS(out.status) == 0)
+      << "child ended with status " << out.status;
+  return out.text;
 }
 
 // In a child running as root, becomes an unprivileged user so that file
