@@ -25,7 +25,8 @@ struct Outcome {
 // lives on: its records point into its option array.
 inline void start_up(const std::vector<std::string> &args, const Vars &vars) {
   for (const char *name : {"COMPILER_PATH", "LIBRARY_PATH", "LPATH", "TOLVAR_EXEC_PREFIX",
-                           "TOLVAR_COMPARE_DEBUG", "TOLVAR_ROOT", "MERROW_ROOT"})
+                           "TOLVAR_COMPARE_DEBUG", "TOLVAR_ROOT", "MERROW_ROOT",
+                           "SDKROOT", "MACOSX_DEPLOYMENT_TARGET"})
     unsetenv(name);
   for (auto &[name, value] : vars)
     setenv(name.c_str(), value.c_str(), 1);
@@ -57,6 +58,11 @@ inline Outcome process(const std::vector<std::string> &args,
     return {text, ""};
   return {text.substr(0, split), text.substr(split + 1)};
 }
+
+// The switches the macOS start-up edits add after the user's: the host
+// layer answers as a kernel of release 20.
+inline const std::string platform_switches =
+    "mmacosx-version-min=11.0.0;asm_macosx_version_min=11.0;nodefaultexport;";
 
 inline std::string or_null(const char *s) { return s ? s : "(null)"; }
 
