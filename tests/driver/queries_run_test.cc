@@ -130,10 +130,23 @@ TEST_F(Queries, PrintQueriesAnswerOnStandardOutput) {
 }
 
 // The macOS start-up edits reach the queries: SDKROOT becomes the system
-// root unless one was given.
-TEST_F(Queries, SdkrootIsTheSystemRoot) {
+// root unless one was given, and -arch is checked.
+TEST_F(Queries, StartUpEditsReachTheQueries) {
+  Result r = tolvar({"-arch", "x86_64", "-arch", "i386", "-print-sysroot"});
+  EXPECT_EQ(r.exit_code(), 0);
+  EXPECT_EQ(
+      r.err,
+      "tolvar: warning: this compiler does not support x86 ('-arch' option ignored)\n");
+
+  // An unsupported one is an error that stops the run before compiling.
+  dir.write("a.c", "");
+  r = tolvar({"-arch", "mips", "-c", "a.c"});
+  EXPECT_EQ(r.exit_code(), 1);
+  EXPECT_EQ(r.err, "tolvar: error: this compiler does not support 'mips'\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.at("a.o")));
+
   env["SDKROOT"] = dir.path;
-  Result r = tolvar({"-print-sysroot"});
+  r = tolvar({"-print-sysroot"});
   EXPECT_EQ(r.out, dir.path + "\n");
   r = tolvar({"-isysroot", "/usr", "-print-sysroot"});
   EXPECT_EQ(r.out, "");
