@@ -72,29 +72,18 @@ struct CrashReport : testing::Test {
               std::vector<std::string> args = {"-freport-bug"},
               const char *input = "a.c") {
     std::string err_name = dir.at("err");
-    fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-      int fd = open(err_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(fd, 2);
-      close(fd);
-      fd = open("/dev/null", O_WRONLY);
+    args.push_back("-B" + dir.at("bin/"));
+    Vars vars = {
+        {"TMPDIR", dir.at("tmp")}, {"BRASK_LOG", dir.at("log")}, {"BRASK_MODE", mode}};
+    driver_child(err_name, args, vars, [&] {
+      int fd = open("/dev/null", O_WRONLY);
       dup2(fd, 1);
       close(fd);
-      setenv("TMPDIR", dir.at("tmp").c_str(), 1);
-      setenv("BRASK_LOG", dir.at("log").c_str(), 1);
-      setenv("BRASK_MODE", mode.c_str(), 1);
-      args.push_back("-B" + dir.at("bin/"));
-      start_up(args, {});
       spec_state.tolvar_input_filename = input;
       for (const std::string &w : words)
         spec_state.argbuf.safe_push(xstrdup(w.c_str()));
-      int result = execute();
-      fflush(nullptr);
-      _exit(result == 0 ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
+      return execute() == 0 ? 0 : 1;
+    });
     Crash c;
     c.err = read_file(err_name);
     std::string log = read_file(dir.at("log"));

@@ -24,8 +24,6 @@ struct darwin_outcome {
 class DarwinDriver : public testing::Test {
 protected:
   void SetUp() override {
-    static bool ready = (init_opts_obstack(), true);
-    (void)ready;
     progname = "tolvar";
     global_dc->initialize(int(cl_options_count));
     unsetenv("SDKROOT");
@@ -40,14 +38,9 @@ protected:
 
   static darwin_outcome run(std::vector<std::string> words) {
     words.insert(words.begin(), "tolvar");
-    std::vector<char *> argv;
-    for (std::string &w : words)
-      argv.push_back(w.data());
-    argv.push_back(nullptr);
     cl_decoded_option *decoded = nullptr;
     unsigned count = 0;
-    decode_cmdline_options_to_array(unsigned(words.size()), argv.data(), OPTF_DRIVER,
-                                    &decoded, &count);
+    decode_words(words, &decoded, &count);
     testing::internal::CaptureStderr();
     darwin_driver_init(&count, &decoded);
     darwin_outcome out{{}, testing::internal::GetCapturedStderr()};
