@@ -31,6 +31,7 @@ protected:
     set_host_darwin_answers("20.0.0", false, 0);
   }
   void TearDown() override {
+    global_dc->finish();
     set_host_darwin_answers("20.0.0", false, 0);
     unsetenv("SDKROOT");
     unsetenv("MACOSX_DEPLOYMENT_TARGET");
