@@ -42,6 +42,7 @@ case " $* " in
     fi ;;
 esac
 case "$BRASK_MODE" in
+  once) [ "$run" -gt 1 ] && exit 0 ;;
   twice) [ "$run" -gt 2 ] && exit 0 ;;
   noisy) echo "crashed at run $run" >&2 ;;
   output) echo "output of run $run" ;;
@@ -155,6 +156,7 @@ TEST_F(CrashReport, UnreproducibleCrashesLeaveNothing) {
     const char *mode;
     size_t runs;
   } cases[] = {
+      {"once", 2},   // attempt 1 succeeds
       {"twice", 3},  // attempt 2 succeeds
       {"noisy", 4},  // the messages differ between attempts
       {"output", 4}, // the output differs
