@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "diagnostics/diagnostic_core.h"
+#include "driver/crash_report.h"
 #include "driver/driver_options.h"
 #include "driver/search_prefixes.h"
 #include "driver/spec_interpreter.h"
@@ -247,6 +248,9 @@ int execute() {
                                     c.prog);
       }
     } else if (WIFEXITED(status) && WEXITSTATUS(status) >= 1) {
+      if (i == 0 && WEXITSTATUS(status) == 4 && global_options.opt_freport_bug &&
+          strncmp(lbasename(c.argv[0]), "brask", 5) == 0)
+        try_generate_repro(c.argv.data());
       if (WEXITSTATUS(status) > greatest_status)
         greatest_status = WEXITSTATUS(status);
       result = -1;

@@ -359,10 +359,12 @@ void process_command(unsigned decoded_options_count, cl_decoded_option *decoded_
       (dopts.print_help_list || dopts.print_subprocess_help || dopts.print_version))
     add_infile("help-dummy", "c");
 
+  // Only what the user typed counts: "-v" alone stays alone after the
+  // start-up edits have added the platform's options.
+  unsigned given = cmdline.user_options_count;
   cmdline.spec_undefvar_allowed =
-      (global_options.opt_v && decoded_options_count == 2) ||
-      (decoded_options_count - 1 ==
-       (unsigned)(dopts.print_help_list + dopts.print_version));
+      (global_options.opt_v && given == 2) ||
+      (given - 1 == (unsigned)(dopts.print_help_list + dopts.print_version));
 
   end_switches_and_infiles();
 }

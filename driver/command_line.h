@@ -55,6 +55,9 @@ struct command_line_record {
   const char *spec_lang = nullptr;
   int last_language_n_infiles = -1;
   bool spec_undefvar_allowed = false;
+  // The decoded options the user gave, program name included: the count
+  // before the start-up edits added or removed any.
+  unsigned user_options_count = 0;
 };
 extern command_line_record cmdline;
 

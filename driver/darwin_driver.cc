@@ -11,8 +11,10 @@
 #include "diagnostics/diagnostic_core.h"
 #include "driver/host_darwin_queries.h"
 #include "options/option_decode.h"
+#include "options/option_state.h"
 #include "options/option_table.h"
 #include "support/alloc.h"
+#include "support/obstack.h"
 #include "support/safe_ctype.h"
 
 namespace {
@@ -37,6 +39,22 @@ bool read_part(const char *&p, unsigned long *value, bool *leading_zero) {
 void remove_option(unsigned *count, cl_decoded_option *options, unsigned i) {
   memmove(&options[i], &options[i + 1], (*count - i - 1) * sizeof(cl_decoded_option));
   (*count)--;
+}
+
+// The options added here live as long as the decoded options they join:
+// their texts go on opts_obstack with the canonical words, and the array is
+// grown in place, so whoever owns the array owns the additions.
+const char *keep(const char *text, size_t len) {
+  return static_cast<const char *>(obstack_copy0(&opts_obstack, text, len));
+}
+
+// A validated version on opts_obstack; the heap copy validation may have
+// made is freed.
+const char *keep_version(const char *given, const char *validated) {
+  const char *kept = keep(validated, strnlen(validated, 32));
+  if (validated != given)
+    free(const_cast<char *>(validated));
+  return kept;
 }
 
 void append_option(unsigned *count, cl_decoded_option **options, size_t index,
@@ -73,6 +91,9 @@ const char *version_from_kernel() {
   const char *v = validate_macosx_version_min(derived);
   if (!v)
     warning(0, "could not understand version %qs", derived);
+  else
+    v = keep_version(derived, v);
+  free(derived);
   return v;
 }
 
@@ -112,14 +133,6 @@ const char *validate_macosx_version_min(const char *text) {
 
 void darwin_driver_init(unsigned *decoded_options_count,
                         cl_decoded_option **decoded_options) {
-  // Not applied yet: the added options would change the count the driver's
-  // "-v alone" check for undefined spec variables reads.
-  (void)decoded_options_count;
-  (void)decoded_options;
-}
-
-void darwin_driver_edit_options(unsigned *decoded_options_count,
-                                cl_decoded_option **decoded_options) {
   unsigned *count = decoded_options_count;
   if (*count < 2)
     return;
@@ -162,8 +175,8 @@ void darwin_driver_edit_options(unsigned *decoded_options_count,
       const char *v = validate_macosx_version_min(o.arg_text);
       if (!v)
         warning(0, "%qs is not valid for %<-mmacosx-version-min%>", o.original_text);
-      else if (v == o.arg_text)
-        v = xstrndup(v, 32);
+      else
+        v = keep_version(o.arg_text, v);
       version = v;
       remove_option(count, *decoded_options, i);
       continue;
@@ -186,7 +199,8 @@ void darwin_driver_edit_options(unsigned *decoded_options_count,
     const char *sdkroot = getenv("SDKROOT");
     if (sdkroot && sdkroot[0] == '/' && strcmp(sdkroot, "/") != 0 &&
         access(sdkroot, R_OK) == 0)
-      append_option(count, decoded_options, OPT__sysroot_eq, xstrdup(sdkroot));
+      append_option(count, decoded_options, OPT__sysroot_eq,
+                    keep(sdkroot, strlen(sdkroot)));
   }
 
   if (!version_given) {
@@ -195,6 +209,8 @@ void darwin_driver_edit_options(unsigned *decoded_options_count,
       version = validate_macosx_version_min(env);
       if (!version)
         warning(0, "could not understand version %qs", env);
+      else
+        version = keep_version(env, version);
     } else {
       version = version_from_kernel();
     }
@@ -205,7 +221,7 @@ void darwin_driver_edit_options(unsigned *decoded_options_count,
       const char *first = strchr(version, '.');
       const char *second = strchr(first + 1, '.');
       const char *asm_version =
-          second ? xstrndup(version, size_t(second - version)) : version;
+          second ? keep(version, size_t(second - version)) : version;
       append_option(count, decoded_options, OPT_asm_macosx_version_min_eq, asm_version);
     }
   }

@@ -4,14 +4,12 @@
 
 struct cl_decoded_option;
 
+// Edits the decoded command line in place: -arch checked and removed, the
+// deployment target normalised or derived, the system root and
+// -nodefaultexport added. The array may move (it grows with xrealloc); the
+// added texts live on opts_obstack.
 void darwin_driver_init(unsigned *decoded_options_count,
                         cl_decoded_option **decoded_options);
-
-// The edits darwin_driver_init is to make: -arch checked and removed, the
-// deployment target normalised or derived, the system root and
-// -nodefaultexport added.
-void darwin_driver_edit_options(unsigned *decoded_options_count,
-                                cl_decoded_option **decoded_options);
 
 // TEXT itself when it is a valid deployment target as written, a new
 // normalised string when it needs rewriting, null when it is invalid.

@@ -87,6 +87,7 @@ void driver::decode_argv(int argc, const char **argv) {
   init_options_struct(&global_options, &global_options_set);
   decode_cmdline_options_to_array(argc, const_cast<char **>(argv), OPTF_DRIVER,
                                   &decoded_options, &decoded_options_count);
+  cmdline.user_options_count = decoded_options_count;
 }
 
 // The diagnostics' view of option state: whether a warning's option is on.

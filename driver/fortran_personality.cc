@@ -72,10 +72,7 @@ void append_option(size_t opt_index, const char *arg, int64_t value) {
 
 void print_version() {
   printf("FERIN Fortran %s%s\n", "(TOLVAR) ", configured_version);
-  printf("Copyright (C) 2026 The Tolvar authors.\n");
-  printf(
-      "This is free software; see the source for copying conditions.  There is NO\n"
-      "warranty; not even for MERCHANTABILITY or FITNESS FOR A PARTICULAR PURPOSE.\n\n");
+  fputs(version_notice, stdout);
 }
 
 } // namespace

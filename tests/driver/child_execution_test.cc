@@ -66,26 +66,15 @@ struct Ran {
 Ran drive(const Scratch &s, std::vector<std::string> args,
           const std::vector<std::string> &words) {
   std::string err_name = s.dir + "/err";
-  fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    int fd = open(err_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(fd, 2);
-    close(fd);
-    // Children must be able to die of SIGPIPE whatever the test runner set.
-    signal(SIGPIPE, SIG_DFL);
-    args.insert(args.begin(), "-B" + s.dir + "/");
-    start_up(args, {});
+  args.insert(args.begin(), "-B" + s.dir + "/");
+  int status = driver_child(err_name, args, {}, [&] {
     for (const std::string &w : words)
       spec_state.argbuf.safe_push(xstrdup(w.c_str()));
     if (execute() != 0)
       global_dc->kind_counts[DIAG_ERROR]++;
     driver d(false, false);
-    fflush(nullptr);
-    _exit(d.get_exit_code());
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
+    return d.get_exit_code();
+  });
   Ran run{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
           s.read("err")};
   unlink(err_name.c_str());

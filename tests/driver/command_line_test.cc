@@ -32,23 +32,22 @@ TEST(ProcessCommand, SwitchesAndInputsInOrder) {
                        "-o", "out", "-L", "dir", "-Dname=v"},
                       [] { return switches_text() + "|" + infiles_text(); });
   EXPECT_EQ(o.err, "");
-  EXPECT_EQ(o.report,
-            "O2;o out;Ldir;D name=v;|a.c((null));-rpath(*);/x(*);-lm(*);b.c((null));"
-            "-s(*);");
+  EXPECT_EQ(o.report, "O2;o out;Ldir;D name=v;" + platform_switches +
+                          "|a.c((null));-rpath(*);/x(*);-lm(*);b.c((null));-s(*);");
 }
 
 TEST(ProcessCommand, UnknownOptionsAreRecordedForTheSpecs) {
   Outcome o = process({"-fnoo-builtin", "-Wno-such-warning", "a.c"}, switches_text);
   // Unknown options are kept (a specs file may know them); a -Wno- form
   // is left to the compilers proper.
-  EXPECT_EQ(o.report, "fnoo-builtin?;Wno-such-warning;");
+  EXPECT_EQ(o.report, "fnoo-builtin?;Wno-such-warning;" + platform_switches);
 }
 
 // Not a driver option: it goes on to the compilers proper, and the
 // driver's own diagnostics stay text.
 TEST(ProcessCommand, DiagnosticsFormatIsPassedOn) {
   Outcome o = process({"-fdiagnostics-format=json", "-c", "a.c"}, switches_text);
-  EXPECT_EQ(o.report, "fdiagnostics-format=json;c;");
+  EXPECT_EQ(o.report, "fdiagnostics-format=json;c;" + platform_switches);
 }
 
 TEST(ProcessCommand, AssemblerAndPreprocessorWords) {
@@ -132,19 +131,20 @@ TEST(ProcessCommand, CompareDebugFromTheEnvironment) {
   struct Case {
     const char *value;
     std::vector<std::string> args;
-    const char *switches;
+    const char *switches; // the user's
+    const char *added;    // after the platform's
   } cases[] = {
-      {"0", {"-c", "a.c"}, "c;"},
-      {"", {"-c", "a.c"}, "c;"},
-      {"1", {"-c", "a.c"}, "c;fcompare-debug=-gtoggle;"},
-      {"-gfoo", {"-c", "a.c"}, "c;fcompare-debug=-gfoo;"},
+      {"0", {"-c", "a.c"}, "c;", ""},
+      {"", {"-c", "a.c"}, "c;", ""},
+      {"1", {"-c", "a.c"}, "c;", "fcompare-debug=-gtoggle;"},
+      {"-gfoo", {"-c", "a.c"}, "c;", "fcompare-debug=-gfoo;"},
       // A compare-debug option wins over the variable.
-      {"1", {"-fcompare-debug=-O1", "-c", "a.c"}, "fcompare-debug=-O1;c;"},
-      {"1", {"-fno-compare-debug", "-c", "a.c"}, "fcompare-debug=;c;"},
+      {"1", {"-fcompare-debug=-O1", "-c", "a.c"}, "fcompare-debug=-O1;c;", ""},
+      {"1", {"-fno-compare-debug", "-c", "a.c"}, "fcompare-debug=;c;", ""},
   };
   for (const Case &c : cases)
     EXPECT_EQ(process(c.args, switches_text, {{"TOLVAR_COMPARE_DEBUG", c.value}}).report,
-              c.switches)
+              c.switches + platform_switches + c.added)
         << c.value;
 }
 
@@ -164,6 +164,24 @@ TEST(ProcessCommand, HelpWithoutInputsAddsThePlaceholder) {
   EXPECT_EQ(process({"--help"}, infiles_text).report, "help-dummy(c);");
   EXPECT_EQ(process({"--version"}, infiles_text).report, "help-dummy(c);");
   EXPECT_EQ(process({"--help", "a.c"}, infiles_text).report, "a.c((null));");
+}
+
+// Specs may name unset variables only for "-v" alone or for --help and
+// --version alone; the options the start-up edits add do not count.
+TEST(ProcessCommand, UndefinedSpecVariablesAllowedForQueriesAlone) {
+  struct Case {
+    std::vector<std::string> args;
+    const char *allowed;
+  } cases[] = {
+      {{"-v"}, "1"},        {{"--help"}, "1"},          {{"--help", "--version"}, "1"},
+      {{"-v", "a.c"}, "0"}, {{"--version", "-c"}, "0"}, {{"-v", "-arch", "arm64"}, "0"},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(
+        process(c.args, [] { return std::to_string(cmdline.spec_undefvar_allowed); })
+            .report,
+        c.allowed)
+        << testing::PrintToString(c.args);
 }
 
 TEST(ProcessCommand, OffloadTargets) {
@@ -284,7 +302,9 @@ TEST(CollectTolvarOptions, RoundTripsThroughTheShell) {
   Result r = run("/bin/sh",
                  {"-c", "eval \"set -- $COLLECT_TOLVAR_OPTIONS\"; printf '%s\\0' \"$@\""},
                  {{"COLLECT_TOLVAR_OPTIONS", value}}, dir.path);
-  std::vector<std::string> expected = {"-c", "-Xodd"};
+  std::vector<std::string> expected = {"-c", "-mmacosx-version-min=11.0.0",
+                                       "-asm_macosx_version_min=11.0", "-nodefaultexport",
+                                       "-Xodd"};
   expected.insert(expected.end(), odd.begin(), odd.end());
   expected.push_back("-kept");
   EXPECT_EQ(split_nul(r.out), expected) << value;

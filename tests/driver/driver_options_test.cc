@@ -42,7 +42,8 @@ TEST(DriverOptions, WhatEachOptionRecords) {
     std::vector<std::string> args = c.args;
     args.push_back("a.c");
     Outcome o = process(args, switches_text);
-    EXPECT_EQ(o.report, c.switches) << testing::PrintToString(c.args) << o.err;
+    EXPECT_EQ(o.report, c.switches + platform_switches)
+        << testing::PrintToString(c.args) << o.err;
   }
 }
 

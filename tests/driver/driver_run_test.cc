@@ -161,9 +161,11 @@ TEST_F(DriverRun, VerboseShowsEachExportInOrder) {
   dir.write("a.c", "");
   Result r = driver(tolvar_path, {"-v", "-Wa,-x,it's", "-c", "a.c"});
   EXPECT_EQ(r.exit_code(), 0);
-  // TOLVAR_EXEC_PREFIX is exported before -v is seen.
-  EXPECT_EQ(r.err,
-            "COLLECT_AS_OPTIONS='-x' 'it'\\''s'\nCOLLECT_TOLVAR=" + tolvar_path + "\n");
+  // TOLVAR_EXEC_PREFIX is exported before -v is seen; the configuration
+  // report and the commands follow.
+  std::string exports =
+      "COLLECT_AS_OPTIONS='-x' 'it'\\''s'\nCOLLECT_TOLVAR=" + tolvar_path + "\nTarget: ";
+  EXPECT_EQ(r.err.substr(0, exports.size()), exports);
 }
 
 // The signal masks of a running process, from /proc: ignored and caught.

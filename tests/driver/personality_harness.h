@@ -27,18 +27,25 @@ inline std::string render_option(const cl_decoded_option &o) {
   return s;
 }
 
-inline rewrite_result rewrite(std::vector<std::string> words) {
-  words.insert(words.begin(), "driver");
+// WORDS (the program name first) decoded as the drivers decode them; the
+// options point into WORDS, which must outlive them.
+inline void decode_words(std::vector<std::string> &words, cl_decoded_option **decoded,
+                         unsigned *count) {
   std::vector<char *> argv;
   for (std::string &w : words)
     argv.push_back(w.data());
   argv.push_back(nullptr);
   static bool ready = (init_opts_obstack(), true);
   (void)ready;
+  decode_cmdline_options_to_array(unsigned(words.size()), argv.data(), OPTF_DRIVER,
+                                  decoded, count);
+}
+
+inline rewrite_result rewrite(std::vector<std::string> words) {
+  words.insert(words.begin(), "driver");
   cl_decoded_option *decoded = nullptr;
   unsigned count = 0;
-  decode_cmdline_options_to_array(unsigned(words.size()), argv.data(), OPTF_DRIVER,
-                                  &decoded, &count);
+  decode_words(words, &decoded, &count);
   rewrite_result r{{}, 0};
   cl_decoded_option *before = decoded;
   lang_specific_driver(&decoded, &count, &r.added_libraries);

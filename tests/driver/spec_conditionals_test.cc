@@ -208,7 +208,8 @@ TEST(SelfSpecs, ProducedWordsBecomeSwitches) {
     bool terminated = cmdline.switches[cmdline.n_switches].switch_name == nullptr;
     return switches_text() + " " + after + (terminated ? " ended" : "");
   });
-  EXPECT_EQ(o.report, "O2;v;D FROM_SPEC;fstack?;o out; [-v] ended");
+  EXPECT_EQ(o.report,
+            "O2;v;" + platform_switches + "D FROM_SPEC;fstack?;o out; [-v] ended");
 }
 
 TEST(SelfSpecs, RemovedSwitchesStayRemoved) {
@@ -245,7 +246,7 @@ TEST(SelfSpecs, ConfiguredCpuDefault) {
     do_option_spec("cpu", "%{!mcpu=*:-mcpu=%(VALUE)}");
     return switches_text();
   });
-  EXPECT_EQ(o.report, "mcpu=apple-m1;");
+  EXPECT_EQ(o.report, platform_switches + "mcpu=apple-m1;");
 }
 
 } // namespace

@@ -171,24 +171,26 @@ std::string version_matrix(const Words &args) {
 TEST(VersionCompare, EachOperatorAgainstBelowEqualAboveAndAbsent) {
   // Versions below, equal to and above the value 10.10; for the range
   // operators ranges above, starting at, around, ending at and below it.
-  EXPECT_EQ(version_matrix({"-mmacosx-version-min=10.10"}),
+  EXPECT_EQ(version_matrix({"-mmacosx-version-min=10.10", "a.c"}),
             ">=:TTF !<:TTF <:FFT !>:FFT ><:FTTFF <>:TFFTT ");
   // No value: both comparisons count as "below".
   EXPECT_EQ(version_matrix({}), ">=:FFF !<:TTT <:TTT !>:TTT ><:FFFFF <>:TTTTT ");
 }
 
 TEST(VersionCompare, LastSwitchGivesTheValue) {
-  EXPECT_EQ(call_after({"-mmacosx-version-min=10.4", "-mmacosx-version-min=10.10"},
+  // The start-up edits keep the last value the user gave.
+  EXPECT_EQ(call_after({"-mmacosx-version-min=10.4", "-mmacosx-version-min=10.10", "a.c"},
                        version_compare_spec_function,
                        {">=", "10.5", "mmacosx-version-min=", "-rpath"}),
             "=-rpath");
-  EXPECT_EQ(call_after({"-mmacosx-version-min=10.4"}, version_compare_spec_function,
+  EXPECT_EQ(call_after({"-mmacosx-version-min=10.4", "a.c"},
+                       version_compare_spec_function,
                        {">=", "10.5", "mmacosx-version-min=", "-rpath"}),
             "null");
 }
 
 TEST(VersionCompare, Errors) {
-  const Words value = {"-mmacosx-version-min=10.10"};
+  const Words value = {"-mmacosx-version-min=10.10", "a.c"};
   EXPECT_FATAL(value, version_compare_spec_function, Words({">=", "10.5"}),
                "too few arguments to %:version-compare");
   EXPECT_FATAL(value, version_compare_spec_function,
@@ -198,9 +200,10 @@ TEST(VersionCompare, Errors) {
                "too many arguments to %:version-compare");
   EXPECT_FATAL(value, version_compare_spec_function, Words({"==", "10.5", "m=", "x"}),
                "unknown operator .==. in %:version-compare");
-  // The switch's value is checked before the spec's version.
-  EXPECT_FATAL(Words({"-mmacosx-version-min=10..9"}), version_compare_spec_function,
-               Words({">=", "10.05", "mmacosx-version-min=", "x"}),
+  // The switch's value is checked before the spec's version. The start-up
+  // edits drop an invalid -mmacosx-version-min=, so another switch carries it.
+  EXPECT_FATAL(Words({"-mversion=10..9"}), version_compare_spec_function,
+               Words({">=", "10.05", "mversion=", "x"}),
                "invalid version number .10\\.\\.9");
   EXPECT_FATAL(value, version_compare_spec_function,
                Words({">=", "10.05", "mmacosx-version-min=", "x"}),

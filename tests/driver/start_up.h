@@ -3,10 +3,15 @@
 #ifndef TESTS_DRIVER_START_UP_H
 #define TESTS_DRIVER_START_UP_H
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <functional>
 #include <map>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "driver/command_line.h"
@@ -25,7 +30,8 @@ struct Outcome {
 // lives on: its records point into its option array.
 inline void start_up(const std::vector<std::string> &args, const Vars &vars) {
   for (const char *name : {"COMPILER_PATH", "LIBRARY_PATH", "LPATH", "TOLVAR_EXEC_PREFIX",
-                           "TOLVAR_COMPARE_DEBUG", "TOLVAR_ROOT", "MERROW_ROOT"})
+                           "TOLVAR_COMPARE_DEBUG", "TOLVAR_ROOT", "MERROW_ROOT",
+                           "SDKROOT", "MACOSX_DEPLOYMENT_TARGET"})
     unsetenv(name);
   for (auto &[name, value] : vars)
     setenv(name.c_str(), value.c_str(), 1);
@@ -40,6 +46,29 @@ inline void start_up(const std::vector<std::string> &args, const Vars &vars) {
   d->decode_argv((int)words->size(), argv.data());
   d->global_initializations();
   d->set_up_specs();
+}
+
+// In a forked child whose standard error goes to ERR_NAME: start_up on ARGS
+// with VARS, then BODY, whose result is the child's exit code. Returns the
+// child's wait status.
+inline int driver_child(const std::string &err_name, const std::vector<std::string> &args,
+                        const Vars &vars, const std::function<int()> &body) {
+  fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int fd = open(err_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fd, 2);
+    close(fd);
+    // Children must be able to die of SIGPIPE whatever the test runner set.
+    signal(SIGPIPE, SIG_DFL);
+    start_up(args, vars);
+    int code = body();
+    fflush(nullptr);
+    _exit(code);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return status;
 }
 
 // start_up in a child process; what REPORT makes of the state then.
@@ -57,6 +86,11 @@ inline Outcome process(const std::vector<std::string> &args,
     return {text, ""};
   return {text.substr(0, split), text.substr(split + 1)};
 }
+
+// The switches the macOS start-up edits add after the user's: the host
+// layer answers as a kernel of release 20.
+inline const std::string platform_switches =
+    "mmacosx-version-min=11.0.0;asm_macosx_version_min=11.0;nodefaultexport;";
 
 inline std::string or_null(const char *s) { return s ? s : "(null)"; }
 
