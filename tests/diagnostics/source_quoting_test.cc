@@ -1,5 +1,7 @@
-// Source quoting: golden layouts of carets and ranges under quoted lines.
+// Source quoting: golden layouts of carets, ranges, labels and fix-it lines
+// under quoted lines.
 #include <cctype>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,8 @@
 #include "diagnostics/diagnostic.h"
 #include "diagnostics/pretty_print.h"
 #include "diagnostics/source_location.h"
+#include "diagnostics/tolvar_rich_location.h"
+#include "preprocessor/line_map_build.h"
 #include "preprocessor/rich_location.h"
 #include "tests/diagnostics/diagnostic_test_fixture.h"
 #include "tests/preprocessor/line_table_fixture.h"
@@ -21,9 +25,36 @@ namespace {
       LONG_LINE_X10 LONG_LINE_X10 LONG_LINE_X10 LONG_LINE_X10
 #define LONG_LINE LONG_LINE_X100 LONG_LINE_X100 LONG_LINE_X100 "\n"
 
-// A range as line, first and last byte column, and caret column.
+// Colours of the default palette.
+#define KIND_COLOR "\x1b[01;31m\x1b[K"
+#define RANGE1 "\x1b[32m\x1b[K"
+#define RANGE2 "\x1b[34m\x1b[K"
+#define INSERT "\x1b[32m\x1b[K"
+#define DELETE "\x1b[31m\x1b[K"
+#define STOP "\x1b[m\x1b[K"
+
+// A range as line, first and last byte column, caret column and label.
 struct quoted_range {
   int line, start, finish, caret;
+  const char *label = nullptr;
+};
+
+// A fix-it replacing bytes start to finish of the line; a finish before
+// the start inserts before the start.
+struct quoted_fixit {
+  int line, start, finish;
+  const char *text;
+};
+
+class static_label : public range_label {
+public:
+  explicit static_label(const char *text) : m_text(text) {}
+  label_string get_text(unsigned) const override {
+    return {const_cast<char *>(m_text), false};
+  }
+
+private:
+  const char *m_text;
 };
 
 struct quoting_case {
@@ -36,6 +67,7 @@ struct quoting_case {
   bool ruler;
   bool escape;
   const char *expected;
+  std::vector<quoted_fixit> fixits = {};
 };
 
 class SourceQuotingTest : public DiagnosticTest {};
@@ -50,16 +82,32 @@ std::string quote(const ScratchDir &dir, const quoting_case &c) {
   one_file_line_table table(file.c_str(), 5, 1000);
   line_table = &table.set;
   auto pos = [&](int line, int col) { return table.pos(line, col); };
+  std::vector<std::unique_ptr<static_label>> labels;
+  auto label_of = [&labels](const quoted_range &r) -> const range_label * {
+    if (!r.label)
+      return nullptr;
+    labels.push_back(std::make_unique<static_label>(r.label));
+    return labels.back().get();
+  };
   const quoted_range &r0 = c.ranges[0];
-  rich_location richloc(&table.set, table.set.make_location(pos(r0.line, r0.caret),
-                                                            pos(r0.line, r0.start),
-                                                            pos(r0.line, r0.finish)));
+  rich_location richloc(&table.set,
+                        table.set.make_location(pos(r0.line, r0.caret),
+                                                pos(r0.line, r0.start),
+                                                pos(r0.line, r0.finish)),
+                        label_of(r0));
   for (size_t i = 1; i < c.ranges.size(); ++i) {
     const quoted_range &r = c.ranges[i];
     richloc.add_range(
         table.set.make_location(pos(r.line, r.caret), pos(r.line, r.start),
                                 pos(r.finish < r.start ? r.line + 1 : r.line, r.finish)),
-        RANGE_WITH_CARET);
+        RANGE_WITH_CARET, label_of(r));
+  }
+  for (const quoted_fixit &f : c.fixits) {
+    if (f.finish < f.start)
+      richloc.add_fixit_insert_before(pos(f.line, f.start), f.text);
+    else
+      richloc.add_fixit_replace(source_range{pos(f.line, f.start), pos(f.line, f.finish)},
+                                f.text);
   }
   richloc.set_escape_on_output(c.escape);
   diagnostic_context *dc = global_dc;
@@ -68,6 +116,7 @@ std::string quote(const ScratchDir &dir, const quoting_case &c) {
   dc->source_printing.max_width = c.max_width;
   dc->source_printing.show_ruler = c.ruler;
   dc->source_printing.colorize_source = false;
+  dc->source_printing.show_labels = true;
   // Span headings go to the context's printer: quote there too.
   pretty_printer *pp = dc->printer;
   pp_clear_output_area(pp);
@@ -145,6 +194,83 @@ TEST_F(SourceQuotingTest, GoldenLayouts) {
        " 12345678901234567890\n"
        " int x = y;\n"
        "         ^\n"},
+      {"caret past the end, colour", "ab\n", {{1, 6, 6, 6}}, false, true, 0, false, false,
+       " ab\n"
+       "      " KIND_COLOR "^" STOP "\n"},
+      {"ruler with line numbers", "int x = y;\n", {{1, 9, 9, 9}}, true, false, 20, true, false,
+       "  |          1         2\n"
+       "  | 12345678901234567890\n"
+       "1 | int x = y;\n"
+       "  |         ^\n"},
+      {"long line shifted, line numbers", LONG_LINE, {{1, 200, 200, 200}}, true, false, 80, false, false,
+       "1 | xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\n"
+       "  |                                                                  ^\n"},
+      {"labels apart", "sum = first + second;\n", {{1, 13, 13, 13}, {1, 7, 11, 7, "int"}, {1, 15, 20, 15, "const char *"}}, false, false, 0, false, false,
+       " sum = first + second;\n"
+       "       ^~~~~ ^ ^~~~~~\n"
+       "       |       |\n"
+       "       int     const char *\n"},
+      {"labels apart, colour", "sum = first + second;\n", {{1, 13, 13, 13}, {1, 7, 11, 7, "int"}, {1, 15, 20, 15, "const char *"}}, false, true, 0, false, false,
+       " sum = first + second;\n"
+       "       " RANGE1 "^~~~~" STOP " " KIND_COLOR "^" STOP " " RANGE2 "^~~~~~" STOP "\n"
+       "       " RANGE1 "|" STOP "       " RANGE2 "|" STOP "\n"
+       "       " RANGE1 "int" STOP "     " RANGE2 "const char *" STOP "\n"},
+      {"labels that collide", "sum = first + second;\n", {{1, 13, 13, 13}, {1, 7, 11, 7, "integer value"}, {1, 15, 20, 15, "const char *"}}, true, false, 0, false, false,
+       "1 | sum = first + second;\n"
+       "  |       ^~~~~ ^ ^~~~~~\n"
+       "  |       |       |\n"
+       "  |       |       const char *\n"
+       "  |       integer value\n"},
+      {"labels at one column", "sum = first + second;\n", {{1, 13, 13, 13, "first"}, {1, 13, 13, 13, "second"}}, false, false, 0, false, false,
+       " sum = first + second;\n"
+       "             ^\n"
+       "             |\n"
+       "             first\n"
+       "             second\n"},
+      {"replacement under its range", "int x = foo;\n", {{1, 9, 11, 9}}, false, false, 0, false, false,
+       " int x = foo;\n"
+       "         ^~~\n"
+       "         bar\n",
+       {{1, 9, 11, "bar"}}},
+      {"replacement under its range, colour", "int x = foo;\n", {{1, 9, 11, 9}}, false, true, 0, false, false,
+       " int x = foo;\n"
+       "         " KIND_COLOR "^~~" STOP "\n"
+       "         " INSERT "bar" STOP "\n",
+       {{1, 9, 11, "bar"}}},
+      {"removal under its range, colour", "int x = foo;\n", {{1, 9, 11, 9}}, false, true, 0, false, false,
+       " int x = foo;\n"
+       "         " KIND_COLOR "^~~" STOP "\n"
+       "         " DELETE "---" STOP "\n",
+       {{1, 9, 11, ""}}},
+      {"replacement elsewhere", "int x = foo;\n", {{1, 5, 5, 5}}, true, false, 0, false, false,
+       "1 | int x = foo;\n"
+       "  |     ^\n"
+       "  |         ---\n"
+       "  |         bar\n",
+       {{1, 9, 11, "bar"}}},
+      {"insertions apart", "int y = a + b;\n", {{1, 9, 9, 9}}, false, false, 0, false, false,
+       " int y = a + b;\n"
+       "         ^\n"
+       "         (    )\n",
+       {{1, 9, 8, "("}, {1, 14, 13, ")"}}},
+      {"insertions that touch join", "int y = a + b;\n", {{1, 9, 9, 9}}, false, false, 0, false, false,
+       " int y = a + b;\n"
+       "         ^\n"
+       "         -----\n"
+       "         ((((((a + b)\n",
+       {{1, 9, 8, "(((((("}, {1, 14, 13, ")"}}},
+      {"whole line inserted, line numbers", "a;\nb;\n", {{2, 1, 1, 1}}, true, false, 0, false, false,
+       "1 | a;\n"
+       "+ |+int z;\n"
+       "2 | b;\n"
+       "  | ^\n",
+       {{2, 1, 0, "int z;\n"}}},
+      {"whole line inserted, colour", "a;\nb;\n", {{2, 1, 1, 1}}, false, true, 0, false, false,
+       " a;\n"
+       "+" INSERT "int z;" STOP "\n"
+       " b;\n"
+       " " KIND_COLOR "^" STOP "\n",
+       {{2, 1, 0, "int z;\n"}}},
   };
   // clang-format on
   ScratchDir dir;
@@ -179,6 +305,54 @@ TEST_F(SourceQuotingTest, CaretFarIntoAMegabyteLine) {
   EXPECT_EQ(out.substr(0, source_line.size()), source_line);
   // The caret's character lands at display column 69 of the shifted line.
   EXPECT_EQ(source_line[69], '=');
+}
+
+} // namespace
+
+namespace {
+
+// A location joins the quote when its lines are already shown, or, without
+// the restriction, whenever it lies in the primary file.
+TEST_F(SourceQuotingTest, AddLocationIfNearby) {
+  ScratchDir dir;
+  std::string file = dir.write("near.c", "a;\nb;\nc;\nd;\ne;\nf;\n");
+  std::string other = dir.write("other.c", "x;\n");
+  one_file_line_table table(file.c_str(), 5, 80);
+  // The first file's lines take their locations before the second file.
+  linemap_line_start(&table.set, 6, 80);
+  const line_map_ordinary *other_map = reinterpret_cast<const line_map_ordinary *>(
+      linemap_add(&table.set, LC_RENAME, 0, other.c_str(), 1));
+  location_t in_other = linemap_position_for_line_and_column(&table.set, other_map, 1, 1);
+  line_table = &table.set;
+  static_label label("here");
+  struct nearby_case {
+    int line;
+    bool restrict_to_spans;
+    bool added;
+  };
+  // clang-format off
+  const nearby_case cases[] = {
+      {2, true, true},
+      {2, false, true},
+      {5, true, false},
+      {5, false, true},
+  };
+  // clang-format on
+  for (const nearby_case &c : cases) {
+    tolvar_rich_location richloc(table.pos(2, 1));
+    EXPECT_EQ(
+        richloc.add_location_if_nearby(table.pos(c.line, 2), c.restrict_to_spans, &label),
+        c.added)
+        << c.line << " " << c.restrict_to_spans;
+    ASSERT_EQ(richloc.get_num_locations(), c.added ? 2u : 1u);
+    if (c.added) {
+      EXPECT_EQ(richloc.get_range(1)->display_kind, RANGE_WITHOUT_CARET);
+      EXPECT_EQ(richloc.get_range(1)->label, &label);
+    }
+  }
+  tolvar_rich_location richloc(table.pos(2, 1));
+  EXPECT_FALSE(richloc.add_location_if_nearby(in_other, false, nullptr));
+  line_table = nullptr;
 }
 
 } // namespace
