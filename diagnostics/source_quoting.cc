@@ -92,7 +92,7 @@ void escape_as_bytes_print(pretty_printer *pp, const cpp_decoded_char &ch) {
     return;
   }
   for (const char *c = ch.first_byte; c != ch.end_byte; ++c)
-    pp_printf(pp, "<%02x>", static_cast<unsigned char>(*c));
+    print_byte_escape(pp, *c);
 }
 
 typedef void (*print_decoded_ch_fn)(pretty_printer *pp, const cpp_decoded_char &ch);

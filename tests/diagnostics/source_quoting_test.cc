@@ -65,9 +65,10 @@ struct quoting_case {
   bool color;
   int max_width; // 0: unlimited
   bool ruler;
-  bool escape;
+  int escape; // 0 none, 1 Unicode form, 2 bytes form
   const char *expected;
   std::vector<quoted_fixit> fixits = {};
+  bool colorize_source = false;
 };
 
 class SourceQuotingTest : public DiagnosticTest {};
@@ -109,13 +110,14 @@ std::string quote(const ScratchDir &dir, const quoting_case &c) {
       richloc.add_fixit_replace(source_range{pos(f.line, f.start), pos(f.line, f.finish)},
                                 f.text);
   }
-  richloc.set_escape_on_output(c.escape);
+  richloc.set_escape_on_output(c.escape != 0);
+  global_dc->escape_format = c.escape == 2 ? ESCAPE_FORMAT_BYTES : ESCAPE_FORMAT_UNICODE;
   diagnostic_context *dc = global_dc;
   dc->source_printing.enabled = true;
   dc->source_printing.show_line_numbers = c.line_numbers;
   dc->source_printing.max_width = c.max_width;
   dc->source_printing.show_ruler = c.ruler;
-  dc->source_printing.colorize_source = false;
+  dc->source_printing.colorize_source = c.colorize_source;
   dc->source_printing.show_labels = true;
   // Span headings go to the context's printer: quote there too.
   pretty_printer *pp = dc->printer;
@@ -145,6 +147,10 @@ TEST_F(SourceQuotingTest, GoldenLayouts) {
       {"two ranges, colour", "  foo(bar, baz);\n", {{1, 7, 9, 7}, {1, 12, 14, 12}}, false, true, 0, false, false,
        "   foo(bar, baz);\n"
        "       \x1b""[01;31m\x1b""[K^~~\x1b""[m\x1b""[K  \x1b""[32m\x1b""[K^~~\x1b""[m\x1b""[K\n"},
+      {"two ranges, colour in the source too", "  foo(bar, baz);\n", {{1, 7, 9, 7}, {1, 12, 14, 12}}, false, true, 0, false, false,
+       "   foo(" KIND_COLOR "bar" STOP ", " RANGE1 "baz" STOP ");\n"
+       "       " KIND_COLOR "^~~" STOP "  " RANGE1 "^~~" STOP "\n",
+       {}, true},
       {"lines 1 and 3 without numbers", "a = 1;\nb = 2;\nc = 3;\n", {{1, 1, 1, 1}, {3, 1, 1, 1}}, false, false, 0, false, false,
        " a = 1;\n"
        " ^\n"
@@ -185,6 +191,12 @@ TEST_F(SourceQuotingTest, GoldenLayouts) {
        "               ^\n"},
       {"escaped U+00E9", "caf\xc3\xa9 = 1;\n", {{1, 7, 7, 7}}, false, false, 0, false, true,
        " caf<U+00E9> = 1;\n"
+       "             ^\n"},
+      {"escaped control and invalid bytes, bytes form", "a\x01\xff = 1;\n", {{1, 5, 5, 5}}, false, false, 0, false, 2,
+       " a<01><ff> = 1;\n"
+       "           ^\n"},
+      {"escaped U+00E9, bytes form", "caf\xc3\xa9 = 1;\n", {{1, 7, 7, 7}}, false, false, 0, false, 2,
+       " caf<c3><a9> = 1;\n"
        "             ^\n"},
       {"long line shifted", LONG_LINE, {{1, 200, 200, 200}}, false, false, 80, false, false,
        " xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\n"
