@@ -198,6 +198,21 @@ TEST(EditContextTest, HunksJoinWhenTheirContextsMeet) {
   }
 }
 
+// "int a;\nint b;\n" with a line table on it, installed as the global one.
+struct two_line_file {
+  ScratchDir dir;
+  std::string file = dir.write("t.c", "int a;\nint b;\n");
+  one_file_line_table table{file.c_str(), 0, 100};
+  file_cache fc;
+  edit_context ec{fc};
+
+  two_line_file() {
+    linemap_line_start(&table.set, 2, 100);
+    line_table = &table.set;
+  }
+  ~two_line_file() { line_table = nullptr; }
+};
+
 // Golden diffs: edits meet through the line events (a second insertion at
 // one column lands after the first; a deletion after a replacement uses the
 // replaced line's columns), and a whole line goes before its line.
@@ -232,13 +247,8 @@ TEST(EditContextTest, GoldenDiffs) {
   // clang-format on
   for (const diff_case &c : cases) {
     SCOPED_TRACE(c.name);
-    ScratchDir dir;
-    std::string file = dir.write("t.c", "int a;\nint b;\n");
-    one_file_line_table table(file.c_str(), 0, 100);
-    linemap_line_start(&table.set, 2, 100);
-    line_table = &table.set;
-    file_cache fc;
-    edit_context ec(fc);
+    two_line_file f;
+    one_file_line_table &table = f.table;
     for (const hint &h : c.hints) {
       rich_location richloc(&table.set, table.pos(h.line, 1));
       if (h.finish < h.start)
@@ -247,38 +257,31 @@ TEST(EditContextTest, GoldenDiffs) {
         richloc.add_fixit_replace(
             source_range{table.pos(h.line, h.start), table.pos(h.line, h.finish)},
             h.text);
-      ec.add_fixits(&richloc);
+      f.ec.add_fixits(&richloc);
     }
-    char *diff = ec.generate_diff(false);
+    char *diff = f.ec.generate_diff(false);
     ASSERT_TRUE(diff);
     EXPECT_STREQ(diff, c.diff);
-    char *content = ec.get_content(file.c_str());
+    char *content = f.ec.get_content(f.file.c_str());
     ASSERT_TRUE(content);
     EXPECT_STREQ(content, c.content);
-    EXPECT_EQ(run_patch(dir, file, diff), c.content);
+    EXPECT_EQ(run_patch(f.dir, f.file, diff), c.content);
     free(content);
     free(diff);
-    line_table = nullptr;
   }
 }
 
 // Columns of the unedited line map through the edits made before them.
 TEST(EditContextTest, EffectiveColumns) {
-  ScratchDir dir;
-  std::string file = dir.write("t.c", "int a;\nint b;\n");
-  one_file_line_table table(file.c_str(), 0, 100);
-  linemap_line_start(&table.set, 2, 100);
-  line_table = &table.set;
-  file_cache fc;
-  edit_context ec(fc);
-  rich_location richloc(&table.set, table.pos(1, 5));
-  richloc.add_fixit_replace(source_range{table.pos(1, 5), table.pos(1, 5)}, "alpha");
-  ec.add_fixits(&richloc);
-  EXPECT_EQ(ec.get_effective_column(file.c_str(), 1, 4), 4);
-  EXPECT_EQ(ec.get_effective_column(file.c_str(), 1, 6), 10);
-  EXPECT_EQ(ec.get_effective_column(file.c_str(), 2, 6), 6);
-  EXPECT_EQ(ec.get_effective_column("other.c", 1, 6), 6);
-  line_table = nullptr;
+  two_line_file f;
+  rich_location richloc(&f.table.set, f.table.pos(1, 5));
+  richloc.add_fixit_replace(source_range{f.table.pos(1, 5), f.table.pos(1, 5)}, "alpha");
+  f.ec.add_fixits(&richloc);
+  const char *file = f.file.c_str();
+  EXPECT_EQ(f.ec.get_effective_column(file, 1, 4), 4);
+  EXPECT_EQ(f.ec.get_effective_column(file, 1, 6), 10);
+  EXPECT_EQ(f.ec.get_effective_column(file, 2, 6), 6);
+  EXPECT_EQ(f.ec.get_effective_column("other.c", 1, 6), 6);
 }
 
 } // namespace
