@@ -271,6 +271,23 @@ TEST_F(SourceQuotingTest, GoldenLayouts) {
        "         -----\n"
        "         ((((((a + b)\n",
        {{1, 9, 8, "(((((("}, {1, 14, 13, ")"}}},
+      {"fix-it far from the caret", "a;\nb;\nc;\nd;\ne;\n", {{5, 1, 1, 1}}, false, false, 0, false, false,
+       "DIR/fix_it_far_from_the_caret.c:1:\n"
+       " a;\n"
+       " -\n"
+       " A\n"
+       "DIR/fix_it_far_from_the_caret.c:5:\n"
+       " e;\n"
+       " ^\n",
+       {{1, 1, 1, "A"}}},
+      {"fix-it far from the caret, line numbers", "a;\nb;\nc;\nd;\ne;\n", {{5, 1, 1, 1}}, true, false, 0, false, false,
+       "  1 | a;\n"
+       "    | -\n"
+       "    | A\n"
+       "....\n"
+       "  5 | e;\n"
+       "    | ^\n",
+       {{1, 1, 1, "A"}}},
       {"whole line inserted, line numbers", "a;\nb;\n", {{2, 1, 1, 1}}, true, false, 0, false, false,
        "1 | a;\n"
        "+ |+int z;\n"
@@ -364,6 +381,13 @@ TEST_F(SourceQuotingTest, AddLocationIfNearby) {
   }
   tolvar_rich_location richloc(table.pos(2, 1));
   EXPECT_FALSE(richloc.add_location_if_nearby(in_other, false, nullptr));
+  // A token of a macro expansion is spelled in this file, but cannot be
+  // shown beside an ordinary location.
+  const line_map_macro *macro =
+      linemap_enter_macro(&table.set, nullptr, table.pos(3, 1), 1);
+  location_t token = linemap_add_macro_token(macro, 0, table.pos(1, 1), table.pos(1, 1));
+  EXPECT_FALSE(richloc.add_location_if_nearby(token, false, nullptr));
+  EXPECT_EQ(richloc.get_num_locations(), 1u);
   line_table = nullptr;
 }
 
