@@ -2,6 +2,7 @@
 // under quoted lines.
 #include <cctype>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -305,6 +306,83 @@ TEST_F(SourceQuotingTest, GoldenLayouts) {
   ScratchDir dir;
   for (const quoting_case &c : cases)
     EXPECT_EQ(quote(dir, c), c.expected) << c.name;
+}
+
+// Random sources, ranges, labels and fix-its under every combination of
+// settings: the layout must hold together (the sanitizers watch), and each
+// quote shows the primary line's text.
+TEST_F(SourceQuotingTest, RandomLayoutsHoldTogether) {
+  static const char *const pieces[] = {
+      "a",         "bc",   " ",    "\t", "\xc3\xa9", "\xe4\xb8\xad",
+      "e\xcc\x81", "\x01", "\xff", "(",  ";"};
+  static const char *const texts[] = {"", "x", "((", "long replacement", "\xe4\xb8\xad"};
+  static const char *const label_texts[] = {"a", "label", "a much longer label"};
+  std::mt19937 rng(2026);
+  auto pick = [&rng](int lo, int hi) {
+    return std::uniform_int_distribution<int>(lo, hi)(rng);
+  };
+  ScratchDir dir;
+  for (int round = 0; round < 300; ++round) {
+    int lines = pick(1, 6);
+    std::vector<std::string> source_lines;
+    std::string source;
+    for (int l = 0; l < lines; ++l) {
+      std::string line;
+      for (int n = pick(0, 12); n > 0; --n)
+        line += pieces[pick(0, 10)];
+      source_lines.push_back(line);
+      source += line + "\n";
+    }
+    auto column = [&](int line) {
+      return pick(1, static_cast<int>(source_lines[line - 1].size()) + 1);
+    };
+    quoting_case c = {};
+    std::string name = "random " + std::to_string(round);
+    c.name = name.c_str();
+    c.source = source.c_str();
+    int line0 = pick(1, lines);
+    int start0 = column(line0), finish0 = std::max(start0, column(line0));
+    c.ranges.push_back({line0, start0, finish0, pick(start0, finish0),
+                        pick(0, 2) ? nullptr : label_texts[pick(0, 2)]});
+    for (int n = pick(0, 3); n > 0; --n) {
+      int line = pick(1, lines);
+      int start = column(line);
+      // Now and then a range runs on to the next line.
+      bool next_line = line < lines && pick(0, 3) == 0;
+      int finish = next_line ? pick(0, start - 1) : std::max(start, column(line));
+      c.ranges.push_back(
+          {line, start, finish, start, pick(0, 1) ? nullptr : label_texts[pick(0, 2)]});
+    }
+    for (int n = pick(0, 3); n > 0; --n) {
+      int line = pick(1, lines);
+      int len = static_cast<int>(source_lines[line - 1].size());
+      if (pick(0, 4) == 0) {
+        c.fixits.push_back({line, 1, 0, "inserted line\n"});
+      } else if (len > 0 && pick(0, 1)) {
+        int start = pick(1, len);
+        c.fixits.push_back({line, start, pick(start, len), texts[pick(0, 4)]});
+      } else {
+        int start = pick(1, len + 1);
+        c.fixits.push_back({line, start, start - 1, texts[pick(1, 4)]});
+      }
+    }
+    c.line_numbers = pick(0, 1);
+    c.color = pick(0, 1);
+    c.max_width = pick(0, 1) ? 0 : pick(8, 40);
+    c.ruler = c.max_width && pick(0, 1);
+    c.escape = pick(0, 2);
+    c.colorize_source = pick(0, 1);
+    c.expected = "";
+    SCOPED_TRACE(testing::Message() << name << ": " << testing::PrintToString(source));
+    std::string out = quote(dir, c);
+    if (!c.max_width && !c.escape && !c.color) {
+      std::string text = source_lines[line0 - 1];
+      // Quoted lines lose their trailing blanks and show tabs as blanks.
+      text.erase(text.find_last_not_of(" \t") + 1);
+      if (text.find('\t') == std::string::npos)
+        EXPECT_NE(out.find(text), std::string::npos) << out;
+    }
+  }
 }
 
 // A caret at column 100,000 of a 1 MB line, beyond what the line map's
