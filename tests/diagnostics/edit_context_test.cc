@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "diagnostics/source_location.h"
+#include "preprocessor/line_map_build.h"
 #include "tests/preprocessor/line_table_fixture.h"
 #include "tests/support/scratch_dir.h"
 
@@ -195,6 +196,92 @@ TEST(EditContextTest, HunksJoinWhenTheirContextsMeet) {
     EXPECT_EQ(ec.get_content(file.c_str()), nullptr);
     line_table = nullptr;
   }
+}
+
+// "int a;\nint b;\n" with a line table on it, installed as the global one.
+struct two_line_file {
+  ScratchDir dir;
+  std::string file = dir.write("t.c", "int a;\nint b;\n");
+  one_file_line_table table{file.c_str(), 0, 100};
+  file_cache fc;
+  edit_context ec{fc};
+
+  two_line_file() {
+    linemap_line_start(&table.set, 2, 100);
+    line_table = &table.set;
+  }
+  ~two_line_file() { line_table = nullptr; }
+};
+
+// Golden diffs: edits meet through the line events (a second insertion at
+// one column lands after the first; a deletion after a replacement uses the
+// replaced line's columns), and a whole line goes before its line.
+TEST(EditContextTest, GoldenDiffs) {
+  struct hint {
+    int line, start, finish; // finish < start: an insertion
+    const char *text;
+  };
+  struct diff_case {
+    const char *name;
+    std::vector<hint> hints;
+    const char *diff;
+    const char *content;
+  };
+  // clang-format off
+  const diff_case cases[] = {
+      {"a line before line 1", {{1, 1, 0, "// head\n"}},
+       "@@ -1,2 +1,3 @@\n"
+       "+// head\n"
+       " int a;\n"
+       " int b;\n",
+       "// head\nint a;\nint b;\n"},
+      {"edits meeting on two lines", {{1, 1, 0, "// head\n"}, {1, 5, 5, "alpha"}, {1, 6, 6, ""}, {2, 5, 4, "x"}, {2, 5, 4, "y"}},
+       "@@ -1,2 +1,3 @@\n"
+       "-int a;\n"
+       "-int b;\n"
+       "+// head\n"
+       "+int alpha\n"
+       "+int xyb;\n",
+       "// head\nint alpha\nint xyb;\n"},
+  };
+  // clang-format on
+  for (const diff_case &c : cases) {
+    SCOPED_TRACE(c.name);
+    two_line_file f;
+    one_file_line_table &table = f.table;
+    for (const hint &h : c.hints) {
+      rich_location richloc(&table.set, table.pos(h.line, 1));
+      if (h.finish < h.start)
+        richloc.add_fixit_insert_before(table.pos(h.line, h.start), h.text);
+      else
+        richloc.add_fixit_replace(
+            source_range{table.pos(h.line, h.start), table.pos(h.line, h.finish)},
+            h.text);
+      f.ec.add_fixits(&richloc);
+    }
+    char *diff = f.ec.generate_diff(false);
+    ASSERT_TRUE(diff);
+    EXPECT_STREQ(diff, c.diff);
+    char *content = f.ec.get_content(f.file.c_str());
+    ASSERT_TRUE(content);
+    EXPECT_STREQ(content, c.content);
+    EXPECT_EQ(run_patch(f.dir, f.file, diff), c.content);
+    free(content);
+    free(diff);
+  }
+}
+
+// Columns of the unedited line map through the edits made before them.
+TEST(EditContextTest, EffectiveColumns) {
+  two_line_file f;
+  rich_location richloc(&f.table.set, f.table.pos(1, 5));
+  richloc.add_fixit_replace(source_range{f.table.pos(1, 5), f.table.pos(1, 5)}, "alpha");
+  f.ec.add_fixits(&richloc);
+  const char *file = f.file.c_str();
+  EXPECT_EQ(f.ec.get_effective_column(file, 1, 4), 4);
+  EXPECT_EQ(f.ec.get_effective_column(file, 1, 6), 10);
+  EXPECT_EQ(f.ec.get_effective_column(file, 2, 6), 6);
+  EXPECT_EQ(f.ec.get_effective_column("other.c", 1, 6), 6);
 }
 
 } // namespace

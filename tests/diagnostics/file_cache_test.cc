@@ -4,12 +4,16 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "diagnostics/source_location.h"
+#include "preprocessor/line_map_build.h"
+#include "tests/preprocessor/line_table_fixture.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -97,24 +101,39 @@ TEST(FileCacheTest, LinesAgreeWithAnIndependentSplitterInRandomOrder) {
   for (int round = 0; round < rounds; ++round) {
     const std::string &file = files[round], &text = texts[round];
     const split_result &expected = splits[round];
-    file_cache fc;
-    // Without a line-count hint every step back rereads from the start, so
-    // a sample of lines, plus the edges, keeps the test quick.
     int count = static_cast<int>(expected.lines.size());
-    std::vector<int> order = {0, 1, count, count + 1, count + 2};
-    for (int i = 0; i < 60; ++i)
-      order.push_back(std::uniform_int_distribution<int>(1, count + 1)(rng));
-    std::shuffle(order.begin(), order.end(), rng);
-    for (int line : order) {
-      std::string want = line >= 1 && line <= static_cast<int>(expected.lines.size())
-                             ? expected.lines[line - 1]
-                             : "<none>";
-      ASSERT_EQ(line_of(fc, file, line), want) << "round " << round << " line " << line;
+    // The line table's idea of the file's length decides the line record:
+    // none, exact, or stale in either direction.
+    for (int hint : {0, count, count / 2, count * 2}) {
+      SCOPED_TRACE(testing::Message() << "round " << round << " hint " << hint);
+      std::unique_ptr<one_file_line_table> table;
+      if (hint > 0) {
+        table = std::make_unique<one_file_line_table>(file.c_str(), 0, 80);
+        linemap_line_start(&table->set, static_cast<linenum_type>(hint), 80);
+        line_table = &table->set;
+      }
+      file_cache fc;
+      // Without a hint every step back rereads from the start, so a sample
+      // of lines, plus the edges, keeps the test quick.
+      std::vector<int> order = {0, 1, count, count + 1, count + 2};
+      for (int i = 0; i < 60; ++i)
+        order.push_back(std::uniform_int_distribution<int>(1, count + 1)(rng));
+      std::shuffle(order.begin(), order.end(), rng);
+      for (int line : order) {
+        std::string want =
+            line >= 1 && line <= count ? expected.lines[line - 1] : "<none>";
+        ASSERT_EQ(line_of(fc, file, line), want) << "line " << line;
+      }
+      EXPECT_EQ(fc.missing_trailing_newline_p(file.c_str()), expected.missing_newline);
+      char_span all = fc.get_source_file_content(file.c_str());
+      EXPECT_EQ(std::string(all.ptr ? all.ptr : "", all.len), text);
+      // Lines read back after the whole file, through the record.
+      for (int i = 0; i < 20 && count > 0; ++i) {
+        int line = std::uniform_int_distribution<int>(1, count)(rng);
+        ASSERT_EQ(line_of(fc, file, line), expected.lines[line - 1]) << "line " << line;
+      }
+      line_table = nullptr;
     }
-    EXPECT_EQ(fc.missing_trailing_newline_p(file.c_str()), expected.missing_newline)
-        << "round " << round;
-    char_span all = fc.get_source_file_content(file.c_str());
-    EXPECT_EQ(std::string(all.ptr ? all.ptr : "", all.len), text);
   }
 }
 

@@ -1,10 +1,15 @@
-// Rich locations: their small vectors, range editing and the cached expansion.
+// Rich locations: their small vectors, range editing, the cached expansion
+// and the fix-it entry points.
 #include "preprocessor/rich_location.h"
 
 #include <csignal>
+#include <vector>
+
 #include <gtest/gtest.h>
 
+#include "preprocessor/line_map_build.h"
 #include "preprocessor/semi_embedded_vec.h"
+#include "tests/preprocessor/line_table_fixture.h"
 
 TEST(SemiEmbeddedVec, SpillsToAHeapBlockOf16ThenDoubles) {
   semi_embedded_vec<int, 3> v;
@@ -203,3 +208,74 @@ TEST(RichLocation, FixitsAtReservedLocationsAreRefused) {
     }
   }
 }
+
+namespace {
+
+struct expected_hint {
+  int start, next; // columns of line 1
+  const char *text;
+};
+
+// Fix-its on line 1 of one file, whose map holds columns up to 127.
+TEST(RichLocation, FixitEntryPointsOnALineTable) {
+  struct fixit_case {
+    const char *what;
+    void (*add)(rich_location &, one_file_line_table &);
+    std::vector<expected_hint> hints;
+    bool impossible;
+  };
+  // clang-format off
+  const fixit_case cases[] = {
+      {"insert before", [](rich_location &r, one_file_line_table &t) { r.add_fixit_insert_before(t.pos(1, 5), "x"); },
+       {{5, 5, "x"}}, false},
+      {"insert after a range", [](rich_location &r, one_file_line_table &t) { r.add_fixit_insert_after(t.set.make_location(t.pos(1, 5), t.pos(1, 5), t.pos(1, 7)), ";"); },
+       {{8, 8, ";"}}, false},
+      {"replace a range", [](rich_location &r, one_file_line_table &t) { r.add_fixit_replace(source_range{t.pos(1, 5), t.pos(1, 7)}, "abc"); },
+       {{5, 8, "abc"}}, false},
+      {"remove range 0", [](rich_location &r, one_file_line_table &) { r.add_fixit_remove(); },
+       {{3, 4, ""}}, false},
+      {"adjacent replacements merge", [](rich_location &r, one_file_line_table &t) {
+         r.add_fixit_replace(source_range{t.pos(1, 5), t.pos(1, 6)}, "ab");
+         r.add_fixit_replace(source_range{t.pos(1, 7), t.pos(1, 9)}, "cd"); },
+       {{5, 10, "abcd"}}, false},
+      {"a whole line is never merged into", [](rich_location &r, one_file_line_table &t) {
+         r.add_fixit_insert_before(t.pos(1, 1), "int x;\n");
+         r.add_fixit_insert_before(t.pos(1, 1), "y"); },
+       {{1, 1, "int x;\n"}, {1, 1, "y"}}, false},
+      {"a newline away from column 1", [](rich_location &r, one_file_line_table &t) { r.add_fixit_insert_before(t.pos(1, 3), "x\n"); },
+       {}, true},
+      {"a newline before the end", [](rich_location &r, one_file_line_table &t) { r.add_fixit_insert_before(t.pos(1, 1), "a\nb\n"); },
+       {}, true},
+      {"a newline inside a replacement", [](rich_location &r, one_file_line_table &t) { r.add_fixit_replace(source_range{t.pos(1, 1), t.pos(1, 2)}, "a\n"); },
+       {}, true},
+      {"no column past the last one", [](rich_location &r, one_file_line_table &t) {
+         r.add_fixit_insert_before(t.pos(1, 5), "x");
+         r.add_fixit_replace(source_range{t.pos(1, 120), t.pos(1, 127)}, "y"); },
+       {}, true},
+      {"a macro location drops earlier hints", [](rich_location &r, one_file_line_table &t) {
+         r.add_fixit_insert_before(t.pos(1, 5), "x");
+         r.add_fixit_insert_before(ORDINARY_LOCATION_LIMIT, "y");
+         r.add_fixit_insert_before(t.pos(1, 9), "z"); },
+       {}, true},
+      {"endpoints on two lines", [](rich_location &r, one_file_line_table &t) { r.add_fixit_replace(source_range{t.pos(1, 5), t.pos(2, 1)}, "x"); },
+       {}, true},
+  };
+  // clang-format on
+  for (const fixit_case &c : cases) {
+    SCOPED_TRACE(c.what);
+    one_file_line_table table("f.c", 0, 100);
+    linemap_line_start(&table.set, 2, 100);
+    rich_location richloc(&table.set, table.pos(1, 3));
+    c.add(richloc, table);
+    EXPECT_EQ(richloc.seen_impossible_fixit_p(), c.impossible);
+    ASSERT_EQ(richloc.get_num_fixit_hints(), c.hints.size());
+    for (size_t i = 0; i < c.hints.size(); ++i) {
+      const fixit_hint *hint = richloc.get_fixit_hint(static_cast<int>(i));
+      EXPECT_EQ(hint->get_start_loc(), table.pos(1, c.hints[i].start));
+      EXPECT_EQ(hint->get_next_loc(), table.pos(1, c.hints[i].next));
+      EXPECT_STREQ(hint->get_string(), c.hints[i].text);
+    }
+  }
+}
+
+} // namespace
