@@ -792,13 +792,14 @@ json::object *sarif_builder::make_artifact_object(const char *filename) {
   return artifact_obj;
 }
 
-// Whether the log is written because the run is ending before its time: a
-// fatal error, an internal error, -Wfatal-errors or the error limit.
+// Whether the log is written because the run is ending before its time. A
+// log written while a diagnostic is being reported is written because that
+// diagnostic ends the run (a fatal or internal error, -Wfatal-errors); the
+// error limit ends it before the next diagnostic is reported.
 bool sarif_builder::run_ended_early() const {
   const int *counts = m_context->kind_counts;
   int errors = counts[DIAG_ERROR] + counts[DIAG_SORRY] + counts[DIAG_WERROR];
-  return counts[DIAG_FATAL] > 0 || counts[DIAG_ICE] > 0 || counts[DIAG_ICE_NOBT] > 0 ||
-         (m_context->fatal_errors && errors > 0) ||
+  return m_context->lock_depth > 0 ||
          (m_context->max_errors > 0 && errors >= m_context->max_errors);
 }
 

@@ -151,6 +151,14 @@ TEST_F(SarifTest, RunsEndedByErrorsAreNotSuccessful) {
        1,
        "{\"ruleId\": \"error\", \"level\": \"error\", \"message\": {\"text\": "
        "\"first\"}, \"locations\": [{}]}"},
+      {"internal error after errors",
+       [] {
+         error("first");
+         internal_error("confused");
+       },
+       4,
+       "{\"ruleId\": \"error\", \"level\": \"error\", \"message\": {\"text\": "
+       "\"first\"}, \"locations\": [{}]}"},
       {"sorry", [] { sorry("no %s", "way"); }, 0,
        "{\"ruleId\": \"sorry, unimplemented\", \"level\": \"error\", \"message\": "
        "{\"text\": \"no way\"}, \"locations\": [{}]}"},
