@@ -171,6 +171,8 @@ private:
   json::object *make_location_object(const diagnostic_event &event);
   json::object *maybe_make_physical_location_object(location_t loc);
   json::object *make_artifact_location_object(const char *filename);
+  json::object *make_region_object(const expanded_location &start,
+                                   const expanded_location &end, int end_delta) const;
   json::object *maybe_make_region_object(location_t loc);
   json::object *maybe_make_region_object_for_context(location_t loc);
   json::object *make_region_object_for_hint(const fixit_hint &hint);
@@ -531,20 +533,28 @@ static bool expand_region(location_t loc, expanded_location *start,
   return start->line > 0 && finish->line > 0;
 }
 
+// Columns count from 1; a location without one leaves them out. END_DELTA
+// is added to the end's column: 1 for the last character of a range, 0 for
+// the place one past the text a fix-it replaces.
+json::object *sarif_builder::make_region_object(const expanded_location &start,
+                                                const expanded_location &end,
+                                                int end_delta) const {
+  json::object *region_obj = new json::object;
+  region_obj->set_integer("startLine", start.line);
+  if (start.column > 0)
+    region_obj->set_integer("startColumn", display_column(start));
+  if (end.line != start.line)
+    region_obj->set_integer("endLine", end.line);
+  if (end.column > 0)
+    region_obj->set_integer("endColumn", display_column(end) + end_delta);
+  return region_obj;
+}
+
 json::object *sarif_builder::maybe_make_region_object(location_t loc) {
   expanded_location start, finish;
   if (!expand_region(loc, &start, &finish))
     return nullptr;
-  json::object *region_obj = new json::object;
-  region_obj->set_integer("startLine", start.line);
-  // Columns count from 1; a location without one leaves them out.
-  if (start.column > 0)
-    region_obj->set_integer("startColumn", display_column(start));
-  if (finish.line != start.line)
-    region_obj->set_integer("endLine", finish.line);
-  if (finish.column > 0)
-    region_obj->set_integer("endColumn", display_column(finish) + 1);
-  return region_obj;
+  return make_region_object(start, finish, 1);
 }
 
 json::object *sarif_builder::maybe_make_region_object_for_context(location_t loc) {
@@ -580,18 +590,8 @@ json::object *sarif_builder::maybe_make_snippet_object(const char *filename,
 }
 
 json::object *sarif_builder::make_region_object_for_hint(const fixit_hint &hint) {
-  expanded_location start = expand_location(hint.get_start_loc());
-  expanded_location next = expand_location(hint.get_next_loc());
-  json::object *region_obj = new json::object;
-  region_obj->set_integer("startLine", start.line);
-  if (start.column > 0)
-    region_obj->set_integer("startColumn", display_column(start));
-  if (next.line != start.line)
-    region_obj->set_integer("endLine", next.line);
-  // NEXT is one past the replaced text already.
-  if (next.column > 0)
-    region_obj->set_integer("endColumn", display_column(next));
-  return region_obj;
+  return make_region_object(expand_location(hint.get_start_loc()),
+                            expand_location(hint.get_next_loc()), 0);
 }
 
 json::object *sarif_builder::make_fix_object(const rich_location &rich_loc) {
