@@ -18,6 +18,7 @@
 #include "diagnostics/diagnostic_client_data_hooks.h"
 #include "diagnostics/diagnostic_core.h"
 #include "diagnostics/diagnostic_diagram.h"
+#include "diagnostics/diagnostic_output_format.h"
 #include "diagnostics/diagnostic_path.h"
 #include "diagnostics/logical_location.h"
 #include "diagnostics/source_location.h"
@@ -580,6 +581,34 @@ TEST_F(SarifTest, DiagramsBecomeRelatedMarkdown) {
   expect_fields(run.err, {{"runs.0.results.0.relatedLocations",
                            "[{\"message\": {\"text\": \"a and b\", \"markdown\": "
                            "\"    a\\n      b\\n\"}}]"}});
+}
+
+void unused_path_printer(diagnostic_context *, const diagnostic_path *) {}
+
+TEST_F(SarifTest, InstallingTakesOverStandardErrorAndInternalErrors) {
+  global_dc->path_printer_callback = unused_path_printer;
+  global_dc->show_cwe = global_dc->show_rules = global_dc->show_option_requested = true;
+  global_dc->printer->show_color = true;
+  diagnostic_output_format_init(global_dc, nullptr, OUTPUT_FORMAT_SARIF_STDERR, true);
+  EXPECT_EQ(global_dc->path_printer_callback, nullptr);
+  EXPECT_FALSE(global_dc->show_cwe || global_dc->show_rules ||
+               global_dc->show_option_requested || global_dc->printer->show_color);
+  EXPECT_EQ(global_dc->ice_handler_callback, sarif_ice_handler);
+  EXPECT_TRUE(global_dc->output_format->machine_readable_stderr_p());
+  capture();
+  fnotice(stderr, "silenced\n");
+  EXPECT_EQ(captured(), "");
+  // The file variant leaves standard error to notices.
+  ScratchDir dir;
+  capture();
+  diagnostic_output_format_init(global_dc, dir.at("x").c_str(), OUTPUT_FORMAT_SARIF_FILE,
+                                false);
+  std::string replaced_log = captured();
+  EXPECT_FALSE(global_dc->output_format->machine_readable_stderr_p());
+  expect_fields(replaced_log, {{"runs.0.results", "[]"}});
+  // Written while its directory is still there.
+  global_dc->finish();
+  global_dc->initialize(0);
 }
 
 // ---- The file variant ----
