@@ -9,6 +9,7 @@
 #include "support/hash_traits.h"
 #include "support/vec.h"
 
+class diagnostic_client_data_hooks;
 class diagnostic_output_format;
 class diagnostic_path;
 class diagnostic_diagram;
@@ -156,12 +157,6 @@ typedef void (*path_printer_fn)(diagnostic_context *, const diagnostic_path *);
 typedef json::value *(*path_json_fn)(diagnostic_context *, const diagnostic_path *);
 typedef void (*inlining_locations_fn)(diagnostic_context *, diagnostic_info *);
 typedef void (*ice_handler_fn)(diagnostic_context *);
-
-// Interface through which SARIF output asks its client about the program.
-class diagnostic_client_data_hooks {
-public:
-  virtual ~diagnostic_client_data_hooks() {}
-};
 
 typedef int_hash<location_t, NO_LOCATION, PREDEFINED_LOCATION> location_hash;
 

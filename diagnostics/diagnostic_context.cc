@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include "diagnostics/diagnostic.h"
+#include "diagnostics/diagnostic_client_data_hooks.h"
 #include "diagnostics/diagnostic_core.h"
 #include "diagnostics/diagnostic_format_json.h"
+#include "diagnostics/diagnostic_format_sarif.h"
 #include "diagnostics/diagnostic_output_format.h"
 #include "diagnostics/diagnostic_text_format.h"
 #include "diagnostics/file_cache.h"
@@ -211,9 +213,11 @@ void diagnostic_output_format_init(diagnostic_context *context,
     diagnostic_output_format_init_json_file(context, json_formatting, base_file_name);
     return;
   case OUTPUT_FORMAT_SARIF_STDERR:
+    diagnostic_output_format_init_sarif_stderr(context, json_formatting);
+    return;
   case OUTPUT_FORMAT_SARIF_FILE:
-    // The SARIF formats are not part of the library yet.
-    break;
+    diagnostic_output_format_init_sarif_file(context, json_formatting, base_file_name);
+    return;
   }
   tolvar_unreachable();
 }

@@ -10,6 +10,7 @@
 #include "diagnostics/color.h"
 #include "diagnostics/diagnostic_core.h"
 #include "diagnostics/diagnostic_diagram.h"
+#include "diagnostics/diagnostic_path.h"
 #include "diagnostics/file_cache.h"
 #include "diagnostics/source_location.h"
 #include "diagnostics/source_text.h"
@@ -44,6 +45,47 @@ void diagnostic_text_output_format::on_diagram(const diagnostic_diagram &diagram
   pp_newline(pp);
   diagram.get_canvas().print_to_pp(pp, "  ");
   pp_newline(pp);
+  pp_set_prefix(pp, saved_prefix);
+  pp_flush(pp);
+}
+
+// Execution paths, one event a line: thread by thread, and indented by
+// stack depth for the inline form.
+void print_path_as_text(diagnostic_context *context, const diagnostic_path *path) {
+  if (context->path_format == PATH_FORMAT_NONE)
+    return;
+  pretty_printer *pp = context->printer;
+  char *saved_prefix = pp_take_prefix(pp);
+  const char *path_cs = colorize_start(pp->show_color, "path");
+  const char *path_ce = colorize_stop(pp->show_color);
+  for (unsigned t = 0; t < path->num_threads(); t++) {
+    if (path->num_threads() > 1) {
+      label_string name = path->get_thread(t).get_name(pp->show_color);
+      pp_printf(pp, "Thread: %qs", name.text);
+      pp_newline(pp);
+      if (name.owned)
+        free(name.text);
+    }
+    for (unsigned i = 0; i < path->num_events(); i++) {
+      const diagnostic_event &event = path->get_event(i);
+      if (event.get_thread_id() != t)
+        continue;
+      if (context->path_format == PATH_FORMAT_INLINE_EVENTS)
+        for (int d = 0; d <= event.get_stack_depth(); d++)
+          pp_string(pp, "  ");
+      char *location_text =
+          context->get_location_text(expand_location(event.get_location()));
+      label_string desc = event.get_desc(pp->show_color);
+      pp_printf(pp, "%s %s%s%s(%u) %s", location_text, path_cs,
+                diagnostic_kind_text[DIAG_PATH], path_ce, i + 1, desc.text);
+      if (context->show_path_depths)
+        pp_printf(pp, " [depth %i]", event.get_stack_depth());
+      pp_newline(pp);
+      free(location_text);
+      if (desc.owned)
+        free(desc.text);
+    }
+  }
   pp_set_prefix(pp, saved_prefix);
   pp_flush(pp);
 }

@@ -4,6 +4,7 @@
 
 #include "diagnostics/diagnostic_output_format.h"
 
+class diagnostic_path;
 class file_cache;
 
 class diagnostic_text_output_format : public diagnostic_output_format {
@@ -28,6 +29,10 @@ void default_diagnostic_start_span_fn(diagnostic_context *context, expanded_loca
 void default_diagnostic_finalizer(diagnostic_context *context,
                                   const diagnostic_info *diagnostic,
                                   diagnostic_t orig_diag_kind);
+
+// A path printer for the context's path_printer_callback: one line per
+// event, as -fdiagnostics-path-format= asks.
+void print_path_as_text(diagnostic_context *context, const diagnostic_path *path);
 
 // "LOCATION: KIND: " with colours; a new string.
 char *diagnostic_build_prefix(diagnostic_context *context,
