@@ -261,10 +261,11 @@ int cpp_harness_run(int argc, const char *const *argv, FILE *out) {
       else if (s.flag == "-U")
         cpp_undef(pfile, s.value.c_str());
     }
-    // Command-line includes are entered in reverse so the first is read first.
-    for (size_t k = settings.size(); k-- > 0 && !h.fatal;)
-      if (settings[k].flag == "-include")
-        cpp_push_include(pfile, settings[k].value.c_str());
+    // Until the lexer reads them, command-line includes are entered one on
+    // top of the other, in command-line order.
+    for (auto &s : settings)
+      if (s.flag == "-include" && !h.fatal)
+        cpp_push_include(pfile, s.value.c_str());
   }
   if (print_macros) {
     std::vector<std::string> defs;
