@@ -1063,6 +1063,9 @@ void _cpp_cleanup_files(cpp_reader *pfile) {
     next = f->next_in_list;
     destroy_cpp_file(f);
   }
+  // The chains belong to the host; the maps read for them are ours.
+  for (cpp_dir *d = pfile->quote_chain; d; d = d->next_dir)
+    free_name_map(d);
   free_name_map(&pfile->absolute_dir);
   pfile->file_cache = pfile->dir_cache = pfile->missing_paths = nullptr;
   pfile->file_cache_pool = nullptr;

@@ -33,20 +33,16 @@ static void add_count(md5_ctx *ctx, size_t length) {
   ctx->byte_count[1] = static_cast<uint32_t>(total >> 32);
 }
 
-// Per-step sine constants and rotations of the four rounds.
-static const uint32_t sines[64] = {
-    0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613,
-    0xfd469501, 0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193,
-    0xa679438e, 0x49b40821, 0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa, 0xd62f105d,
-    0x02441453, 0xd8a1e681, 0xe7d3fbc8, 0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed,
-    0xa9e3e905, 0xfcefa3f8, 0x676f02d9, 0x8d2a4c8a, 0xfffa3942, 0x8771f681, 0x6d9d6122,
-    0xfde5380c, 0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70, 0x289b7ec6, 0xeaa127fa,
-    0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665, 0xf4292244,
-    0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
-    0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb,
-    0xeb86d391};
-static const int shifts[4][4] = {
-    {7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
+// The four round functions and one step of each round.
+#define FF(b, c, d) (d ^ (b & (c ^ d)))
+#define FG(b, c, d) FF(d, b, c)
+#define FH(b, c, d) (b ^ c ^ d)
+#define FI(b, c, d) (c ^ (b | ~d))
+#define STEP(f, a, b, c, d, x, s, t)                                                     \
+  do {                                                                                   \
+    a += f(b, c, d) + (x) + (t);                                                         \
+    a = rol(a, s) + b;                                                                   \
+  } while (0)
 
 void md5_process_block(const void *data, size_t length, md5_ctx *ctx) {
   const unsigned char *p = static_cast<const unsigned char *>(data);
@@ -57,33 +53,40 @@ void md5_process_block(const void *data, size_t length, md5_ctx *ctx) {
     for (int i = 0; i < 16; i++)
       x[i] = get_le32(p + 4 * i);
     uint32_t aa = a, bb = b, cc = c, dd = d;
-    for (int i = 0; i < 64; i++) {
-      uint32_t f;
-      int g;
-      switch (i / 16) {
-      case 0:
-        f = d ^ (b & (c ^ d));
-        g = i;
-        break;
-      case 1:
-        f = c ^ (d & (b ^ c));
-        g = (5 * i + 1) % 16;
-        break;
-      case 2:
-        f = b ^ c ^ d;
-        g = (3 * i + 5) % 16;
-        break;
-      default:
-        f = c ^ (b | ~d);
-        g = (7 * i) % 16;
-        break;
-      }
-      uint32_t t = d;
-      d = c;
-      c = b;
-      b = b + rol(a + f + sines[i] + x[g], shifts[i / 16][i % 4]);
-      a = t;
-    }
+    // clang-format off
+    STEP(FF, a, b, c, d, x[0], 7, 0xd76aa478);  STEP(FF, d, a, b, c, x[1], 12, 0xe8c7b756);
+    STEP(FF, c, d, a, b, x[2], 17, 0x242070db); STEP(FF, b, c, d, a, x[3], 22, 0xc1bdceee);
+    STEP(FF, a, b, c, d, x[4], 7, 0xf57c0faf);  STEP(FF, d, a, b, c, x[5], 12, 0x4787c62a);
+    STEP(FF, c, d, a, b, x[6], 17, 0xa8304613); STEP(FF, b, c, d, a, x[7], 22, 0xfd469501);
+    STEP(FF, a, b, c, d, x[8], 7, 0x698098d8);  STEP(FF, d, a, b, c, x[9], 12, 0x8b44f7af);
+    STEP(FF, c, d, a, b, x[10], 17, 0xffff5bb1); STEP(FF, b, c, d, a, x[11], 22, 0x895cd7be);
+    STEP(FF, a, b, c, d, x[12], 7, 0x6b901122); STEP(FF, d, a, b, c, x[13], 12, 0xfd987193);
+    STEP(FF, c, d, a, b, x[14], 17, 0xa679438e); STEP(FF, b, c, d, a, x[15], 22, 0x49b40821);
+    STEP(FG, a, b, c, d, x[1], 5, 0xf61e2562);  STEP(FG, d, a, b, c, x[6], 9, 0xc040b340);
+    STEP(FG, c, d, a, b, x[11], 14, 0x265e5a51); STEP(FG, b, c, d, a, x[0], 20, 0xe9b6c7aa);
+    STEP(FG, a, b, c, d, x[5], 5, 0xd62f105d);  STEP(FG, d, a, b, c, x[10], 9, 0x02441453);
+    STEP(FG, c, d, a, b, x[15], 14, 0xd8a1e681); STEP(FG, b, c, d, a, x[4], 20, 0xe7d3fbc8);
+    STEP(FG, a, b, c, d, x[9], 5, 0x21e1cde6);  STEP(FG, d, a, b, c, x[14], 9, 0xc33707d6);
+    STEP(FG, c, d, a, b, x[3], 14, 0xf4d50d87); STEP(FG, b, c, d, a, x[8], 20, 0x455a14ed);
+    STEP(FG, a, b, c, d, x[13], 5, 0xa9e3e905); STEP(FG, d, a, b, c, x[2], 9, 0xfcefa3f8);
+    STEP(FG, c, d, a, b, x[7], 14, 0x676f02d9); STEP(FG, b, c, d, a, x[12], 20, 0x8d2a4c8a);
+    STEP(FH, a, b, c, d, x[5], 4, 0xfffa3942);  STEP(FH, d, a, b, c, x[8], 11, 0x8771f681);
+    STEP(FH, c, d, a, b, x[11], 16, 0x6d9d6122); STEP(FH, b, c, d, a, x[14], 23, 0xfde5380c);
+    STEP(FH, a, b, c, d, x[1], 4, 0xa4beea44);  STEP(FH, d, a, b, c, x[4], 11, 0x4bdecfa9);
+    STEP(FH, c, d, a, b, x[7], 16, 0xf6bb4b60); STEP(FH, b, c, d, a, x[10], 23, 0xbebfbc70);
+    STEP(FH, a, b, c, d, x[13], 4, 0x289b7ec6); STEP(FH, d, a, b, c, x[0], 11, 0xeaa127fa);
+    STEP(FH, c, d, a, b, x[3], 16, 0xd4ef3085); STEP(FH, b, c, d, a, x[6], 23, 0x04881d05);
+    STEP(FH, a, b, c, d, x[9], 4, 0xd9d4d039);  STEP(FH, d, a, b, c, x[12], 11, 0xe6db99e5);
+    STEP(FH, c, d, a, b, x[15], 16, 0x1fa27cf8); STEP(FH, b, c, d, a, x[2], 23, 0xc4ac5665);
+    STEP(FI, a, b, c, d, x[0], 6, 0xf4292244);  STEP(FI, d, a, b, c, x[7], 10, 0x432aff97);
+    STEP(FI, c, d, a, b, x[14], 15, 0xab9423a7); STEP(FI, b, c, d, a, x[5], 21, 0xfc93a039);
+    STEP(FI, a, b, c, d, x[12], 6, 0x655b59c3); STEP(FI, d, a, b, c, x[3], 10, 0x8f0ccc92);
+    STEP(FI, c, d, a, b, x[10], 15, 0xffeff47d); STEP(FI, b, c, d, a, x[1], 21, 0x85845dd1);
+    STEP(FI, a, b, c, d, x[8], 6, 0x6fa87e4f);  STEP(FI, d, a, b, c, x[15], 10, 0xfe2ce6e0);
+    STEP(FI, c, d, a, b, x[6], 15, 0xa3014314); STEP(FI, b, c, d, a, x[13], 21, 0x4e0811a1);
+    STEP(FI, a, b, c, d, x[4], 6, 0xf7537e82);  STEP(FI, d, a, b, c, x[11], 10, 0xbd3af235);
+    STEP(FI, c, d, a, b, x[2], 15, 0x2ad7d2bb); STEP(FI, b, c, d, a, x[9], 21, 0xeb86d391);
+    // clang-format on
     a += aa;
     b += bb;
     c += cc;

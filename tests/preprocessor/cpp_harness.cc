@@ -115,11 +115,6 @@ struct chain {
   }
   ~chain() {
     for (cpp_dir *d : dirs) {
-      if (d->remap_read) {
-        for (size_t i = 0; d->remap_table[i]; i++)
-          free(const_cast<char *>(d->remap_table[i]));
-        free(d->remap_table);
-      }
       free(d->path_name);
       free(d);
     }
