@@ -232,7 +232,6 @@ struct cpp_reader {
   cpp_dir absolute_dir; // empty-named: absolute names and the main file
   bool quote_skips_own_dir;
   bool any_once_only;
-  bool seen_invalid_pch;
   // Include guards: tracking until the first token that is not #ifndef.
   bool guard_tracking;
   const cpp_hashnode *guard_candidate;
@@ -244,8 +243,6 @@ struct cpp_reader {
   location_t forced_token_location;
   // Macro expansion disabled for good (preprocessed input).
   int expansion_prevented;
-  // Include nesting of the buffers on the stack.
-  unsigned int include_depth;
 };
 
 extern const lang_flags lang_defaults[ASM + 1];
