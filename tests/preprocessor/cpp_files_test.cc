@@ -366,6 +366,28 @@ TEST_F(Files, FileEntriesRecord) {
   }
 }
 
+// At the end, the Make rules and the module document go to their streams;
+// a stream that fails, or a module name that is not UTF-8, is reported.
+TEST_F(Files, FinishReportsDependencyWriteErrors) {
+  pfile->opts.dep_output_style = 2;
+  pfile->opts.dep_json_format = 1;
+  main_file();
+  deps_add_module_dep(pfile->deps, "bad\xff");
+  FILE *full = fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  setvbuf(full, nullptr, _IONBF, 0);
+  char *doc = nullptr;
+  size_t size = 0;
+  FILE *json = open_memstream(&doc, &size);
+  cpp_finish(pfile, full, json);
+  fclose(json);
+  fclose(full);
+  free(doc);
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0].second, "a module dependency name is not valid UTF-8");
+  EXPECT_EQ(messages[1].second, std::string("writing dependencies: ") + strerror(ENOSPC));
+}
+
 TEST(ConvertedSource, ReadsTheWholePath) {
   ScratchDir tree;
   tree.write("sub/name.c", "\xef\xbb\xbfin sub\n");
