@@ -1,0 +1,37 @@
+// The input buffer stack: entries on the reader's buffer obstack, released
+// last in, first out.
+#include "preprocessor/cpp_buffer.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "preprocessor/cpp_files.h"
+#include "preprocessor/cpp_reader.h"
+#include "preprocessor/directives_seam.h"
+
+cpp_buffer *cpp_push_buffer(cpp_reader *pfile, const unsigned char *text, size_t len,
+                            bool pre_cleaned) {
+  cpp_buffer *b =
+      static_cast<cpp_buffer *>(obstack_alloc(&pfile->buffer_ob, sizeof(cpp_buffer)));
+  memset(b, 0, sizeof *b);
+  b->next_line = b->buf = text;
+  b->rlimit = text + len;
+  b->pre_cleaned = pre_cleaned;
+  b->prev = pfile->buffer;
+  pfile->buffer = b;
+  return b;
+}
+
+void _cpp_pop_buffer(cpp_reader *pfile) {
+  cpp_buffer *b = pfile->buffer;
+  _cpp_file *inc = b->file;
+  const unsigned char *to_free = b->to_free;
+  pfile->buffer = b->prev;
+  obstack_free(&pfile->buffer_ob, b);
+  if (inc) {
+    _cpp_pop_file_buffer(pfile, inc, to_free);
+    _cpp_do_file_change(pfile, LC_LEAVE, nullptr, 0, 0);
+  } else {
+    free(const_cast<unsigned char *>(to_free));
+  }
+}

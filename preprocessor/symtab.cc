@@ -1,0 +1,215 @@
+// The identifier string table: open addressing with double hashing, growth
+// at three-quarters full, deletion by tombstones.
+#include "preprocessor/symtab.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "support/alloc.h"
+#include "support/fancy_abort.h"
+
+unsigned int ht_calc_hash(const unsigned char *str, size_t len) {
+  unsigned int r = 0;
+  for (size_t i = 0; i < len; i++)
+    r = r * 67 + (str[i] - 113);
+  return r + static_cast<unsigned int>(len);
+}
+
+ht *ht_create(unsigned int order) {
+  unsigned int nslots = 1u << order;
+  ht *table = static_cast<ht *>(xcalloc(1, sizeof(ht)));
+  obstack_specify_allocation(&table->string_pool, 0, 0, xmalloc, free);
+  table->slots = static_cast<hashnode *>(xcalloc(nslots, sizeof(hashnode)));
+  table->slot_count = nslots;
+  table->owns_slots = true;
+  return table;
+}
+
+void ht_destroy(ht *table) {
+  obstack_free(&table->string_pool, nullptr);
+  if (table->owns_slots)
+    free(table->slots);
+  free(table);
+}
+
+hashnode ht_lookup(ht *table, const unsigned char *str, size_t len,
+                   ht_lookup_option insert) {
+  return ht_lookup_with_hash(table, str, len, ht_calc_hash(str, len), insert);
+}
+
+static bool node_matches(hashnode node, const unsigned char *str, size_t len,
+                         unsigned int hash) {
+  return node->hash == hash && node->length == len && memcmp(node->chars, str, len) == 0;
+}
+
+static void ht_expand(ht *table) {
+  unsigned int size = table->slot_count * 2;
+  hashnode *nentries = static_cast<hashnode *>(xcalloc(size, sizeof(hashnode)));
+  unsigned int sizemask = size - 1;
+  for (unsigned int i = 0; i < table->slot_count; i++) {
+    hashnode node = table->slots[i];
+    if (!node || node == HT_TOMBSTONE)
+      continue;
+    unsigned int index = node->hash & sizemask;
+    if (nentries[index]) {
+      unsigned int hash2 = ((node->hash * 17) & sizemask) | 1;
+      do
+        index = (index + hash2) & sizemask;
+      while (nentries[index]);
+    }
+    nentries[index] = node;
+  }
+  if (table->owns_slots)
+    free(table->slots);
+  table->owns_slots = true;
+  table->slots = nentries;
+  table->slot_count = size;
+}
+
+hashnode ht_lookup_with_hash(ht *table, const unsigned char *str, size_t len,
+                             unsigned int hash, ht_lookup_option insert) {
+  unsigned int sizemask = table->slot_count - 1;
+  unsigned int index = hash & sizemask;
+  hashnode *deleted = nullptr;
+  table->lookups++;
+
+  hashnode node = table->slots[index];
+  if (node) {
+    if (node == HT_TOMBSTONE)
+      deleted = &table->slots[index];
+    else if (node_matches(node, str, len, hash))
+      return node;
+
+    unsigned int hash2 = ((hash * 17) & sizemask) | 1;
+    for (;;) {
+      table->probes++;
+      index = (index + hash2) & sizemask;
+      node = table->slots[index];
+      if (!node)
+        break;
+      if (node == HT_TOMBSTONE) {
+        if (!deleted)
+          deleted = &table->slots[index];
+      } else if (node_matches(node, str, len, hash)) {
+        return node;
+      }
+    }
+  }
+
+  if (insert == HT_NO_INSERT)
+    return nullptr;
+
+  hashnode *slot = deleted ? deleted : &table->slots[index];
+  node = table->make_node(table);
+  *slot = node;
+  node->length = static_cast<unsigned int>(len);
+  node->hash = hash;
+  unsigned char *chars;
+  if (table->make_string) {
+    chars = static_cast<unsigned char *>(table->make_string(len + 1));
+    memcpy(chars, str, len);
+    chars[len] = '\0';
+  } else {
+    chars = static_cast<unsigned char *>(obstack_copy0(&table->string_pool, str, len));
+  }
+  node->chars = chars;
+
+  if (++table->element_count * 4 >= table->slot_count * 3)
+    ht_expand(table);
+  return node;
+}
+
+void ht_forall(ht *table, ht_cb callback, const void *data) {
+  for (unsigned int i = 0; i < table->slot_count; i++) {
+    hashnode node = table->slots[i];
+    if (node && node != HT_TOMBSTONE && callback(table->owner, node, data) == 0)
+      break;
+  }
+}
+
+void ht_purge(ht *table, ht_cb callback, const void *data) {
+  for (unsigned int i = 0; i < table->slot_count; i++) {
+    hashnode node = table->slots[i];
+    if (node && node != HT_TOMBSTONE && callback(table->owner, node, data))
+      table->slots[i] = HT_TOMBSTONE;
+  }
+}
+
+void ht_load(ht *table, hashnode *slots, unsigned int slot_count,
+             unsigned int element_count, bool own) {
+  if (table->owns_slots)
+    free(table->slots);
+  table->slots = slots;
+  table->slot_count = slot_count;
+  table->element_count = element_count;
+  table->owns_slots = own;
+}
+
+// Newton's method. A variance of 0 (an empty table, names of one length) or
+// the tiny negative that rounding can leave there has the root 0; starting
+// the iteration from 0 would divide by zero.
+static double approx_sqrt(double x) {
+  if (x <= 0)
+    return 0;
+  double s = x, d;
+  do {
+    d = (s * s - x) / (2 * s);
+    s -= d;
+  } while (d > .0001 || d < -.0001);
+  return s;
+}
+
+static unsigned long scale(unsigned long x) {
+  return x < 1024 * 10 ? x : (x < 1024 * 1024 * 10 ? x / 1024 : x / (1024 * 1024));
+}
+static char unit(unsigned long x) {
+  return x < 1024 * 10 ? ' ' : (x < 1024 * 1024 * 10 ? 'k' : 'M');
+}
+
+void ht_dump_statistics(ht *table) {
+  size_t nelts = 0, nids = 0, total_bytes = 0, longest = 0, deleted = 0;
+  double sum_of_squares = 0;
+  for (unsigned int i = 0; i < table->slot_count; i++) {
+    hashnode node = table->slots[i];
+    if (node == HT_TOMBSTONE) {
+      deleted++;
+    } else if (node) {
+      size_t n = node->length;
+      total_bytes += n;
+      sum_of_squares += static_cast<double>(n) * n;
+      if (n > longest)
+        longest = n;
+      nids++;
+    }
+  }
+  nelts = table->element_count;
+
+  fprintf(stderr, "\nString pool\n%-32s%lu\n",
+          "entries:", static_cast<unsigned long>(nelts));
+  fprintf(stderr, "%-32s%lu (%.2f%%)\n", "identifiers:", static_cast<unsigned long>(nids),
+          nelts ? nids * 100.0 / nelts : 0.0);
+  fprintf(stderr, "%-32s%lu\n", "slots:", static_cast<unsigned long>(table->slot_count));
+  fprintf(stderr, "%-32s%lu\n", "deleted:", static_cast<unsigned long>(deleted));
+  unsigned long total = total_bytes;
+  if (table->make_string) {
+    fprintf(stderr, "%-32s%lu%c\n", "GORSEL bytes:", scale(total), unit(total));
+  } else {
+    unsigned long overhead = obstack_memory_used(&table->string_pool) - total;
+    fprintf(stderr, "%-32s%lu%c (%lu%c overhead)\n", "obstack bytes:", scale(total),
+            unit(total), scale(overhead), unit(overhead));
+  }
+  unsigned long headers =
+      static_cast<unsigned long>(table->slot_count) * sizeof(hashnode);
+  fprintf(stderr, "%-32s%lu%c\n", "table size:", scale(headers), unit(headers));
+
+  double lookups = table->lookups;
+  fprintf(stderr, "%-32s%.4f\n", "coll/search:", lookups ? table->probes / lookups : 0.0);
+  fprintf(stderr, "%-32s%.4f\n", "ins/search:", lookups ? nelts / lookups : 0.0);
+  double mean = nelts ? static_cast<double>(total_bytes) / nelts : 0.0;
+  double variance = nelts ? sum_of_squares / nelts - mean * mean : 0.0;
+  fprintf(stderr, "%-32s%.2f bytes (+/- %.2f)\n", "avg. entry:", mean,
+          approx_sqrt(variance));
+  fprintf(stderr, "%-32s%lu\n", "longest entry:", static_cast<unsigned long>(longest));
+}

@@ -1,0 +1,28 @@
+// Fuzz target: the input is the main file, read through the harness with
+// macros and dependencies printed. It lives in a memory file, so nothing
+// is written to disk.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "tests/preprocessor/cpp_harness.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  int fd = memfd_create("cpp-fuzz-input", MFD_CLOEXEC);
+  if (fd < 0)
+    return 0;
+  if (write(fd, data, size) == static_cast<ssize_t>(size)) {
+    std::string path = "/proc/self/fd/" + std::to_string(fd);
+    const char *argv[] = {"cpp_fuzz", "-M", "-MP", "-dM", "-files", "-H", path.c_str()};
+    FILE *out = fopen("/dev/null", "w");
+    if (out) {
+      cpp_harness_run(static_cast<int>(sizeof argv / sizeof *argv), argv, out);
+      fclose(out);
+    }
+  }
+  close(fd);
+  return 0;
+}

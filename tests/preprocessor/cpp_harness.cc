@@ -1,0 +1,289 @@
+// The preprocessor's test host. Flags:
+//   -lang=ROW (a lang_defaults row name), -ffreestanding
+//   -I DIR, -iquote DIR, -isystem DIR, -D NAME[=VALUE], -U NAME, -include FILE
+//   -M, -MM, -MF FILE, -MT TARGET, -MQ TARGET, -MP, -MG, -MD (output wanted too)
+//   -fdeps-file=FILE (P1689R5), -fpreprocessed, -traditional, -remap, -H,
+//   -fno-canonical-system-headers, -dM (print macros), -files (file changes)
+// Diagnostics are printed as JSON lines; the dependencies follow the other
+// output unless -MF names a file.
+#include "tests/preprocessor/cpp_harness.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "preprocessor/cpp_files.h"
+#include "preprocessor/cpp_hashnode.h"
+#include "preprocessor/cpp_init.h"
+#include "preprocessor/directives_seam.h"
+#include "preprocessor/mkdeps.h"
+#include "preprocessor/rich_location.h"
+#include "tests/preprocessor/line_table_fixture.h"
+
+namespace {
+
+struct harness {
+  FILE *out;
+  bool failed = false;
+  bool fatal = false;
+  bool print_files = false;
+};
+harness *current;
+
+std::string json_string(const std::string &s) {
+  std::string r = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      r += '\\';
+      r += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char buf[8];
+      snprintf(buf, sizeof buf, "\\u%04x", c);
+      r += buf;
+    } else {
+      r += static_cast<char>(c);
+    }
+  }
+  return r + "\"";
+}
+
+bool on_diagnostic(cpp_reader *pfile, cpp_diagnostic_level level,
+                   cpp_warning_reason reason, rich_location *richloc, const char *msgid,
+                   va_list *ap) {
+  char message[1024];
+  vsnprintf(message, sizeof message, msgid, *ap);
+  location_t loc = richloc->get_loc();
+  const char *file =
+      loc ? linemap_get_expansion_filename(pfile->line_table, loc) : nullptr;
+  int line = loc ? linemap_get_expansion_line(pfile->line_table, loc) : 0;
+  fprintf(current->out,
+          "{\"level\": %d, \"reason\": %d, \"file\": %s, \"line\": %d, "
+          "\"message\": %s}\n",
+          level, reason, file ? json_string(file).c_str() : "null", line,
+          json_string(message).c_str());
+  if (level == LEVEL_ERROR || level == LEVEL_FATAL || level == LEVEL_INTERNAL)
+    current->failed = true;
+  if (level == LEVEL_FATAL)
+    current->fatal = true;
+  return true;
+}
+
+void on_file_change(cpp_reader *, const line_map_ordinary *map) {
+  if (!current->print_files)
+    return;
+  if (!map) {
+    fputs("leave\n", current->out);
+    return;
+  }
+  static const char *const reasons[] = {"enter", "leave", "rename", "rename-verbatim"};
+  fprintf(current->out, "%s %s %u sysp=%d\n",
+          map->reason < 4 ? reasons[map->reason] : "other",
+          map->to_file ? map->to_file : "", map->to_line, map->sysp);
+}
+
+// A fixed date, so outputs do not change from run to run.
+time_t source_date(cpp_reader *) { return 1700000000; }
+// The host's answers to the __has_ queries: nothing is supported.
+int attribute_query(cpp_reader *, bool) { return 0; }
+int builtin_query(cpp_reader *) { return 0; }
+int feature_query(cpp_reader *, bool) { return 0; }
+
+const char *const lang_names[] = {
+    "FERINC89", "FERINC99",   "FERINC11", "FERINC17",   "FERINC23", "STDC89",
+    "STDC94",   "STDC99",     "STDC11",   "STDC17",     "STDC23",   "FERINCXX",
+    "CXX98",    "FERINCXX11", "CXX11",    "FERINCXX14", "CXX14",    "FERINCXX17",
+    "CXX17",    "FERINCXX20", "CXX20",    "FERINCXX23", "CXX23",    "FERINCXX26",
+    "CXX26",    "ASM"};
+
+int collect_macro(cpp_reader *pfile, cpp_hashnode *node, void *data) {
+  if (const char *def = cpp_macro_definition(pfile, node))
+    static_cast<std::vector<std::string> *>(data)->push_back(def);
+  return 1;
+}
+
+// Directories of one chain, kept alive for the reader's life.
+struct chain {
+  std::vector<cpp_dir *> dirs;
+  void add(const char *path, unsigned char sysp) {
+    cpp_dir *d = static_cast<cpp_dir *>(calloc(1, sizeof(cpp_dir)));
+    d->path_name = strdup(path);
+    d->system_level = sysp;
+    dirs.push_back(d);
+  }
+  ~chain() {
+    for (cpp_dir *d : dirs) {
+      free(d->path_name);
+      free(d);
+    }
+  }
+};
+
+} // namespace
+
+int cpp_harness_run(int argc, const char *const *argv, FILE *out) {
+  harness h;
+  h.out = out;
+  current = &h;
+  c_lang lang = FERINC17;
+  bool hosted = true, print_macros = false, deps_wanted = false;
+  struct option_setting {
+    std::string flag, value;
+  };
+  std::vector<option_setting> settings;
+  chain quote, bracket, system;
+  const char *main_file = nullptr, *deps_file = nullptr, *p1689_file = nullptr;
+
+  for (int i = 1; i < argc; i++) {
+    std::string a = argv[i];
+    auto value = [&](const char *flag) -> const char * {
+      size_t n = strlen(flag);
+      if (a.compare(0, n, flag) != 0)
+        return nullptr;
+      if (a.size() > n)
+        return argv[i] + n;
+      return i + 1 < argc ? argv[++i] : nullptr;
+    };
+    const char *v;
+    if (a.rfind("-lang=", 0) == 0) {
+      size_t k = 0;
+      while (k <= ASM && a.substr(6) != lang_names[k])
+        k++;
+      if (k > ASM) {
+        fprintf(stderr, "unknown language row %s\n", a.c_str() + 6);
+        return 2;
+      }
+      lang = static_cast<c_lang>(k);
+    } else if (a == "-ffreestanding") {
+      hosted = false;
+    } else if (a == "-dM") {
+      print_macros = true;
+    } else if (a == "-files") {
+      h.print_files = true;
+    } else if (a == "-M" || a == "-MM" || a == "-MP" || a == "-MG" || a == "-MD" ||
+               a == "-fpreprocessed" || a == "-traditional" || a == "-remap" ||
+               a == "-H" || a == "-fno-canonical-system-headers") {
+      settings.push_back({a, ""});
+      deps_wanted |= a == "-M" || a == "-MM";
+    } else if (a.rfind("-fdeps-file=", 0) == 0) {
+      p1689_file = argv[i] + 12;
+    } else if ((v = value("-MF"))) {
+      deps_file = v;
+    } else if ((v = value("-MT")) || (v = value("-MQ"))) {
+      settings.push_back({a.substr(0, 3), v});
+    } else if ((v = value("-iquote"))) {
+      quote.add(v, 0);
+    } else if ((v = value("-isystem"))) {
+      system.add(v, 1);
+    } else if ((v = value("-include"))) {
+      settings.push_back({"-include", v});
+    } else if ((v = value("-I"))) {
+      bracket.add(v, 0);
+    } else if ((v = value("-D")) || (v = value("-U"))) {
+      settings.push_back({a.substr(0, 2), v});
+    } else if (a[0] == '-' && a.size() > 1) {
+      fprintf(stderr, "unknown flag %s\n", a.c_str());
+      return 2;
+    } else {
+      main_file = argv[i];
+    }
+  }
+  if (!main_file) {
+    fputs("no input file\n", stderr);
+    return 2;
+  }
+
+  owned_line_table table(0);
+  cpp_reader *pfile = cpp_create_reader(lang, nullptr, &table.set);
+  cpp_callbacks &cb = pfile->cb;
+  cb.diagnostic = on_diagnostic;
+  cb.file_change = on_file_change;
+  cb.source_date = source_date;
+  cb.attribute_query = attribute_query;
+  cb.builtin_query = builtin_query;
+  cb.feature_query = feature_query;
+  cpp_options &o = pfile->opts;
+  for (auto &s : settings) {
+    if (s.flag == "-M")
+      o.dep_output_style = 2;
+    else if (s.flag == "-MM")
+      o.dep_output_style = 1;
+    else if (s.flag == "-MP")
+      o.dep_phony_rules = true;
+    else if (s.flag == "-MG")
+      o.dep_keep_missing = true;
+    else if (s.flag == "-MD")
+      o.dep_needs_output = true;
+    else if (s.flag == "-fpreprocessed")
+      o.preprocessed_input = true;
+    else if (s.flag == "-traditional")
+      o.traditional_mode = true;
+    else if (s.flag == "-remap")
+      o.remap_names = true;
+    else if (s.flag == "-H")
+      o.show_includes = true;
+    else if (s.flag == "-fno-canonical-system-headers")
+      o.canonical_system_paths = false;
+  }
+  if (p1689_file)
+    o.dep_json_format = 1;
+
+  // The chain: -iquote dirs, then -I dirs (where angle brackets start),
+  // then -isystem dirs.
+  std::vector<cpp_dir *> all;
+  for (chain *c : {&quote, &bracket, &system})
+    all.insert(all.end(), c->dirs.begin(), c->dirs.end());
+  for (size_t k = 0; k + 1 < all.size(); k++)
+    all[k]->next_dir = all[k + 1];
+  cpp_dir *bracket_head = !bracket.dirs.empty()  ? bracket.dirs[0]
+                          : !system.dirs.empty() ? system.dirs[0]
+                                                 : nullptr;
+  cpp_set_include_chains(pfile, all.empty() ? nullptr : all[0], bracket_head, false);
+  cpp_post_options(pfile);
+
+  for (auto &s : settings)
+    if ((s.flag == "-MT" || s.flag == "-MQ") && cpp_get_deps(pfile))
+      deps_add_target(pfile->deps, s.value.c_str(), s.flag == "-MQ");
+
+  const char *read = cpp_read_main_file(pfile, main_file);
+  if (read && !h.fatal) {
+    cpp_init_builtins(pfile, hosted);
+    for (auto &s : settings) {
+      if (s.flag == "-D")
+        cpp_define(pfile, s.value.c_str());
+      else if (s.flag == "-U")
+        cpp_undef(pfile, s.value.c_str());
+    }
+    // Until the lexer reads them, command-line includes are entered one on
+    // top of the other, in command-line order.
+    for (auto &s : settings)
+      if (s.flag == "-include" && !h.fatal)
+        cpp_push_include(pfile, s.value.c_str());
+  }
+  if (print_macros) {
+    std::vector<std::string> defs;
+    cpp_forall_identifiers(pfile, collect_macro, &defs);
+    std::sort(defs.begin(), defs.end());
+    for (auto &d : defs)
+      fprintf(out, "#define %s\n", d.c_str());
+  }
+
+  FILE *deps_out = out, *p1689_out = nullptr;
+  if (deps_file && !(deps_out = fopen(deps_file, "w"))) {
+    perror(deps_file);
+    deps_out = nullptr;
+  }
+  if (p1689_file && !(p1689_out = fopen(p1689_file, "w")))
+    perror(p1689_file);
+  if (!h.fatal)
+    cpp_finish(pfile, deps_wanted ? deps_out : nullptr, p1689_out);
+  if (deps_out && deps_out != out)
+    fclose(deps_out);
+  if (p1689_out)
+    fclose(p1689_out);
+  cpp_destroy(pfile);
+  current = nullptr;
+  return h.failed || !read ? 1 : 0;
+}

@@ -1,0 +1,116 @@
+// The test host on fixture cases (each folder holds its input files, the
+// flags in "args" and the output in "expected"), and its dependency output
+// against clang's -M and -MM for the same include graph.
+#include "tests/preprocessor/cpp_harness.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/scratch_dir.h"
+
+namespace {
+
+// Words separated by blanks; double quotes group.
+std::vector<std::string> split_args(const std::string &line) {
+  std::vector<std::string> words;
+  std::string word;
+  bool quoted = false, any = false;
+  for (char c : line) {
+    if (c == '"') {
+      quoted = !quoted;
+      any = true;
+    } else if (!quoted && (c == ' ' || c == '\n')) {
+      if (any)
+        words.push_back(word);
+      word.clear();
+      any = false;
+    } else {
+      word += c;
+      any = true;
+    }
+  }
+  if (any)
+    words.push_back(word);
+  return words;
+}
+
+// Runs the host in DIR and returns its output and exit code.
+std::pair<std::string, int> run_in(const std::string &dir,
+                                   const std::vector<std::string> &args) {
+  std::vector<const char *> argv = {"cpp_harness"};
+  for (auto &a : args)
+    argv.push_back(a.c_str());
+  char *text = nullptr;
+  size_t size = 0;
+  FILE *out = open_memstream(&text, &size);
+  char cwd[4096];
+  EXPECT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  EXPECT_EQ(chdir(dir.c_str()), 0);
+  int rc = cpp_harness_run(static_cast<int>(argv.size()), argv.data(), out);
+  EXPECT_EQ(chdir(cwd), 0);
+  fclose(out);
+  std::string s(text, size);
+  free(text);
+  return {s, rc};
+}
+
+TEST(HarnessCases, EachCaseGivesItsExpectedOutput) {
+  std::string root = std::string(TOLVAR_SOURCE_DIR) + "/tests/preprocessor/harness_cases";
+  int cases = 0;
+  for (auto &entry : std::filesystem::directory_iterator(root)) {
+    std::string dir = entry.path().string();
+    SCOPED_TRACE(entry.path().filename().string());
+    auto [out, rc] = run_in(dir, split_args(read_file(dir + "/args")));
+    EXPECT_EQ(out, read_file(dir + "/expected"));
+    cases++;
+  }
+  EXPECT_GT(cases, 0);
+}
+
+std::string shell_output(const std::string &cmd) {
+  FILE *p = popen(cmd.c_str(), "r");
+  std::string out;
+  char buf[4096];
+  while (size_t n = fread(buf, 1, sizeof buf, p))
+    out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+// The graph: the main file, command-line includes (one with a hostile
+// name, one found in a system directory) and a missing header with -MG.
+// Where the formats coincide the bytes must be equal; clang separates the
+// phony rules of -MP by blank lines, which we do not write.
+TEST(HarnessDeps, MakeRulesAgreeWithClang) {
+  ScratchDir tree;
+  tree.write("main.c", "int x;\n");
+  tree.write("a b$c#d.h", "");
+  tree.write("inc/in.h", "");
+  tree.write("sys/s.h", "");
+  struct {
+    std::string flags;
+  } cases[] = {
+      {"-M -isystem sys -include 'a b$c#d.h' -include inc/in.h -include s.h main.c"},
+      {"-MM -isystem sys -include 'a b$c#d.h' -include inc/in.h -include s.h main.c"},
+      {"-M -MT 'my target' -MQ 'q$ t' -include inc/in.h main.c"},
+      {"-M -MG -include missing.h main.c"},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.flags);
+    std::string clang = shell_output("cd " + tree.path + " && clang " + c.flags);
+    // The same words without the shell's quotes.
+    std::string unquoted;
+    for (char ch : c.flags)
+      unquoted += ch == '\'' ? '"' : ch;
+    auto [ours, rc] = run_in(tree.path, split_args(unquoted));
+    EXPECT_EQ(ours, clang);
+  }
+}
+
+} // namespace

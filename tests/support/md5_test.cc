@@ -1,0 +1,146 @@
+// MD5 against coreutils' md5sum and python3's hashlib: the RFC 1321
+// vectors and every length around the block boundaries, fed whole, in
+// random chunks, from an odd address and as a stream.
+#include "support/md5.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/support/scratch_dir.h"
+
+namespace {
+
+std::string hex(const unsigned char *d) {
+  static const char digits[] = "0123456789abcdef";
+  std::string s;
+  for (int i = 0; i < 16; i++) {
+    s += digits[d[i] >> 4];
+    s += digits[d[i] & 15];
+  }
+  return s;
+}
+
+std::string digest_of(const std::string &data) {
+  unsigned char out[16];
+  md5_buffer(data.data(), data.size(), out);
+  return hex(out);
+}
+
+// First words of each line of the command's output.
+std::vector<std::string> run_words(const std::string &command) {
+  std::vector<std::string> words;
+  FILE *p = popen(command.c_str(), "r");
+  EXPECT_NE(p, nullptr);
+  char line[4096];
+  while (fgets(line, sizeof line, p)) {
+    std::string s(line);
+    words.push_back(s.substr(0, s.find_first_of(" \n")));
+  }
+  EXPECT_EQ(pclose(p), 0) << command;
+  return words;
+}
+
+TEST(Md5, Rfc1321Vectors) {
+  struct {
+    const char *input, *digest;
+  } cases[] = {
+      // clang-format off
+      {"", "d41d8cd98f00b204e9800998ecf8427e"},
+      {"a", "0cc175b9c0f1b6a831c399e269772661"},
+      {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+      {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+      {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
+      {"12345678901234567890123456789012345678901234567890123456789012345678901234567890", "57edf4a22be3c955ac49da2e2107b67a"},
+      // clang-format on
+  };
+  for (auto &c : cases)
+    EXPECT_EQ(digest_of(c.input), c.digest) << '"' << c.input << '"';
+}
+
+// Each length is written to its own file; md5sum and hashlib digest them
+// all in one run each, and ours must agree whichever way it is fed.
+TEST(Md5, BlockBoundariesAgainstMd5sumAndHashlib) {
+  std::vector<size_t> lengths = {0,    1,    55,   56,   57,   63,     64,  65,
+                                 119,  120,  121,  127,  128,  129,    191, 192,
+                                 4095, 4096, 4097, 8192, 8193, 1 << 20};
+  ScratchDir dir;
+  std::mt19937 rng(29);
+  std::vector<std::string> data;
+  std::string names;
+  for (size_t i = 0; i < lengths.size(); i++) {
+    std::string bytes(lengths[i], '\0');
+    for (char &c : bytes)
+      c = static_cast<char>(rng());
+    data.push_back(bytes);
+    names += " " + dir.write("f" + std::to_string(i), bytes);
+  }
+  std::vector<std::string> md5sum = run_words("md5sum" + names);
+  std::vector<std::string> hashlib =
+      run_words(std::string(TOLVAR_PYTHON3) +
+                " -c 'import hashlib,sys\nfor n in sys.argv[1:]: "
+                "print(hashlib.md5(open(n,\"rb\").read()).hexdigest())'" +
+                names);
+  ASSERT_EQ(md5sum.size(), lengths.size());
+  ASSERT_EQ(hashlib, md5sum);
+
+  for (size_t i = 0; i < lengths.size(); i++) {
+    const std::string &bytes = data[i];
+    SCOPED_TRACE("length " + std::to_string(bytes.size()));
+    EXPECT_EQ(digest_of(bytes), md5sum[i]);
+
+    // Random chunks, zero-length ones included.
+    md5_ctx ctx;
+    md5_init_ctx(&ctx);
+    for (size_t at = 0; at < bytes.size();) {
+      size_t n = std::min<size_t>(rng() % 200, bytes.size() - at);
+      md5_process_bytes(bytes.data() + at, n, &ctx);
+      at += n;
+    }
+    unsigned char out[16];
+    md5_finish_ctx(&ctx, out);
+    EXPECT_EQ(hex(out), md5sum[i]) << "chunks";
+
+    // From an odd address.
+    std::vector<char> odd(bytes.size() + 1);
+    std::copy(bytes.begin(), bytes.end(), odd.begin() + 1);
+    md5_buffer(odd.data() + 1, bytes.size(), out);
+    EXPECT_EQ(hex(out), md5sum[i]) << "odd address";
+
+    FILE *f = fopen(dir.at("f" + std::to_string(i)).c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(md5_stream(f, out), 0);
+    fclose(f);
+    EXPECT_EQ(hex(out), md5sum[i]) << "stream";
+  }
+}
+
+TEST(Md5, SixtyFourBytesInAnySplit) {
+  std::string bytes(64, 'x');
+  unsigned char whole[16], split[16];
+  md5_buffer(bytes.data(), 64, whole);
+  md5_ctx ctx;
+  md5_init_ctx(&ctx);
+  md5_process_bytes(bytes.data(), 1, &ctx);
+  md5_process_bytes(bytes.data() + 1, 63, &ctx);
+  md5_process_bytes(bytes.data() + 64, 0, &ctx);
+  md5_finish_ctx(&ctx, split);
+  EXPECT_EQ(hex(split), hex(whole));
+}
+
+// Reading a directory fails with a read error: the digest is left alone.
+TEST(Md5, StreamReadErrorLeavesDigest) {
+  ScratchDir dir;
+  FILE *f = fopen(dir.path.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  unsigned char out[16] = {1};
+  EXPECT_EQ(md5_stream(f, out), 1);
+  fclose(f);
+  EXPECT_EQ(out[0], 1);
+}
+
+} // namespace
