@@ -19,6 +19,37 @@ struct cpp_options {
   size_t char_bits;
   size_t wchar_bits;
   bool target_big_endian;
+
+  // Language rules, warnings and target sizes read by universal character
+  // names, literal interpretation and number classification.
+  bool c99_rules;
+  bool cplusplus_lang;
+  bool ext_pp_numbers;
+  bool c11_identifier_chars;
+  bool xid_identifier_chars;
+  bool strict_iso;
+  bool ud_suffixes;
+  bool binary_literals;
+  bool digit_separator_quotes;
+  bool decimal_float_suffixes;
+  bool size_suffixes;
+  bool delimited_escapes;
+  bool true_false_in_if;
+  bool pedantic_mode;
+  bool traditional_mode;
+  bool warn_traditional_c;
+  bool long_long_warning;
+  bool multichar_warning;
+  bool ext_numeric_suffixes;
+  bool dollar_idents;
+  bool dollar_warning;
+  signed char c90_c99_compat_warning;
+  signed char c11_c23_compat_warning;
+  size_t arith_bits;
+  size_t int_bits;
+  bool plain_char_unsigned;
+  bool wchar_unsigned;
+  bool u8char_unsigned;
 };
 
 struct cpp_callbacks {
@@ -37,6 +68,10 @@ struct cpp_reader {
   cset_converter char16_converter;
   cset_converter char32_converter;
   cset_converter wide_converter;
+
+  // #if evaluation: nonzero inside an operand that is not evaluated, where
+  // its diagnostics stay silent.
+  int unevaluated_depth;
 };
 
 #endif
