@@ -12,6 +12,36 @@
 struct line_maps;
 class rich_location;
 
+// Rows of lang_defaults: the FERIN rows are the dialects with extensions.
+enum c_lang {
+  FERINC89,
+  FERINC99,
+  FERINC11,
+  FERINC17,
+  FERINC23,
+  STDC89,
+  STDC94,
+  STDC99,
+  STDC11,
+  STDC17,
+  STDC23,
+  FERINCXX,
+  CXX98,
+  FERINCXX11,
+  CXX11,
+  FERINCXX14,
+  CXX14,
+  FERINCXX17,
+  CXX17,
+  FERINCXX20,
+  CXX20,
+  FERINCXX23,
+  CXX23,
+  FERINCXX26,
+  CXX26,
+  ASM
+};
+
 struct cpp_options {
   const char *narrow_exec_charset;
   const char *wide_exec_charset;
@@ -22,19 +52,20 @@ struct cpp_options {
 
   // Language rules, warnings and target sizes read by universal character
   // names, literal interpretation and number classification.
-  bool c99_rules;
-  bool cplusplus_lang;
-  bool ext_pp_numbers;
-  bool c11_identifier_chars;
-  bool xid_identifier_chars;
-  bool strict_iso;
-  bool ud_suffixes;
-  bool binary_literals;
-  bool digit_separator_quotes;
-  bool decimal_float_suffixes;
-  bool size_suffixes;
-  bool delimited_escapes;
-  bool true_false_in_if;
+  c_lang language;
+  unsigned char c99_rules;
+  unsigned char cplusplus_lang;
+  unsigned char ext_pp_numbers;
+  unsigned char c11_identifier_chars;
+  unsigned char xid_identifier_chars;
+  unsigned char strict_iso;
+  unsigned char ud_suffixes;
+  unsigned char binary_literals;
+  unsigned char digit_separator_quotes;
+  unsigned char decimal_float_suffixes;
+  unsigned char size_suffixes;
+  unsigned char delimited_escapes;
+  unsigned char true_false_in_if;
   bool pedantic_mode;
   bool traditional_mode;
   bool warn_traditional_c;

@@ -9,10 +9,9 @@
 
 typedef unsigned char uchar;
 
-// The standard library claims the suffixes i, if and il from C++14 on;
-// those rows are the C++ ones with binary literals.
+// The standard library claims the suffixes i, if and il from C++14 on.
 static bool cxx14_or_later(cpp_reader *pfile) {
-  return pfile->opts.cplusplus_lang && pfile->opts.binary_literals;
+  return pfile->opts.language >= FERINCXX14 && pfile->opts.language <= CXX26;
 }
 
 static bool suffix_is(const uchar *s, size_t len, const char *word) {

@@ -53,50 +53,53 @@ inline bool record_diagnostic(cpp_reader *, cpp_diagnostic_level level,
 // digit_separator_quotes, decimal_float_suffixes, size_suffixes,
 // delimited_escapes, true_false_in_if.
 struct lang_row {
-  const char *name;
+  c_lang language;
   const char *flags;
 };
 // clang-format off
 const lang_row lang_rows[] = {
-  {"FERINC89",   "0010000000000"},
-  {"FERINC99",   "1010000000000"},
-  {"FERINC17",   "1011000000000"},
-  {"FERINC23",   "1011100111001"},
-  {"STDC89",     "0000010000000"},
-  {"STDC99",     "1010010000000"},
-  {"STDC17",     "1011010000000"},
-  {"STDC23",     "1011110111001"},
-  {"CXX98",      "0100110000001"},
-  {"FERINCXX11", "1111101000001"},
-  {"CXX11",      "1101111000001"},
-  {"CXX14",      "1101111110001"},
-  {"CXX17",      "1111111110001"},
-  {"CXX20",      "1111111110001"},
-  {"CXX23",      "1111111110111"},
+  {FERINC89,   "0010000000000"},
+  {FERINC99,   "1010000000000"},
+  {FERINC17,   "1011000000000"},
+  {FERINC23,   "1011100111001"},
+  {STDC89,     "0000010000000"},
+  {STDC99,     "1010010000000"},
+  {STDC11,     "1011010000000"},
+  {STDC17,     "1011010000000"},
+  {STDC23,     "1011110111001"},
+  {CXX98,      "0100110000001"},
+  {FERINCXX11, "1111101000001"},
+  {CXX11,      "1101111000001"},
+  {CXX14,      "1101111110001"},
+  {FERINCXX17, "1111111110001"},
+  {CXX17,      "1111111110001"},
+  {FERINCXX20, "1111111110001"},
+  {CXX20,      "1111111110001"},
+  {CXX23,      "1111111110111"},
 };
 // clang-format on
 
-inline void set_lang(cpp_options &o, const char *name) {
+inline void set_lang(cpp_options &o, c_lang language) {
   const lang_row *row = nullptr;
   for (const lang_row &r : lang_rows)
-    if (strcmp(r.name, name) == 0)
+    if (r.language == language)
       row = &r;
-  ASSERT_NE(row, nullptr) << name;
-  bool *fields[] = {&o.c99_rules,
-                    &o.cplusplus_lang,
-                    &o.ext_pp_numbers,
-                    &o.c11_identifier_chars,
-                    &o.xid_identifier_chars,
-                    &o.strict_iso,
-                    &o.ud_suffixes,
-                    &o.binary_literals,
-                    &o.digit_separator_quotes,
-                    &o.decimal_float_suffixes,
-                    &o.size_suffixes,
-                    &o.delimited_escapes,
-                    &o.true_false_in_if};
-  for (size_t i = 0; i < sizeof fields / sizeof fields[0]; i++)
-    *fields[i] = row->flags[i] == '1';
+  ASSERT_NE(row, nullptr) << language;
+  const char *f = row->flags;
+  o.language = language;
+  o.c99_rules = f[0] == '1';
+  o.cplusplus_lang = f[1] == '1';
+  o.ext_pp_numbers = f[2] == '1';
+  o.c11_identifier_chars = f[3] == '1';
+  o.xid_identifier_chars = f[4] == '1';
+  o.strict_iso = f[5] == '1';
+  o.ud_suffixes = f[6] == '1';
+  o.binary_literals = f[7] == '1';
+  o.digit_separator_quotes = f[8] == '1';
+  o.decimal_float_suffixes = f[9] == '1';
+  o.size_suffixes = f[10] == '1';
+  o.delimited_escapes = f[11] == '1';
+  o.true_false_in_if = f[12] == '1';
 }
 
 struct literal_reader : testing::Test {
@@ -120,7 +123,7 @@ struct literal_reader : testing::Test {
     o.dollar_warning = true;
     o.c90_c99_compat_warning = -1;
     o.c11_c23_compat_warning = -1;
-    set_lang(o, "FERINC17");
+    set_lang(o, FERINC17);
   }
   void TearDown() override {
     if (iconv_ready)

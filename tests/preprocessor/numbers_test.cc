@@ -20,7 +20,7 @@ using namespace literal_test;
 namespace {
 
 struct number_case {
-  const char *lang;
+  c_lang lang;
   bool pedantic;
   const char *text;
   unsigned int classification;
@@ -37,92 +37,92 @@ const unsigned int FLT16 = NK_FLOAT | NK_RADIX_16;
 
 // clang-format off
 const number_case number_cases[] = {
-  {"FERINC17", false, "0", INT10 | NK_SIZE_PLAIN, "", "c17"},
-  {"FERINC17", false, "7", INT10 | NK_SIZE_PLAIN, "", "c17"},
-  {"FERINC17", false, "08", NK_INVALID, "3:invalid digit \"8\" in octal constant\n", "c17"},
-  {"FERINC17", false, "08.5", FLT10 | NK_NO_TYPE_SUFFIX, "", "c17"},
-  {"FERINC17", false, "0x1f", NK_INTEGER | NK_RADIX_16 | NK_SIZE_PLAIN, "", "c17"},
-  {"FERINC17", false, "0xp1", NK_INVALID, "3:invalid suffix \"xp1\" on integer constant\n", "c17"},
-  {"CXX17", false, "0xp1", NK_UNSIGNED | NK_SIZE_LONGEST | NK_USER_SUFFIX | NK_INTEGER | NK_RADIX_8, "", nullptr},
-  {"FERINC17", false, "0x1.8p3", FLT16 | NK_NO_TYPE_SUFFIX, "", "c17"},
-  {"STDC17", true, "0x1.8p3", FLT16 | NK_NO_TYPE_SUFFIX, "", "c17"},
-  {"CXX11", true, "0x1.8p3", FLT16 | NK_NO_TYPE_SUFFIX, "2:use of C++17 hexadecimal floating constant\n", nullptr},
-  {"FERINC17", false, "0x1.8", NK_INVALID, "3:hexadecimal floating constants require an exponent\n", "c17"},
-  {"FERINC17", false, "0x.p1", NK_INVALID, "3:no digits in hexadecimal floating constant\n", "c17"},
-  {"FERINC17", false, "1e", NK_INVALID, "3:exponent has no digits\n", "c17"},
-  {"FERINC17", false, "1e+", NK_INVALID, "3:exponent has no digits\n", "c17"},
-  {"FERINC17", false, "1.2.3", NK_INVALID, "3:too many decimal points in number\n", "c17"},
-  {"FERINC17", false, "1.5e-3f", FLT10 | NK_SIZE_PLAIN, "", "c17"},
-  {"FERINC17", false, "1.5L", FLT10 | NK_SIZE_LONGEST, "", "c17"},
-  {"FERINC17", false, "1.5fl", NK_INVALID, "3:invalid suffix \"fl\" on floating constant\n", "c17"},
-  {"FERINC17", false, "1.0dd", FLT10 | NK_DECIMAL_FLOAT | NK_SIZE_LONG, "", nullptr},
-  {"FERINC17", false, "1.0dD", NK_INVALID, "3:invalid suffix \"dD\" on floating constant\n", nullptr},
-  {"STDC17", true, "1.0DF", FLT10 | NK_DECIMAL_FLOAT | NK_SIZE_PLAIN, "2:decimal float constants are a C23 feature\n", nullptr},
-  {"FERINC17", false, "0x1p2df", NK_INVALID, "3:invalid suffix \"df\" with hexadecimal floating constant\n", nullptr},
-  {"FERINC17", true, "1.0d", FLT10 | NK_SIZE_LONG, "2:suffix for double constant is a TOLVAR extension\n", nullptr},
-  {"FERINC17", false, "1.0f16", FLT10 | NK_FLOAT_N | (16u << 24), "", nullptr},
-  {"FERINC17", false, "1.0f32x", FLT10 | NK_FLOAT_NX | (32u << 24), "", nullptr},
-  {"FERINC17", false, "1.0f128", FLT10 | NK_FLOAT_N | (128u << 24), "", nullptr},
-  {"FERINC17", false, "1.0bf16", FLT10 | NK_BF16, "", nullptr},
-  {"FERINC17", false, "1.0BF16", FLT10 | NK_BF16, "", nullptr},
-  {"FERINC17", false, "1.0f96", NK_INVALID, "3:invalid suffix \"f96\" on floating constant\n", nullptr},
-  {"FERINC17", false, "1.0f24", NK_INVALID, "3:invalid suffix \"f24\" on floating constant\n", nullptr},
-  {"FERINC17", false, "1.0f16x", NK_INVALID, "3:invalid suffix \"f16x\" on floating constant\n", nullptr},
-  {"FERINC17", false, "1.0f256", NK_INVALID, "3:invalid suffix \"f256\" on floating constant\n", nullptr},
-  {"FERINC17", false, "1.0w", FLT10 | NK_SUFFIX_W, "", nullptr},
-  {"FERINC17", false, "1.0fi", FLT10 | NK_SIZE_PLAIN | NK_IMAGINARY, "", "c17"},
-  {"FERINC17", false, "1.5hk", FLT10 | NK_ACCUM | NK_SIZE_PLAIN, "", nullptr},
-  {"FERINC17", true, "1ulr", FLT10 | NK_FRACT | NK_UNSIGNED | NK_SIZE_LONG, "2:fixed-point constants are a TOLVAR extension\n", nullptr},
-  {"FERINC17", false, "017k", FLT10 | NK_ACCUM, "", nullptr},
-  {"FERINC17", false, "1i", INT10 | NK_SIZE_PLAIN | NK_IMAGINARY, "", "c17"},
-  {"FERINC17", true, "1i", INT10 | NK_SIZE_PLAIN | NK_IMAGINARY, "2:imaginary constants are a TOLVAR extension\n", nullptr},
-  {"CXX14", false, "1i", NK_UNSIGNED | NK_SIZE_LONGEST | NK_USER_SUFFIX | INT10, "", nullptr},
-  {"CXX14", false, "1.0if", NK_SIZE_LONGEST | NK_USER_SUFFIX | FLT10, "", nullptr},
-  {"FERINCXX11", false, "1i", INT10 | NK_SIZE_PLAIN | NK_IMAGINARY, "", nullptr},
-  {"FERINC17", false, "10u", INT10 | NK_SIZE_PLAIN | NK_UNSIGNED, "", "c17"},
-  {"FERINC17", false, "10LLu", INT10 | NK_SIZE_LONGEST | NK_UNSIGNED, "", "c17"},
-  {"FERINC17", false, "10uLL", INT10 | NK_SIZE_LONGEST | NK_UNSIGNED, "", "c17"},
-  {"FERINC17", false, "1lL", NK_INVALID, "3:invalid suffix \"lL\" on integer constant\n", "c17"},
-  {"FERINC17", false, "1lul", NK_INVALID, "3:invalid suffix \"lul\" on integer constant\n", "c17"},
-  {"FERINC17", false, "1uu", NK_INVALID, "3:invalid suffix \"uu\" on integer constant\n", "c17"},
-  {"FERINC17", false, "1lll", NK_INVALID, "3:invalid suffix \"lll\" on integer constant\n", "c17"},
-  {"CXX23", false, "1uz", INT10 | NK_SIZE_PLAIN | NK_UNSIGNED | NK_SIZE_SUFFIX, "", "c++2b"},
-  {"CXX23", false, "1Z", INT10 | NK_SIZE_PLAIN | NK_SIZE_SUFFIX, "", "c++2b"},
-  {"CXX20", false, "1zu", INT10 | NK_SIZE_PLAIN | NK_UNSIGNED | NK_SIZE_SUFFIX, "0:use of C++23 'size_t' integer constant\n", nullptr},
-  {"CXX20", false, "1z", INT10 | NK_SIZE_PLAIN | NK_SIZE_SUFFIX, "0:use of C++23 'make_signed_t<size_t>' integer constant\n", nullptr},
-  {"FERINC17", false, "1z", NK_INVALID, "3:invalid suffix \"z\" on integer constant\n", "c17"},
-  {"CXX23", false, "1zl", NK_UNSIGNED | NK_SIZE_LONGEST | NK_USER_SUFFIX | INT10, "", nullptr},
-  {"FERINC23", false, "1wb", INT10 | NK_SIZE_PLAIN | NK_BIT_PRECISE, "", nullptr},
-  {"FERINC23", false, "1uwb", INT10 | NK_SIZE_PLAIN | NK_BIT_PRECISE | NK_UNSIGNED, "", nullptr},
-  {"STDC17", true, "1wb", INT10 | NK_SIZE_PLAIN | NK_BIT_PRECISE, "2:ISO C does not support literal 'wb' suffixes before C23\n", nullptr},
-  {"FERINC17", false, "1wB", NK_INVALID, "3:invalid suffix \"wB\" on integer constant\n", nullptr},
-  {"CXX23", false, "1wb", NK_UNSIGNED | NK_SIZE_LONGEST | NK_USER_SUFFIX | INT10, "", nullptr},
-  {"FERINC17", false, "0b101", NK_INTEGER | NK_RADIX_2 | NK_SIZE_PLAIN, "", "c17"},
-  {"STDC17", true, "0b101", NK_INTEGER | NK_RADIX_2 | NK_SIZE_PLAIN, "2:binary constants are a C23 feature or TOLVAR extension\n", nullptr},
-  {"CXX11", true, "0b101", NK_INTEGER | NK_RADIX_2 | NK_SIZE_PLAIN, "2:binary constants are a C++14 feature or TOLVAR extension\n", nullptr},
-  {"CXX14", true, "0b101", NK_INTEGER | NK_RADIX_2 | NK_SIZE_PLAIN, "", "c++14"},
-  {"STDC23", true, "0b101", NK_INTEGER | NK_RADIX_2 | NK_SIZE_PLAIN, "", nullptr},
-  {"FERINC17", false, "0b102", NK_INVALID, "3:invalid digit \"2\" in binary constant\n", "c17"},
-  {"FERINC17", false, "0b1.0", NK_INVALID, "3:invalid prefix \"0b\" for floating constant\n", "c17"},
-  {"CXX14", false, "1'000'000", INT10 | NK_SIZE_PLAIN, "", "c++14"},
-  {"CXX14", false, "0x'1", NK_INVALID, "3:digit separator after base indicator\n", "c++14"},
-  {"CXX14", false, "1'.0", NK_INVALID, "3:digit separator adjacent to decimal point\n", "c++14"},
+  {FERINC17, false, "0", INT10 | NK_SIZE_PLAIN, "", "c17"},
+  {FERINC17, false, "7", INT10 | NK_SIZE_PLAIN, "", "c17"},
+  {FERINC17, false, "08", NK_INVALID, "3:invalid digit \"8\" in octal constant\n", "c17"},
+  {FERINC17, false, "08.5", FLT10 | NK_NO_TYPE_SUFFIX, "", "c17"},
+  {FERINC17, false, "0x1f", NK_INTEGER | NK_RADIX_16 | NK_SIZE_PLAIN, "", "c17"},
+  {FERINC17, false, "0xp1", NK_INVALID, "3:invalid suffix \"xp1\" on integer constant\n", "c17"},
+  {CXX17, false, "0xp1", NK_UNSIGNED | NK_SIZE_LONGEST | NK_USER_SUFFIX | NK_INTEGER | NK_RADIX_8, "", nullptr},
+  {FERINC17, false, "0x1.8p3", FLT16 | NK_NO_TYPE_SUFFIX, "", "c17"},
+  {STDC17, true, "0x1.8p3", FLT16 | NK_NO_TYPE_SUFFIX, "", "c17"},
+  {CXX11, true, "0x1.8p3", FLT16 | NK_NO_TYPE_SUFFIX, "2:use of C++17 hexadecimal floating constant\n", nullptr},
+  {FERINC17, false, "0x1.8", NK_INVALID, "3:hexadecimal floating constants require an exponent\n", "c17"},
+  {FERINC17, false, "0x.p1", NK_INVALID, "3:no digits in hexadecimal floating constant\n", "c17"},
+  {FERINC17, false, "1e", NK_INVALID, "3:exponent has no digits\n", "c17"},
+  {FERINC17, false, "1e+", NK_INVALID, "3:exponent has no digits\n", "c17"},
+  {FERINC17, false, "1.2.3", NK_INVALID, "3:too many decimal points in number\n", "c17"},
+  {FERINC17, false, "1.5e-3f", FLT10 | NK_SIZE_PLAIN, "", "c17"},
+  {FERINC17, false, "1.5L", FLT10 | NK_SIZE_LONGEST, "", "c17"},
+  {FERINC17, false, "1.5fl", NK_INVALID, "3:invalid suffix \"fl\" on floating constant\n", "c17"},
+  {FERINC17, false, "1.0dd", FLT10 | NK_DECIMAL_FLOAT | NK_SIZE_LONG, "", nullptr},
+  {FERINC17, false, "1.0dD", NK_INVALID, "3:invalid suffix \"dD\" on floating constant\n", nullptr},
+  {STDC17, true, "1.0DF", FLT10 | NK_DECIMAL_FLOAT | NK_SIZE_PLAIN, "2:decimal float constants are a C23 feature\n", nullptr},
+  {FERINC17, false, "0x1p2df", NK_INVALID, "3:invalid suffix \"df\" with hexadecimal floating constant\n", nullptr},
+  {FERINC17, true, "1.0d", FLT10 | NK_SIZE_LONG, "2:suffix for double constant is a TOLVAR extension\n", nullptr},
+  {FERINC17, false, "1.0f16", FLT10 | NK_FLOAT_N | (16u << 24), "", nullptr},
+  {FERINC17, false, "1.0f32x", FLT10 | NK_FLOAT_NX | (32u << 24), "", nullptr},
+  {FERINC17, false, "1.0f128", FLT10 | NK_FLOAT_N | (128u << 24), "", nullptr},
+  {FERINC17, false, "1.0bf16", FLT10 | NK_BF16, "", nullptr},
+  {FERINC17, false, "1.0BF16", FLT10 | NK_BF16, "", nullptr},
+  {FERINC17, false, "1.0f96", NK_INVALID, "3:invalid suffix \"f96\" on floating constant\n", nullptr},
+  {FERINC17, false, "1.0f24", NK_INVALID, "3:invalid suffix \"f24\" on floating constant\n", nullptr},
+  {FERINC17, false, "1.0f16x", NK_INVALID, "3:invalid suffix \"f16x\" on floating constant\n", nullptr},
+  {FERINC17, false, "1.0f256", NK_INVALID, "3:invalid suffix \"f256\" on floating constant\n", nullptr},
+  {FERINC17, false, "1.0w", FLT10 | NK_SUFFIX_W, "", nullptr},
+  {FERINC17, false, "1.0fi", FLT10 | NK_SIZE_PLAIN | NK_IMAGINARY, "", "c17"},
+  {FERINC17, false, "1.5hk", FLT10 | NK_ACCUM | NK_SIZE_PLAIN, "", nullptr},
+  {FERINC17, true, "1ulr", FLT10 | NK_FRACT | NK_UNSIGNED | NK_SIZE_LONG, "2:fixed-point constants are a TOLVAR extension\n", nullptr},
+  {FERINC17, false, "017k", FLT10 | NK_ACCUM, "", nullptr},
+  {FERINC17, false, "1i", INT10 | NK_SIZE_PLAIN | NK_IMAGINARY, "", "c17"},
+  {FERINC17, true, "1i", INT10 | NK_SIZE_PLAIN | NK_IMAGINARY, "2:imaginary constants are a TOLVAR extension\n", nullptr},
+  {CXX14, false, "1i", NK_UNSIGNED | NK_SIZE_LONGEST | NK_USER_SUFFIX | INT10, "", nullptr},
+  {CXX14, false, "1.0if", NK_SIZE_LONGEST | NK_USER_SUFFIX | FLT10, "", nullptr},
+  {FERINCXX11, false, "1i", INT10 | NK_SIZE_PLAIN | NK_IMAGINARY, "", nullptr},
+  {FERINC17, false, "10u", INT10 | NK_SIZE_PLAIN | NK_UNSIGNED, "", "c17"},
+  {FERINC17, false, "10LLu", INT10 | NK_SIZE_LONGEST | NK_UNSIGNED, "", "c17"},
+  {FERINC17, false, "10uLL", INT10 | NK_SIZE_LONGEST | NK_UNSIGNED, "", "c17"},
+  {FERINC17, false, "1lL", NK_INVALID, "3:invalid suffix \"lL\" on integer constant\n", "c17"},
+  {FERINC17, false, "1lul", NK_INVALID, "3:invalid suffix \"lul\" on integer constant\n", "c17"},
+  {FERINC17, false, "1uu", NK_INVALID, "3:invalid suffix \"uu\" on integer constant\n", "c17"},
+  {FERINC17, false, "1lll", NK_INVALID, "3:invalid suffix \"lll\" on integer constant\n", "c17"},
+  {CXX23, false, "1uz", INT10 | NK_SIZE_PLAIN | NK_UNSIGNED | NK_SIZE_SUFFIX, "", "c++2b"},
+  {CXX23, false, "1Z", INT10 | NK_SIZE_PLAIN | NK_SIZE_SUFFIX, "", "c++2b"},
+  {CXX20, false, "1zu", INT10 | NK_SIZE_PLAIN | NK_UNSIGNED | NK_SIZE_SUFFIX, "0:use of C++23 'size_t' integer constant\n", nullptr},
+  {CXX20, false, "1z", INT10 | NK_SIZE_PLAIN | NK_SIZE_SUFFIX, "0:use of C++23 'make_signed_t<size_t>' integer constant\n", nullptr},
+  {FERINC17, false, "1z", NK_INVALID, "3:invalid suffix \"z\" on integer constant\n", "c17"},
+  {CXX23, false, "1zl", NK_UNSIGNED | NK_SIZE_LONGEST | NK_USER_SUFFIX | INT10, "", nullptr},
+  {FERINC23, false, "1wb", INT10 | NK_SIZE_PLAIN | NK_BIT_PRECISE, "", nullptr},
+  {FERINC23, false, "1uwb", INT10 | NK_SIZE_PLAIN | NK_BIT_PRECISE | NK_UNSIGNED, "", nullptr},
+  {STDC17, true, "1wb", INT10 | NK_SIZE_PLAIN | NK_BIT_PRECISE, "2:ISO C does not support literal 'wb' suffixes before C23\n", nullptr},
+  {FERINC17, false, "1wB", NK_INVALID, "3:invalid suffix \"wB\" on integer constant\n", nullptr},
+  {CXX23, false, "1wb", NK_UNSIGNED | NK_SIZE_LONGEST | NK_USER_SUFFIX | INT10, "", nullptr},
+  {FERINC17, false, "0b101", NK_INTEGER | NK_RADIX_2 | NK_SIZE_PLAIN, "", "c17"},
+  {STDC17, true, "0b101", NK_INTEGER | NK_RADIX_2 | NK_SIZE_PLAIN, "2:binary constants are a C23 feature or TOLVAR extension\n", nullptr},
+  {CXX11, true, "0b101", NK_INTEGER | NK_RADIX_2 | NK_SIZE_PLAIN, "2:binary constants are a C++14 feature or TOLVAR extension\n", nullptr},
+  {CXX14, true, "0b101", NK_INTEGER | NK_RADIX_2 | NK_SIZE_PLAIN, "", "c++14"},
+  {STDC23, true, "0b101", NK_INTEGER | NK_RADIX_2 | NK_SIZE_PLAIN, "", nullptr},
+  {FERINC17, false, "0b102", NK_INVALID, "3:invalid digit \"2\" in binary constant\n", "c17"},
+  {FERINC17, false, "0b1.0", NK_INVALID, "3:invalid prefix \"0b\" for floating constant\n", "c17"},
+  {CXX14, false, "1'000'000", INT10 | NK_SIZE_PLAIN, "", "c++14"},
+  {CXX14, false, "0x'1", NK_INVALID, "3:digit separator after base indicator\n", "c++14"},
+  {CXX14, false, "1'.0", NK_INVALID, "3:digit separator adjacent to decimal point\n", "c++14"},
   // clang 14 accepts a separator right after the point.
-  {"CXX14", false, "1.'0", NK_INVALID, "3:digit separator adjacent to decimal point\n", nullptr},
-  {"CXX14", false, "1'e5", NK_INVALID, "3:digit separator adjacent to exponent\n", "c++14"},
-  {"CXX14", false, "1e'5", NK_INVALID, "3:digit separator adjacent to exponent\n", "c++14"},
-  {"CXX14", false, "1'", NK_INVALID, "3:digit separator outside digit sequence\n", nullptr},
-  {"CXX14", false, "1e5'", NK_INVALID, "3:digit separator outside digit sequence\n", nullptr},
-  {"CXX14", false, "1e1'5", FLT10 | NK_NO_TYPE_SUFFIX, "", "c++14"},
-  {"FERINC89", true, "1LL", INT10 | NK_SIZE_LONGEST, "", nullptr},
-  {"CXX98", true, "0x1p1", FLT16 | NK_NO_TYPE_SUFFIX, "2:use of C++17 hexadecimal floating constant\n", nullptr},
+  {CXX14, false, "1.'0", NK_INVALID, "3:digit separator adjacent to decimal point\n", nullptr},
+  {CXX14, false, "1'e5", NK_INVALID, "3:digit separator adjacent to exponent\n", "c++14"},
+  {CXX14, false, "1e'5", NK_INVALID, "3:digit separator adjacent to exponent\n", "c++14"},
+  {CXX14, false, "1'", NK_INVALID, "3:digit separator outside digit sequence\n", nullptr},
+  {CXX14, false, "1e5'", NK_INVALID, "3:digit separator outside digit sequence\n", nullptr},
+  {CXX14, false, "1e1'5", FLT10 | NK_NO_TYPE_SUFFIX, "", "c++14"},
+  {FERINC89, true, "1LL", INT10 | NK_SIZE_LONGEST, "", nullptr},
+  {CXX98, true, "0x1p1", FLT16 | NK_NO_TYPE_SUFFIX, "2:use of C++17 hexadecimal floating constant\n", nullptr},
 };
 // clang-format on
 
 // Every case's classification and messages.
 TEST_F(literal_reader, ClassifyNumberCases) {
   for (const number_case &c : number_cases) {
-    SCOPED_TRACE(std::string(c.lang) + " " + c.text);
+    SCOPED_TRACE(std::to_string(c.lang) + " " + c.text);
     diagnostics().clear();
     set_lang(pfile.opts, c.lang);
     pfile.opts.pedantic_mode = c.pedantic;
@@ -203,7 +203,7 @@ const integer_case integer_cases[] = {
 // clang-format on
 
 TEST_F(literal_reader, InterpretIntegerCases) {
-  set_lang(pfile.opts, "CXX14");
+  set_lang(pfile.opts, CXX14);
   for (const integer_case &c : integer_cases) {
     SCOPED_TRACE(c.text);
     diagnostics().clear();
@@ -253,7 +253,7 @@ TEST_F(literal_reader, InterpretIntegerAgreesWithPython) {
       std::string(TOLVAR_PYTHON3) + " -c '" + program + "' <<'EOF'\n" + input + "EOF\n";
   FILE *p = popen(command.c_str(), "r");
   ASSERT_NE(p, nullptr);
-  set_lang(pfile.opts, "CXX14");
+  set_lang(pfile.opts, CXX14);
   for (const std::string &text : texts) {
     unsigned long long expect_value = 0;
     int expect_overflow = 0;
