@@ -179,8 +179,8 @@ bool cxx20_or_later(const cpp_options &opts) {
 // messages of a bad name given. False when an identifier must stop here.
 bool read_named_ucn(cpp_reader *pfile, const unsigned char *base,
                     const unsigned char *&str, const unsigned char *limit,
-                    int identifier_pos, cppchar_t *result, source_range *char_range,
-                    cpp_string_location_reader *loc_reader) {
+                    int identifier_pos, cppchar_t *result, bool *failed,
+                    source_range *char_range, cpp_string_location_reader *loc_reader) {
   const cpp_options &opts = pfile->opts;
   str++;
   extend_char_range(char_range, loc_reader);
@@ -204,6 +204,7 @@ bool read_named_ucn(cpp_reader *pfile, const unsigned char *base,
     cpp_error(pfile, LEVEL_ERROR, "'\\N{' not terminated with '}' after %.*s", shown,
               base);
     *result = 1;
+    *failed = true;
     return true;
   }
   size_t len = str - name;
@@ -217,6 +218,7 @@ bool read_named_ucn(cpp_reader *pfile, const unsigned char *base,
     }
     cpp_error(pfile, LEVEL_ERROR, "empty named universal character escape sequence");
     *result = 0x40;
+    *failed = true;
   } else {
     if ((strict || !identifier_pos) && !opts.delimited_escapes && opts.pedantic_mode)
       cpp_pedwarning(pfile, REASON_PEDANTIC,
@@ -296,8 +298,8 @@ bool _cpp_valid_ucn(cpp_reader *pfile, const unsigned char **pstr,
     if (str < limit && *str == '{' &&
         !(identifier_pos && opts.strict_iso && !opts.delimited_escapes)) {
       named = true;
-      if (!read_named_ucn(pfile, base, str, limit, identifier_pos, &result, char_range,
-                          loc_reader)) {
+      if (!read_named_ucn(pfile, base, str, limit, identifier_pos, &result, &failed,
+                          char_range, loc_reader)) {
         *cp = 0;
         return false;
       }
