@@ -11,7 +11,7 @@ Usage: gen_ucn_tables.py UCD_DIR ranges > ucn_ranges.inc
 """
 import sys
 
-# ORDER UCN FLAGS: ucn.cc reads these bits.
+# The bits of ucn_ranges.h.
 C99, N99, CXX, C11, N11, CXX23, NXX23 = 1, 2, 4, 8, 16, 32, 64
 CID, NFC, NKC, CTX = 128, 256, 512, 1024
 

@@ -110,14 +110,57 @@ const uchar *convert_ucn(cpp_reader *pfile, const uchar *from, const uchar *limi
   return from;
 }
 
+// The closing brace of a delimited numeric escape; false when the escape
+// gives no value (reported).
+bool close_delimited(cpp_reader *pfile, const uchar *&from, const uchar *limit,
+                     const uchar *base, bool digits_found, bool hex,
+                     source_range *char_range, cpp_string_location_reader *loc_reader) {
+  if (from == limit || *from != '}') {
+    int shown = static_cast<int>(from - base);
+    if (hex)
+      cpp_error(pfile, LEVEL_ERROR, "'\\x{' not terminated with '}' after %.*s", shown,
+                base);
+    else
+      cpp_error(pfile, LEVEL_ERROR, "'\\o{' not terminated with '}' after %.*s", shown,
+                base);
+    return false;
+  }
+  from++;
+  extend_char_range(char_range, loc_reader);
+  if (!digits_found) {
+    cpp_error(pfile, LEVEL_ERROR, "empty delimited escape sequence");
+    return false;
+  }
+  if (!pfile->opts.delimited_escapes && pfile->opts.pedantic_mode)
+    cpp_pedwarning(pfile, REASON_PEDANTIC,
+                   "delimited escape sequences are only valid in C++23");
+  return true;
+}
+
+// A numeric escape's value, cut to the unit's width with a warning when
+// bits were lost.
+void emit_cut_to_width(cpp_reader *pfile, cppchar_t n, bool overflow, bool hex,
+                       _cpp_strbuf *tbuf, const cset_converter &cvt,
+                       const escape_ranges &ranges) {
+  cppchar_t mask = width_to_mask(static_cast<size_t>(cvt.unit_bits));
+  if (overflow || n != (n & mask)) {
+    if (hex)
+      cpp_pedwarning(pfile, REASON_PEDANTIC, "hex escape sequence out of range");
+    else
+      cpp_pedwarning(pfile, REASON_PEDANTIC, "octal escape sequence out of range");
+    n &= mask;
+  }
+  size_t used = tbuf->used;
+  emit_numeric_escape(pfile, n, tbuf, cvt);
+  ranges.add(tbuf->used - used);
+}
+
 const uchar *convert_hex(cpp_reader *pfile, const uchar *from, const uchar *limit,
                          _cpp_strbuf *tbuf, const cset_converter &cvt,
                          source_range *char_range, cpp_string_location_reader *loc_reader,
                          const escape_ranges &ranges) {
   const cpp_options &opts = pfile->opts;
   const uchar *base = from - 1;
-  size_t width = static_cast<size_t>(cvt.unit_bits);
-  cppchar_t mask = width_to_mask(width);
   if (opts.warn_traditional_c)
     cpp_warning(pfile, REASON_TRADITIONAL,
                 "the meaning of '\\x' is different in traditional C");
@@ -143,31 +186,14 @@ const uchar *convert_hex(cpp_reader *pfile, const uchar *from, const uchar *limi
     digits_found = true;
   }
   if (delimited) {
-    if (from == limit || *from != '}') {
-      cpp_error(pfile, LEVEL_ERROR, "'\\x{' not terminated with '}' after %.*s",
-                static_cast<int>(from - base), base);
+    if (!close_delimited(pfile, from, limit, base, digits_found, true, char_range,
+                         loc_reader))
       return from;
-    }
-    from++;
-    extend_char_range(char_range, loc_reader);
-    if (!digits_found) {
-      cpp_error(pfile, LEVEL_ERROR, "empty delimited escape sequence");
-      return from;
-    }
-    if (!opts.delimited_escapes && opts.pedantic_mode)
-      cpp_pedwarning(pfile, REASON_PEDANTIC,
-                     "delimited escape sequences are only valid in C++23");
   } else if (!digits_found) {
     cpp_error(pfile, LEVEL_ERROR, "\\x used with no following hex digits");
     return from;
   }
-  if (overflow || n != (n & mask)) {
-    cpp_pedwarning(pfile, REASON_PEDANTIC, "hex escape sequence out of range");
-    n &= mask;
-  }
-  size_t used = tbuf->used;
-  emit_numeric_escape(pfile, n, tbuf, cvt);
-  ranges.add(tbuf->used - used);
+  emit_cut_to_width(pfile, n, overflow != 0, true, tbuf, cvt, ranges);
   return from;
 }
 
@@ -175,10 +201,7 @@ const uchar *convert_oct(cpp_reader *pfile, const uchar *from, const uchar *limi
                          _cpp_strbuf *tbuf, const cset_converter &cvt,
                          source_range *char_range, cpp_string_location_reader *loc_reader,
                          const escape_ranges &ranges) {
-  const cpp_options &opts = pfile->opts;
   const uchar *base = from - 1;
-  size_t width = static_cast<size_t>(cvt.unit_bits);
-  cppchar_t mask = width_to_mask(width);
   bool delimited = false;
   if (*from == 'o') {
     from++;
@@ -200,29 +223,10 @@ const uchar *convert_oct(cpp_reader *pfile, const uchar *from, const uchar *limi
     count++;
     extend_char_range(char_range, loc_reader);
   }
-  if (delimited) {
-    if (from == limit || *from != '}') {
-      cpp_error(pfile, LEVEL_ERROR, "'\\o{' not terminated with '}' after %.*s",
-                static_cast<int>(from - base), base);
-      return from;
-    }
-    from++;
-    extend_char_range(char_range, loc_reader);
-    if (!count) {
-      cpp_error(pfile, LEVEL_ERROR, "empty delimited escape sequence");
-      return from;
-    }
-    if (!opts.delimited_escapes && opts.pedantic_mode)
-      cpp_pedwarning(pfile, REASON_PEDANTIC,
-                     "delimited escape sequences are only valid in C++23");
-  }
-  if (overflow || n != (n & mask)) {
-    cpp_pedwarning(pfile, REASON_PEDANTIC, "octal escape sequence out of range");
-    n &= mask;
-  }
-  size_t used = tbuf->used;
-  emit_numeric_escape(pfile, n, tbuf, cvt);
-  ranges.add(tbuf->used - used);
+  if (delimited && !close_delimited(pfile, from, limit, base, count != 0, false,
+                                    char_range, loc_reader))
+    return from;
+  emit_cut_to_width(pfile, n, overflow != 0, false, tbuf, cvt, ranges);
   return from;
 }
 

@@ -9,36 +9,10 @@
 #include "preprocessor/cpp_reader.h"
 #include "preprocessor/string_locations.h"
 #include "preprocessor/ucn_names.h"
+#include "preprocessor/ucn_ranges.h"
 #include "support/safe_ctype.h"
 
 namespace {
-
-// ORDER UCN FLAGS: the generator writes these bits.
-enum : unsigned short {
-  UCN_C99 = 0x001,
-  UCN_N99 = 0x002,
-  UCN_CXX = 0x004,
-  UCN_C11 = 0x008,
-  UCN_N11 = 0x010,
-  UCN_CXX23 = 0x020,
-  UCN_NXX23 = 0x040,
-  UCN_CID = 0x080,
-  UCN_NFC = 0x100,
-  UCN_NKC = 0x200,
-  UCN_CTX = 0x400
-};
-
-struct ucnrange {
-  unsigned short flags;
-  unsigned char combine;
-  cppchar_t end;
-};
-
-struct composition_pair {
-  cppchar_t second;
-  cppchar_t first;
-  cppchar_t composite;
-};
 
 #include "preprocessor/ucn_ranges.inc"
 

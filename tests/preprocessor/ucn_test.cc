@@ -9,23 +9,13 @@
 
 #include "preprocessor/ucn.h"
 #include "preprocessor/ucn_names.h"
+#include "preprocessor/ucn_ranges.h"
 #include "tests/preprocessor/literal_reader.h"
 
 using namespace literal_test;
 
 namespace {
 
-// ORDER UCN FLAGS: the generated table's record.
-struct ucnrange {
-  unsigned short flags;
-  unsigned char combine;
-  cppchar_t end;
-};
-struct composition_pair {
-  cppchar_t second;
-  cppchar_t first;
-  cppchar_t composite;
-};
 #include "preprocessor/ucn_ranges.inc"
 
 struct ucn_case {
