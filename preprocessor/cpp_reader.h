@@ -146,6 +146,7 @@ struct cpp_options : lang_flags {
   bool canonical_system_paths;
   unsigned int include_depth_limit;
   unsigned char main_file_search; // 0 by name, 2 quote chain, 3 bracket chain
+
 };
 
 // The host's callbacks, all null at creation.
@@ -243,6 +244,9 @@ struct cpp_reader {
   location_t forced_token_location;
   // Macro expansion disabled for good (preprocessed input).
   int expansion_prevented;
+  // #if evaluation: nonzero inside an operand that is not evaluated, where
+  // its diagnostics stay silent.
+  int unevaluated_depth;
 };
 
 extern const lang_flags lang_defaults[ASM + 1];
