@@ -146,7 +146,6 @@ struct cpp_options : lang_flags {
   bool canonical_system_paths;
   unsigned int include_depth_limit;
   unsigned char main_file_search; // 0 by name, 2 quote chain, 3 bracket chain
-
 };
 
 // The host's callbacks, all null at creation.
