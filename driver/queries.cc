@@ -9,6 +9,7 @@
 #include "driver/config.h"
 #include "driver/driver.h"
 #include "driver/driver_options.h"
+#include "driver/multilib.h"
 #include "driver/search_prefixes.h"
 
 int driver::maybe_print_and_exit() const {
@@ -39,6 +40,23 @@ int driver::maybe_print_and_exit() const {
     char *found = find_a_program(name.c_str());
     printf("%s\n", found ? found : name.c_str());
     free(found);
+    return 0;
+  }
+  if (dopts.print_multi_lib) {
+    print_multilib_info();
+    return 0;
+  }
+  if (dopts.print_multi_directory) {
+    print_multi_directory();
+    return 0;
+  }
+  if (dopts.print_multiarch) {
+    print_multiarch();
+    return 0;
+  }
+  // -print-sysroot comes here, before -print-multi-os-directory.
+  if (dopts.print_multi_os_directory) {
+    print_multi_os_directory();
     return 0;
   }
   return 1;

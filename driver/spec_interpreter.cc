@@ -16,6 +16,7 @@
 #include "driver/driver_options.h"
 #include "driver/env_passing.h"
 #include "driver/inputs_link.h"
+#include "driver/multilib.h"
 #include "driver/personality.h"
 #include "driver/search_prefixes.h"
 #include "driver/spec_conditionals.h"
@@ -150,13 +151,13 @@ void include_fixed(const char *subdir) {
 }
 
 void include_options() {
-  if (prefixes.multilib_dir) {
+  if (multilibs.multilib_dir) {
     literal_word("-imultilib");
-    literal_word(prefixes.multilib_dir);
+    literal_word(multilibs.multilib_dir);
   }
-  if (prefixes.multiarch_dir) {
+  if (multilibs.multiarch_dir) {
     literal_word("-imultiarch");
-    literal_word(prefixes.multiarch_dir);
+    literal_word(multilibs.multiarch_dir);
   }
   if (prefixes.tolvar_exec_prefix) {
     literal_word("-iprefix");
@@ -174,12 +175,12 @@ void include_options() {
   const char *hdrs_spec = named_spec("sysroot_hdrs_suffix_spec", 24);
   if (hdrs_spec && *hdrs_spec) {
     std::string dir = "include-fixed/";
-    if (prefixes.multilib_dir)
-      dir += prefixes.multilib_dir;
+    if (multilibs.multilib_dir)
+      dir += multilibs.multilib_dir;
     include_fixed(dir.c_str());
   } else {
-    if (prefixes.multiarch_dir)
-      include_fixed((std::string("include-fixed/") + prefixes.multiarch_dir).c_str());
+    if (multilibs.multiarch_dir)
+      include_fixed((std::string("include-fixed/") + multilibs.multiarch_dir).c_str());
     include_fixed("include-fixed");
   }
 }
@@ -856,8 +857,8 @@ int do_spec_1(const char *spec, int inswitch, const char *soft_matched_part) {
 
       case 'M':
         obstack_grow(&word_obstack,
-                     prefixes.multilib_os_dir ? prefixes.multilib_os_dir : ".",
-                     strlen(prefixes.multilib_os_dir ? prefixes.multilib_os_dir : "."));
+                     multilibs.multilib_os_dir ? multilibs.multilib_os_dir : ".",
+                     strlen(multilibs.multilib_os_dir ? multilibs.multilib_os_dir : "."));
         break;
 
       case 'o':
