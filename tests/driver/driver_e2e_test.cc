@@ -353,3 +353,199 @@ TEST_F(EndToEnd, CopiedInstallationRunsItsOwnTools) {
 }
 
 } // namespace
+
+namespace {
+
+// Multilib strings from a -specs= file: the directory the switches select,
+// the list of multilibs, and the exclusions.
+TEST_F(EndToEnd, MultilibSelectionFromASpecsFile) {
+  std::string specs = dir.write("ml.specs", "*multilib:\n"
+                                            ". !static !pthread;\n"
+                                            "st:../lib-st:st-arch static;\n"
+                                            "pt pthread !static;\n"
+                                            "\n"
+                                            "*multilib_matches:\n"
+                                            "static static;pthread pthread;\n"
+                                            "\n"
+                                            "*multilib_exclusions:\n"
+                                            "static pthread;\n"
+                                            "\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      // clang-format off
+      {{"-print-multi-directory"}, ".\n"},
+      {{"-print-multi-os-directory"}, ".\n"},
+      {{"-print-multiarch"}, "\n"},
+      {{"-static", "-print-multi-directory"}, "st\n"},
+      {{"-static", "-print-multi-os-directory"}, "../lib-st\n"},
+      {{"-static", "-print-multiarch"}, "st-arch\n"},
+      {{"-pthread", "-print-multi-directory"}, "pt\n"},
+      {{"-pthread", "-print-multi-os-directory"}, "pt\n"},
+      // An exclusion holds: no multilib at all.
+      {{"-static", "-pthread", "-print-multi-directory"}, ".\n"},
+      {{"-print-multi-lib"}, ".;\nst;@static\npt;@pthread\n"},
+      // clang-format on
+  };
+  for (const Case &c : cases) {
+    std::vector<std::string> args = {"-specs=" + specs};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Result r = driver("tolvar", args);
+    EXPECT_EQ(r.exit_code(), 0) << r.err;
+    EXPECT_EQ(r.out, c.out) << testing::PrintToString(c.args);
+  }
+  // The built-in strings: one multilib, the default.
+  EXPECT_EQ(driver("tolvar", {"-print-multi-lib"}).out, ".;\n");
+  EXPECT_EQ(driver("tolvar", {"-print-multi-directory"}).out, ".\n");
+}
+
+TEST_F(EndToEnd, InvalidMultilibStringsAreFatal) {
+  struct Case {
+    std::string specs;
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {"*multilib:\nnoblank;\n\n",
+       {"-c", "a.c"},
+       "tolvar: fatal error: multilib select 'noblank;' '' is invalid\n"},
+      {"*multilib:\nnoblank;\n\n",
+       {"-print-multi-lib"},
+       "tolvar: fatal error: multilib select 'noblank;' '' is invalid\n"},
+      {"*multilib_exclusions:\nstatic\n\n",
+       {"-c", "a.c"},
+       "tolvar: fatal error: multilib exclusions 'static' is invalid\n"},
+      {"*multilib_matches:\nstatic;\n\n*multilib:\n. x;\n\n",
+       {"-c", "a.c"},
+       "tolvar: fatal error: multilib spec 'static;' is invalid\n"},
+  };
+  source("a.c", "");
+  for (const Case &c : cases) {
+    std::string specs = dir.write("bad.specs", c.specs);
+    std::vector<std::string> args = {"-specs=" + specs};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Result r = driver("tolvar", args);
+    EXPECT_EQ(r.exit_code(), 1) << c.specs;
+    EXPECT_EQ(r.err, c.err + "compilation terminated.\n");
+    EXPECT_TRUE(runs().empty());
+  }
+}
+
+// A user's specs file comes after the built-in specs: its definitions win
+// and its self spec is applied last; what it mentions is accepted.
+TEST_F(EndToEnd, UserSpecsFileOverridesAndAddsSelfSpecs) {
+  std::string specs = dir.write("user.specs", "*self_spec:\n"
+                                              "-DFROM_SELF %{fmine:-DMINE}\n"
+                                              "\n"
+                                              "*cpp:\n"
+                                              "-DUSER_CPP\n"
+                                              "\n");
+  source("a.c", "");
+  Result r = driver("tolvar", {"-specs=" + specs, "-fmine", "-###", "-c", "a.c"});
+  EXPECT_EQ(r.exit_code(), 0) << r.err;
+  std::vector<std::vector<std::string>> commands = shell_words(r.err, dir);
+  ASSERT_FALSE(commands.empty());
+  std::string cc;
+  for (const std::string &w : commands[0])
+    cc += w + " ";
+  for (const char *words : {" -DUSER_CPP ", " -D FROM_SELF ", " -D MINE "})
+    EXPECT_NE(cc.find(words), std::string::npos) << words << "\n" << r.err;
+  EXPECT_EQ(cc.find("-D__DYNAMIC__"), std::string::npos);
+  // Without the file, -fmine is unknown.
+  r = driver("tolvar", {"-fmine", "-###", "-c", "a.c"});
+  EXPECT_EQ(r.exit_code(), 1);
+}
+
+TEST_F(EndToEnd, InputChecksBeforeAnythingRuns) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string err;
+  } cases[] = {
+      {{}, 1, "tolvar: fatal error: no input files\ncompilation terminated.\n"},
+      {{"-c", "-o", "x.o", "a.c", "b.c"},
+       1,
+       "tolvar: fatal error: cannot specify '-o' with '-c', '-S' or '-E' with multiple "
+       "files\ncompilation terminated.\n"},
+      // Its own -x gives the second input another compiler: still two outputs
+      // for the one -o file.
+      {{"-c", "-o", "x.o", "-x", "c", "a.c", "-x", "assembler", "b.s"},
+       1,
+       "tolvar: fatal error: cannot specify '-o' with '-c', '-S' or '-E' with multiple "
+       "files\ncompilation terminated.\n"},
+      {{"x.m"},
+       1,
+       "tolvar: error: x.m: Objective-C compiler not installed on this system\n"},
+  };
+  source("a.c", "");
+  source("b.c", "");
+  source("b.s", "");
+  source("x.m", "");
+  for (const Case &c : cases) {
+    Result r = driver("tolvar", c.args);
+    EXPECT_EQ(r.exit_code(), c.code) << testing::PrintToString(c.args);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_TRUE(runs().empty());
+  }
+  Result r = driver("tolvar", {"-c", "-o", "x.o", "a.c"});
+  EXPECT_EQ(r.exit_code(), 0) << r.err;
+  EXPECT_EQ(tools_of(runs()), (Tools{"brask", "as"}));
+}
+
+TEST_F(EndToEnd, LinkerInputsUnusedWithoutALink) {
+  source("x.o", "");
+  Result r = driver("tolvar", {"-c", "x.o"});
+  EXPECT_EQ(r.exit_code(), 0);
+  EXPECT_EQ(r.err, "tolvar: warning: x.o: linker input file unused because linking not "
+                   "done\n");
+  r = driver("tolvar", {"-c", "gone.o"});
+  EXPECT_EQ(r.exit_code(), 1);
+  EXPECT_EQ(r.err,
+            "tolvar: warning: gone.o: linker input file unused because linking not "
+            "done\ntolvar: error: gone.o: linker input file not found: No such file "
+            "or directory\n");
+  EXPECT_TRUE(runs().empty());
+}
+
+TEST_F(EndToEnd, TargetHelpBannerComesBeforeTheLink) {
+  source("a.c", "");
+  Result r = driver("tolvar", {"--target-help", "a.c"});
+  EXPECT_EQ(r.exit_code(), 0) << r.err;
+  EXPECT_NE(r.out.find("\nLinker options\n==============\n\nUse \"-Wl,OPTION\" to pass "
+                       "\"OPTION\" to the linker.\n\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(tools_of(runs()).back(), "gathrin");
+}
+
+TEST_F(EndToEnd, CompareDebugRunsTwiceAndComparesTheDumps) {
+  source("a.c", "int a;\n");
+  Result r = driver("tolvar", {"-fcompare-debug", "-c", "a.c"});
+  EXPECT_EQ(r.exit_code(), 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  std::vector<StandinRun> ran = runs();
+  ASSERT_EQ(tools_of(ran), (Tools{"brask", "as", "brask"}));
+  auto has = [](const StandinRun &run, const std::string &word) {
+    return std::find(run.argv.begin(), run.argv.end(), word) != run.argv.end();
+  };
+  // Only the second compilation gets what the second run adds.
+  EXPECT_FALSE(has(ran[0], "-fcompare-debug-second"));
+  EXPECT_TRUE(has(ran[2], "-fcompare-debug-second"));
+  EXPECT_TRUE(has(ran[2], "-gtoggle"));
+
+  r = driver("tolvar", {"-v", "-fcompare-debug", "-c", "a.c"});
+  EXPECT_NE(r.err.find("tolvar: note: recompiling with '-fcompare-debug'\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("tolvar: note: comparing final insns dumps\n"), std::string::npos);
+  runs();
+
+  source("a.c", "standin: dump-differs\n");
+  r = driver("tolvar", {"-fcompare-debug", "-c", "a.c"});
+  EXPECT_EQ(r.exit_code(), 1);
+  EXPECT_EQ(r.err, "tolvar: error: a.c: '-fcompare-debug' failure (length)\n");
+  EXPECT_FALSE(fs::exists(work("a.o")));
+  runs();
+}
+
+} // namespace
