@@ -13,6 +13,7 @@
 //   standin: wait FILE       create FILE.running, then wait until FILE exists
 //   standin: dump-differs    the second -fcompare-debug run dumps other text
 //   standin: fail-after-output N   write the outputs, then exit with N
+//   standin: busy MS         use MS milliseconds of processor time first
 // Only the program that reads the source itself obeys: its outputs carry no
 // such line.
 #include <cerrno>
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -123,6 +125,10 @@ void obey(const std::string &text, bool second_run, bool *dump_differs, int *sta
       struct stat st;
       for (int i = 0; i < 600 && stat(arg.c_str(), &st) != 0; i++)
         usleep(50000);
+    } else if (word == "busy") {
+      clock_t until = clock() + (clock_t)(atol(arg.c_str()) * (CLOCKS_PER_SEC / 1000));
+      for (volatile unsigned spin = 0; clock() < until; spin++) {
+      }
     } else if (word == "fail-after-output") {
       *status = atoi(arg.c_str());
     } else if (word == "dump-differs") {

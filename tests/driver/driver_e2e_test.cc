@@ -295,8 +295,7 @@ TEST_F(EndToEnd, OutputNamesAreWrittenToTheRecordFile) {
 
 TEST_F(EndToEnd, TimeFileLinesGiveTimesAndTheCommand) {
   // Enough work in the stand-in to be measured.
-  std::string big(16 << 20, 'x');
-  source("a.c", big);
+  source("a.c", "standin: busy 30\n");
   std::string times = dir.at("times");
   Result r = driver("tolvar", {"-time=" + times, "-c", "a.c", "-DV=\"1 2\""});
   EXPECT_EQ(r.exit_code(), 0) << r.err;
