@@ -626,6 +626,11 @@ const char *handle_spec_function(const char *p, bool *retval_nonnull,
   if (do_spec_2(args.c_str(), soft_matched_part) < 0)
     fatal_error(NO_LOCATION, "error in arguments to spec function %qs", name.c_str());
   const char *funcval = sf->func(static_cast<int>(s.argbuf.length()), s.argbuf.address());
+  // A function's text lives for the run: some return their arguments or
+  // constants, so none is freed, but each stays reachable.
+  static vec<const char *> results;
+  if (funcval)
+    results.safe_push(funcval);
 
   s.argbuf.release();
   s.at_file_argbuf.release();

@@ -196,7 +196,11 @@ void driver::set_up_specs() const {
   if (dopts.compare_debug)
     set_up_compare_debug_switches();
 
-  if (prefixes.tolvar_exec_prefix)
+  // The plain prefix may be the environment's own text, so it is kept
+  // rather than freed.
+  static const char *plain_exec_prefix;
+  plain_exec_prefix = prefixes.tolvar_exec_prefix;
+  if (plain_exec_prefix)
     prefixes.tolvar_exec_prefix = concat(prefixes.tolvar_exec_prefix, configured_target,
                                          "/", cmdline.compiler_version, "/", nullptr);
 
