@@ -337,6 +337,16 @@ TEST_F(EndToEnd, CxxDriverUsesTheCxxCompilerAndLibrary) {
   EXPECT_EQ(fs::path(commands[1][0]).filename(), "as");
 }
 
+// The install step puts the two libraries beside the system.
+TEST_F(EndToEnd, LibrariesBesideTheSystem) {
+  for (const char *lib : {"libpkgconf.so.3", "libpcre2-8.so.0"}) {
+    std::string text = read_file(install + "/lib/" + lib);
+    EXPECT_EQ(text.substr(0, 4), "\x7f"
+                                 "ELF")
+        << lib;
+  }
+}
+
 // A copy of the installation finds its own tools, not the original's.
 TEST_F(EndToEnd, CopiedInstallationRunsItsOwnTools) {
   std::string copy = dir.at("copy");
