@@ -29,35 +29,6 @@ struct select_entry {
   std::vector<word> options;
 };
 
-// Reads the entry at P (past any newlines) into E; the position after its
-// ';', or null when the entry runs into the end or has no blank.
-const char *read_select_entry(const char *p, select_entry &e) {
-  e.options.clear();
-  const char *start = p;
-  while (*p != ' ') {
-    if (!*p)
-      return nullptr;
-    p++;
-  }
-  e.path = {start, (int)(p - start)};
-  p++;
-  while (*p != ';') {
-    if (!*p)
-      return nullptr;
-    const char *arg = p;
-    while (*p != ' ' && *p != ';') {
-      if (!*p)
-        return nullptr;
-      p++;
-    }
-    if (p > arg)
-      e.options.push_back({arg, (int)(p - arg)});
-    if (*p == ' ')
-      p++;
-  }
-  return p + 1;
-}
-
 // Reads the ';'-terminated rule at P into WORDS; the position after the
 // ';', or null when the rule runs into the end.
 const char *read_rule(const char *p, std::vector<word> &words) {
@@ -77,6 +48,19 @@ const char *read_rule(const char *p, std::vector<word> &words) {
       p++;
   }
   return p + 1;
+}
+
+// Reads the entry at P (past any newlines) into E; the position after its
+// ';', or null when the entry runs into the end or has no blank.
+const char *read_select_entry(const char *p, select_entry &e) {
+  const char *start = p;
+  while (*p != ' ') {
+    if (!*p)
+      return nullptr;
+    p++;
+  }
+  e.path = {start, (int)(p - start)};
+  return read_rule(p + 1, e.options);
 }
 
 bool negated(const word &w) { return w.p[0] == '!'; }

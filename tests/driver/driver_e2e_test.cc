@@ -64,18 +64,9 @@ struct EndToEnd : testing::Test {
     fs::create_directories(dir.at("log"));
     fs::create_directories(dir.at("tmp"));
     fs::create_directories(dir.at("work"));
-    env = {{"PATH", dir.at("loud")},
-           {"STANDIN_RECORDS", dir.at("log")},
-           {"TMPDIR", dir.at("tmp")},
-           {"COMPILER_PATH", ""},
-           {"LIBRARY_PATH", ""},
-           {"LPATH", ""},
-           {"TOLVAR_EXEC_PREFIX", ""},
-           {"TOLVAR_COMPARE_DEBUG", ""},
-           {"TOLVAR_ROOT", ""},
-           {"MERROW_ROOT", ""},
-           {"_TOLVAR_WRITE_OUTFILES", ""},
-           {"MAKEFLAGS", ""}};
+    env = driver_env(dir.at("loud"));
+    env["STANDIN_RECORDS"] = dir.at("log");
+    env["TMPDIR"] = dir.at("tmp");
   }
 
   // Every run leaves the temporary directory empty.

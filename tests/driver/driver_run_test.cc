@@ -38,15 +38,8 @@ struct DriverRun : testing::Test {
     fs::create_directories(dir.at("siblings"));
     for (const char *name : {"brask", "as", "gathrin"})
       fs::create_symlink(STANDIN_PATH, dir.at("siblings/") + name);
-    env = {{"PATH", dir.at("loud")},
-           {"STANDIN_LOG", dir.at("standin.log")},
-           {"COMPILER_PATH", ""},
-           {"LIBRARY_PATH", ""},
-           {"LPATH", ""},
-           {"TOLVAR_EXEC_PREFIX", ""},
-           {"TOLVAR_COMPARE_DEBUG", ""},
-           {"TOLVAR_ROOT", ""},
-           {"MERROW_ROOT", ""}};
+    env = driver_env(dir.at("loud"));
+    env["STANDIN_LOG"] = dir.at("standin.log");
   }
 
   Result driver(const std::string &program, const std::vector<std::string> &args) {
