@@ -395,6 +395,25 @@ TEST_F(EndToEnd, MultilibSelectionFromASpecsFile) {
     EXPECT_EQ(r.exit_code(), 0) << r.err;
     EXPECT_EQ(r.out, c.out) << testing::PrintToString(c.args);
   }
+  // A default multilib word holds without its switch, and the entry made
+  // of default words alone is not listed.
+  std::string defaults = dir.write("defaults.specs", "*multilib:\n"
+                                                     "st static;\n"
+                                                     "sh shared;\n"
+                                                     "\n"
+                                                     "*multilib_matches:\n"
+                                                     "static static;shared shared;\n"
+                                                     "\n"
+                                                     "*multilib_defaults:\n"
+                                                     "static\n"
+                                                     "\n"
+                                                     "*multilib_options:\n"
+                                                     "static/shared\n"
+                                                     "\n");
+  EXPECT_EQ(driver("tolvar", {"-specs=" + defaults, "-print-multi-directory"}).out,
+            "st\n");
+  EXPECT_EQ(driver("tolvar", {"-specs=" + defaults, "-print-multi-lib"}).out,
+            "sh;@shared\n");
   // The built-in strings: one multilib, the default.
   EXPECT_EQ(driver("tolvar", {"-print-multi-lib"}).out, ".;\n");
   EXPECT_EQ(driver("tolvar", {"-print-multi-directory"}).out, ".\n");
