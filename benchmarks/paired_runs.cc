@@ -2,7 +2,8 @@
 // the same moments of a noisy machine, and prints the medians of their wall
 // times and of the per-pair ratios B/A.
 // Usage: paired_runs PAIRS A-PROGRAM A-ARGS... -- B-PROGRAM B-ARGS...
-// Standard output of both goes to /dev/null; a failing run stops it.
+// Standard output and error of both go to /dev/null (a -### echo is not
+// what is measured); a failing run stops it.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -23,6 +24,7 @@ double run_ms(char *const *argv) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   auto start = std::chrono::steady_clock::now();
   pid_t pid;
   int ret = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);

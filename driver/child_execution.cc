@@ -186,6 +186,10 @@ int execute() {
   for (size_t i = 0; i < commands.size(); i++) {
     command &c = commands[i];
     c.prog = c.argv[0];
+    // A specs file can write "a | | b" or a "|" at either end: a stage
+    // without a program, which nothing could run.
+    if (!c.prog)
+      fatal_error(NO_LOCATION, "empty command in a pipeline");
     if (c.prog && (i > 0 || !dopts.wrapper_string) &&
         (c.full_path = find_a_program(c.prog)))
       c.argv[0] = c.full_path;
@@ -290,6 +294,14 @@ void delete_temp_files() {
 void delete_failure_queue() {
   for (temp_file_entry *t = failure_delete_queue; t; t = t->next)
     delete_if_ordinary(t->name);
+}
+
+void clear_failure_queue() {
+  while (temp_file_entry *t = failure_delete_queue) {
+    failure_delete_queue = t->next;
+    free(t->name);
+    delete t;
+  }
 }
 
 // Only stat and unlink: the handler may interrupt anything, so it neither

@@ -23,6 +23,8 @@ void record_temp_file(const char *name, int always_delete, int fail_delete);
 void delete_if_ordinary(const char *name);
 void delete_temp_files();
 void delete_failure_queue();
+// Forgets the failure queue; its files stay.
+void clear_failure_queue();
 void fatal_signal(int signum);
 
 #endif

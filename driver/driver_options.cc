@@ -147,6 +147,7 @@ bool driver_handle_option(tolvar_options *opts, tolvar_options *opts_set,
 
   case OPT__target_help:
     dopts.print_subprocess_help = 1;
+    dopts.target_help = true;
     add_assembler_option("--target-help", 13);
     add_linker_option("--target-help", 13);
     break;

@@ -26,6 +26,7 @@ struct driver_options_record {
   int print_help_list = 0;
   int print_subprocess_help = 0;
   int print_version = 0;
+  bool target_help = false; // --target-help
   int have_E = 0;
   int compare_debug = 0;
   const char *compare_debug_opt = nullptr;

@@ -109,7 +109,12 @@ void set_collect_tolvar_options() {
     text += "'-dumpdir' ";
     append_quoted_word(text, dumps.dumpdir);
   }
-  xputenv(xstrdup(text.c_str()));
+  // The environment now holds the new text; the one it replaced can go.
+  static char *previous;
+  char *exported = xstrdup(text.c_str());
+  xputenv(exported);
+  free(previous);
+  previous = exported;
 }
 
 // Quotes are escaped here as in COLLECT_TOLVAR_OPTIONS: unescaped, a quote

@@ -153,7 +153,8 @@ def generate(tables, outdir):
     builtin = {s[0]: s[2] for s in tables["spec"]}
     cc = ["// Generated from driver/builtin_specs.def; do not edit.",
           '#include "driver/builtin_specs.h"', "",
-          '#include "driver/command_line.h"', '#include "driver/spec_tables.h"', ""]
+          '#include "driver/command_line.h"', '#include "driver/multilib.h"',
+          '#include "driver/spec_tables.h"', ""]
     cc += [f"const char *{s[1]} = {c_string(s[2])};" for s in own]
     cc += [f"const char *link_command_spec = {c_string(tables['link'][0])};", "",
            "spec_entry static_specs[n_static_specs] = {"]

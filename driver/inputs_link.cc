@@ -1,12 +1,31 @@
-// Input files, per-file compilation and the link step. Stub: only the
-// checks that end the run before anything would be compiled are here; the
-// compiler table, the spec runs and the link come with their own stage.
-#include <cstdlib>
+// Input files: a compiler row for each, one compilation per input (with the
+// compare-debug second run), and the link step or the warnings about
+// linker inputs left unused.
+#include "driver/inputs_link.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "diagnostics/diagnostic.h"
 #include "diagnostics/diagnostic_core.h"
+#include "driver/builtin_specs.h"
+#include "driver/child_execution.h"
 #include "driver/command_line.h"
 #include "driver/driver.h"
-#include "driver/inputs_link.h"
+#include "driver/driver_options.h"
+#include "driver/env_passing.h"
+#include "driver/personality.h"
+#include "driver/search_prefixes.h"
+#include "driver/spec_interpreter.h"
+#include "driver/spec_tables.h"
+#include "options/option_state.h"
+#include "support/alloc.h"
+#include "support/fancy_abort.h"
 
 inputs_record inputs;
 
@@ -15,10 +34,257 @@ bool driver::prepare_infiles() {
     fatal_error(NO_LOCATION, "no input files");
   if (seen_error())
     return true;
-  linker_input_flags = (char *)calloc(cmdline.n_infiles, 1);
+
+  int n_slots = cmdline.n_infiles + lang_specific_extra_outfiles;
+  inputs.outfiles = (const char **)xcalloc(n_slots ? n_slots : 1, sizeof(const char *));
+  linker_input_flags = (char *)xcalloc(cmdline.n_infiles ? cmdline.n_infiles : 1, 1);
+  inputs.combine_inputs = cmdline.have_o || dopts.wpa;
+
+  // Every input that gets a compiler row is counted, also one whose own -x
+  // picked another row: each would write the one -o file.
+  int n_compiled = 0;
+  compiler *&current = spec_state.input_file_compiler;
+  current = nullptr;
+  for (int i = 0; i < cmdline.n_infiles; i++) {
+    infile &in = cmdline.infiles[i];
+    compiler *c = lookup_compiler(in.file_name, strlen(in.file_name), in.language);
+    if (c && !c->combinable)
+      inputs.combine_inputs = false;
+    if (c) {
+      in.compiler_row = c;
+      n_compiled++;
+      if (!(current && c != current && in.language && in.language[0] != '*'))
+        current = c;
+    } else {
+      linker_input_flags[i] = 1;
+      in.compiler_row = nullptr;
+    }
+    in.compiled = false;
+  }
+
+  if (!inputs.combine_inputs && cmdline.have_c && cmdline.have_o && n_compiled > 1)
+    fatal_error(
+        NO_LOCATION,
+        "cannot specify %<-o%> with %<-c%>, %<-S%> or %<-E%> with multiple files");
   return false;
 }
 
-void driver::do_spec_on_infiles() const {}
+// Reads the whole of a compare-debug dump through stdio, for when it cannot
+// be mapped.
+static bool read_dump(const char *name, const char *file, std::string &text) {
+  FILE *f = fopen(file, "r");
+  if (!f) {
+    error("%s: could not open compare-debug file %s", name, file);
+    return false;
+  }
+  int c;
+  while ((c = fgetc(f)) != EOF)
+    text += (char)c;
+  fclose(f);
+  return true;
+}
 
-void driver::maybe_run_linker(const char *argv0) const { (void)argv0; }
+bool compare_files(const char *name, char *cmpfile[2]) {
+  struct stat st[2];
+  for (int i = 0; i < 2; i++)
+    if (stat(cmpfile[i], &st[i]) != 0 || !S_ISREG(st[i].st_mode)) {
+      error("%s: could not determine length of compare-debug file %s", name, cmpfile[i]);
+      return false;
+    }
+  if (st[0].st_size != st[1].st_size) {
+    error("%s: %<-fcompare-debug%> failure (length)", name);
+    return false;
+  }
+  size_t length = (size_t)st[0].st_size;
+
+  int fd[2] = {-1, -1};
+  void *map[2] = {MAP_FAILED, MAP_FAILED};
+  bool opened = true;
+  for (int i = 0; i < 2 && opened; i++) {
+    fd[i] = open(cmpfile[i], O_RDONLY);
+    if (fd[i] < 0) {
+      error("%s: could not open compare-debug file %s", name, cmpfile[i]);
+      opened = false;
+    } else if (length) {
+      map[i] = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd[i], 0);
+    }
+  }
+  bool equal = false, compared = false;
+  if (opened && (length == 0 || (map[0] != MAP_FAILED && map[1] != MAP_FAILED))) {
+    equal = length == 0 || memcmp(map[0], map[1], length) == 0;
+    compared = true;
+  }
+  for (int i = 0; i < 2; i++) {
+    if (map[i] != MAP_FAILED)
+      munmap(map[i], length);
+    if (fd[i] >= 0)
+      close(fd[i]);
+  }
+  if (!opened)
+    return false;
+  if (!compared) {
+    std::string text[2];
+    if (!read_dump(name, cmpfile[0], text[0]) || !read_dump(name, cmpfile[1], text[1]))
+      return false;
+    equal = text[0] == text[1];
+  }
+  if (!equal)
+    error("%s: %<-fcompare-debug%> failure", name);
+  return equal;
+}
+
+static void forget_debug_check_files() {
+  for (char *&name : inputs.debug_check_temp_file) {
+    free(name);
+    name = nullptr;
+  }
+}
+
+static void use_debug_check_switches(int which) {
+  cmdline.switches = inputs.switches_debug_check[which];
+  cmdline.n_switches = inputs.n_switches_debug_check[which];
+  cmdline.n_switches_alloc = inputs.n_switches_alloc_debug_check[which];
+}
+
+// The second compilation of -fcompare-debug and the comparison of the two
+// dumps; false when the input failed.
+static bool compare_debug_run(const char *name, compiler *c) {
+  if (global_options.opt_v)
+    inform(NO_LOCATION, "recompiling with %<-fcompare-debug%>");
+  dopts.compare_debug = -dopts.compare_debug;
+  use_debug_check_switches(1);
+  int value = do_spec(c->spec);
+  dopts.compare_debug = -dopts.compare_debug;
+  use_debug_check_switches(0);
+  if (value < 0) {
+    error("during %<-fcompare-debug%> recompilation");
+    return false;
+  }
+  tolvar_assert(
+      inputs.debug_check_temp_file[0] && inputs.debug_check_temp_file[1] &&
+      strcmp(inputs.debug_check_temp_file[0], inputs.debug_check_temp_file[1]) != 0);
+  if (global_options.opt_v)
+    inform(NO_LOCATION, "comparing final insns dumps");
+  bool same = compare_files(name, inputs.debug_check_temp_file);
+  forget_debug_check_files();
+  return same;
+}
+
+void driver::do_spec_on_infiles() const {
+  for (int i = 0; i < cmdline.n_infiles; i++) {
+    infile &in = cmdline.infiles[i];
+    spec_state.input_file_number = i;
+    set_input(in.file_name);
+    if (in.compiled)
+      continue;
+    inputs.outfiles[i] = in.file_name;
+    compiler *c = lookup_compiler(in.file_name, strlen(in.file_name), in.language);
+    spec_state.input_file_compiler = c;
+
+    bool failed = false;
+    if (!c) {
+      linker_input_flags[i] = 1;
+    } else if (c->spec[0] == '#') {
+      error("%s: %s compiler not installed on this system", in.file_name, c->spec + 1);
+      failed = true;
+    } else {
+      if (dopts.compare_debug)
+        forget_debug_check_files();
+      int value = do_spec(c->spec);
+      in.compiled = true;
+      if (value < 0)
+        failed = true;
+      else if (dopts.compare_debug && inputs.debug_check_temp_file[0])
+        failed = !compare_debug_run(in.file_name, c);
+    }
+    if (failed) {
+      delete_failure_queue();
+      global_dc->kind_counts[DIAG_ERROR]++;
+    }
+    clear_failure_queue();
+  }
+
+  // The link spec takes its base name from the first compiled input.
+  for (int i = 0; i < cmdline.n_infiles; i++) {
+    const infile &in = cmdline.infiles[i];
+    if (in.compiler_row || (in.language && in.language[0] != '*')) {
+      set_input(in.file_name);
+      break;
+    }
+  }
+  if (seen_error())
+    return;
+  spec_state.input_file_number = cmdline.n_infiles;
+  if (lang_specific_pre_link())
+    global_dc->kind_counts[DIAG_ERROR]++;
+}
+
+// The dump prefix of the link step: OUTBASE followed by '.'.
+static void set_link_dumpdir() {
+  if (dumps.outbase && *dumps.outbase) {
+    const char *dir = dumps.dumpdir ? dumps.dumpdir : "";
+    char *joined = (char *)xmalloc(strlen(dir) + strlen(dumps.outbase) + 2);
+    sprintf(joined, "%s%s.", dir, dumps.outbase);
+    free(dumps.dumpdir);
+    dumps.dumpdir = joined;
+    dumps.dumpdir_length = strlen(joined) - 1;
+    dumps.dumpdir_trailing_dash_added = true;
+  } else if (dumps.dumpdir_trailing_dash_added) {
+    size_t len = strlen(dumps.dumpdir);
+    tolvar_assert(len > 0 && dumps.dumpdir[len - 1] == '-');
+    dumps.dumpdir[len - 1] = '.';
+    dumps.dumpdir_length--;
+  }
+  free(dumps.outbase);
+  dumps.outbase = nullptr;
+  dumps.outbase_length = 0;
+  spec_state.input_basename = nullptr;
+  spec_state.basename_length = 0;
+  spec_state.suffixed_basename_length = 0;
+}
+
+void driver::maybe_run_linker(const char *argv0) const {
+  int num_linker_inputs = 0;
+  for (int i = 0; i < cmdline.n_infiles; i++)
+    if (linker_input_flags[i] || inputs.outfiles[i])
+      num_linker_inputs++;
+
+  set_link_dumpdir();
+
+  if (num_linker_inputs > 0 && !seen_error() && dopts.print_subprocess_help < 2) {
+    int executions_before = execution_count;
+    detect_jobserver();
+    if (!cmdline.have_c) {
+      if (strcmp(linker_name_spec, "gathrin") == 0) {
+        char *found = find_a_program("gathrin");
+        if (!found)
+          linker_name_spec = "ld";
+        free(found);
+      }
+      lto_tolvar_spec = argv0;
+    }
+    putenv_from_prefixes(&prefixes.exec_prefixes, "COMPILER_PATH", false);
+    putenv_from_prefixes(&prefixes.startfile_prefixes, "LIBRARY_PATH", true);
+    if (dopts.target_help) {
+      printf("%s\n", "\nLinker options\n==============\n");
+      printf("%s\n", "Use \"-Wl,OPTION\" to pass \"OPTION\" to the linker.\n");
+      fflush(stdout);
+    }
+    if (do_spec(link_command_spec) < 0)
+      global_dc->kind_counts[DIAG_ERROR] = 1;
+    if (execution_count != executions_before)
+      return;
+  }
+
+  if (seen_error())
+    return;
+  for (int i = 0; i < cmdline.n_infiles; i++) {
+    const infile &in = cmdline.infiles[i];
+    if (!linker_input_flags[i] || (in.language && in.language[0] == '*'))
+      continue;
+    warning(0, "%s: linker input file unused because linking not done",
+            inputs.outfiles[i]);
+    if (access(inputs.outfiles[i], F_OK) < 0)
+      error("%s: linker input file not found: %m", inputs.outfiles[i]);
+  }
+}

@@ -13,6 +13,7 @@
 #include "driver/config.h"
 #include "driver/driver.h"
 #include "driver/driver_options.h"
+#include "driver/multilib.h"
 #include "driver/search_prefixes.h"
 #include "driver/spec_tables.h"
 #include "options/option_state.h"
@@ -127,8 +128,7 @@ void print_configuration(FILE *f) {
   fnotice(f, "tolvar version %s %s\n", configured_version, "(TOLVAR) ");
 }
 
-// The first query asked is answered, in this order; the multilib ones are
-// answered where their comments stand.
+// The first query asked is answered, in this order.
 int driver::maybe_print_and_exit() const {
   if (dopts.print_search_dirs) {
     if (prefixes.tolvar_exec_prefix)
@@ -159,9 +159,18 @@ int driver::maybe_print_and_exit() const {
     free(found);
     return 0;
   }
-  // -print-multi-lib goes here.
-  // -print-multi-directory goes here.
-  // -print-multiarch goes here.
+  if (dopts.print_multi_lib) {
+    print_multilib_info();
+    return 0;
+  }
+  if (dopts.print_multi_directory) {
+    print_multi_directory();
+    return 0;
+  }
+  if (dopts.print_multiarch) {
+    print_multiarch();
+    return 0;
+  }
   if (dopts.print_sysroot) {
     if (prefixes.target_system_root) {
       if (prefixes.target_sysroot_suffix)
@@ -171,7 +180,10 @@ int driver::maybe_print_and_exit() const {
     }
     return 0;
   }
-  // -print-multi-os-directory goes here.
+  if (dopts.print_multi_os_directory) {
+    print_multi_os_directory();
+    return 0;
+  }
   if (dopts.print_sysroot_headers_suffix) {
     if (!sysroot_hdrs_suffix_configured())
       fatal_error(NO_LOCATION, "not configured with sysroot headers suffix");

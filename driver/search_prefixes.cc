@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "diagnostics/diagnostic_core.h"
+#include "driver/multilib.h"
 #include "driver/relocation.h"
 #include "support/alloc.h"
 #include "support/concat.h"
@@ -90,16 +91,17 @@ void *for_each_path(const path_prefix *list, bool do_multi, size_t extra_space,
   void *ret = nullptr;
   char *path = nullptr;
 
-  if (do_multi && prefixes.multilib_dir && strcmp(prefixes.multilib_dir, ".") != 0) {
-    multi_dir = concat(prefixes.multilib_dir, "/", nullptr);
+  if (do_multi && multilibs.multilib_dir && strcmp(multilibs.multilib_dir, ".") != 0) {
+    multi_dir = concat(multilibs.multilib_dir, "/", nullptr);
     multi_suffix = reconcat(multi_suffix, multi_suffix, multi_dir, nullptr);
     just_multi_suffix =
         reconcat(just_multi_suffix, just_multi_suffix, multi_dir, nullptr);
   }
-  if (do_multi && prefixes.multilib_os_dir && strcmp(prefixes.multilib_os_dir, ".") != 0)
-    multi_os_dir = concat(prefixes.multilib_os_dir, "/", nullptr);
-  if (prefixes.multiarch_dir)
-    multiarch_suffix = concat(prefixes.multiarch_dir, "/", nullptr);
+  if (do_multi && multilibs.multilib_os_dir &&
+      strcmp(multilibs.multilib_os_dir, ".") != 0)
+    multi_os_dir = concat(multilibs.multilib_os_dir, "/", nullptr);
+  if (multilibs.multiarch_dir)
+    multiarch_suffix = concat(multilibs.multiarch_dir, "/", nullptr);
 
   for (;;) {
     size_t room = strlen(multi_suffix);

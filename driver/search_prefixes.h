@@ -30,9 +30,6 @@ struct search_prefixes_record {
   const char *tolvar_libexec_prefix = nullptr;
   const char *machine_suffix = nullptr;      // "TRIPLET/VERSION/"
   const char *just_machine_suffix = nullptr; // "TRIPLET/"
-  const char *multilib_dir = nullptr;
-  const char *multilib_os_dir = nullptr;
-  const char *multiarch_dir = nullptr;
   const char *target_system_root = nullptr;
   bool target_system_root_changed = false;
   const char *target_sysroot_suffix = nullptr;

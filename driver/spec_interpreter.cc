@@ -16,6 +16,7 @@
 #include "driver/driver_options.h"
 #include "driver/env_passing.h"
 #include "driver/inputs_link.h"
+#include "driver/multilib.h"
 #include "driver/personality.h"
 #include "driver/search_prefixes.h"
 #include "driver/spec_conditionals.h"
@@ -150,13 +151,13 @@ void include_fixed(const char *subdir) {
 }
 
 void include_options() {
-  if (prefixes.multilib_dir) {
+  if (multilibs.multilib_dir) {
     literal_word("-imultilib");
-    literal_word(prefixes.multilib_dir);
+    literal_word(multilibs.multilib_dir);
   }
-  if (prefixes.multiarch_dir) {
+  if (multilibs.multiarch_dir) {
     literal_word("-imultiarch");
-    literal_word(prefixes.multiarch_dir);
+    literal_word(multilibs.multiarch_dir);
   }
   if (prefixes.tolvar_exec_prefix) {
     literal_word("-iprefix");
@@ -174,12 +175,12 @@ void include_options() {
   const char *hdrs_spec = named_spec("sysroot_hdrs_suffix_spec", 24);
   if (hdrs_spec && *hdrs_spec) {
     std::string dir = "include-fixed/";
-    if (prefixes.multilib_dir)
-      dir += prefixes.multilib_dir;
+    if (multilibs.multilib_dir)
+      dir += multilibs.multilib_dir;
     include_fixed(dir.c_str());
   } else {
-    if (prefixes.multiarch_dir)
-      include_fixed((std::string("include-fixed/") + prefixes.multiarch_dir).c_str());
+    if (multilibs.multiarch_dir)
+      include_fixed((std::string("include-fixed/") + multilibs.multiarch_dir).c_str());
     include_fixed("include-fixed");
   }
 }
@@ -625,6 +626,11 @@ const char *handle_spec_function(const char *p, bool *retval_nonnull,
   if (do_spec_2(args.c_str(), soft_matched_part) < 0)
     fatal_error(NO_LOCATION, "error in arguments to spec function %qs", name.c_str());
   const char *funcval = sf->func(static_cast<int>(s.argbuf.length()), s.argbuf.address());
+  // A function's text lives for the run: some return their arguments or
+  // constants, so none is freed, but each stays reachable.
+  static vec<const char *> results;
+  if (funcval)
+    results.safe_push(funcval);
 
   s.argbuf.release();
   s.at_file_argbuf.release();
@@ -856,8 +862,8 @@ int do_spec_1(const char *spec, int inswitch, const char *soft_matched_part) {
 
       case 'M':
         obstack_grow(&word_obstack,
-                     prefixes.multilib_os_dir ? prefixes.multilib_os_dir : ".",
-                     strlen(prefixes.multilib_os_dir ? prefixes.multilib_os_dir : "."));
+                     multilibs.multilib_os_dir ? multilibs.multilib_os_dir : ".",
+                     strlen(multilibs.multilib_os_dir ? multilibs.multilib_os_dir : "."));
         break;
 
       case 'o':

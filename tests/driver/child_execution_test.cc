@@ -105,6 +105,13 @@ TEST(Execute, StatusesAndSignalsGiveTheExitCode) {
       // The reader leaves after one line; the writer dies of SIGPIPE, silently.
       {{"-pipe"}, {"flood", "|", "takeone"}, 2, ""},
       {{}, {"exit3", "|", "rec"}, 1, ""},
+      // A stage without a program (from a specs file) runs nothing.
+      {{},
+       {"rec", "a", "|", "|", "rec"},
+       1,
+       "tolvar: fatal error: empty command in a pipeline"},
+      {{}, {"|", "rec"}, 1, "tolvar: fatal error: empty command in a pipeline"},
+      {{}, {"rec", "|"}, 1, "tolvar: fatal error: empty command in a pipeline"},
       {{},
        {"no-such-program-here"},
        1,
@@ -136,7 +143,7 @@ TEST(Execute, EchoUnderHashHashHashQuotesForTheShellAndRunsNothing) {
                   {"rec", "plain-1.o", "b c", "$x", "", "`id`", "q\"\\", "|", "rec"});
   EXPECT_EQ(run.code, 0);
   EXPECT_EQ(run.err,
-            " " + s.dir +
+            "Using built-in specs.\n " + s.dir +
                 "/rec plain-1.o \"b c\" \"\\$x\" \"\" \"\\`id\\`\" \"q\\\"\\\\\" |\n " +
                 s.dir + "/rec\n");
   EXPECT_EQ(s.read("log"), "");

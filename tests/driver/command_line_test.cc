@@ -32,7 +32,7 @@ TEST(ProcessCommand, SwitchesAndInputsInOrder) {
                        "-o", "out", "-L", "dir", "-Dname=v"},
                       [] { return switches_text() + "|" + infiles_text(); });
   EXPECT_EQ(o.err, "");
-  EXPECT_EQ(o.report, "O2;o out;Ldir;D name=v;" + platform_switches +
+  EXPECT_EQ(o.report, "O2;o out;Ldir;D name=v;" + platform_switches + self_spec_switches +
                           "|a.c((null));-rpath(*);/x(*);-lm(*);b.c((null));-s(*);");
 }
 
@@ -40,14 +40,16 @@ TEST(ProcessCommand, UnknownOptionsAreRecordedForTheSpecs) {
   Outcome o = process({"-fnoo-builtin", "-Wno-such-warning", "a.c"}, switches_text);
   // Unknown options are kept (a specs file may know them); a -Wno- form
   // is left to the compilers proper.
-  EXPECT_EQ(o.report, "fnoo-builtin?;Wno-such-warning;" + platform_switches);
+  EXPECT_EQ(o.report,
+            "fnoo-builtin?;Wno-such-warning;" + platform_switches + self_spec_switches);
 }
 
 // Not a driver option: it goes on to the compilers proper, and the
 // driver's own diagnostics stay text.
 TEST(ProcessCommand, DiagnosticsFormatIsPassedOn) {
   Outcome o = process({"-fdiagnostics-format=json", "-c", "a.c"}, switches_text);
-  EXPECT_EQ(o.report, "fdiagnostics-format=json;c;" + platform_switches);
+  EXPECT_EQ(o.report,
+            "fdiagnostics-format=json;c;" + platform_switches + self_spec_switches);
 }
 
 TEST(ProcessCommand, AssemblerAndPreprocessorWords) {
@@ -144,7 +146,7 @@ TEST(ProcessCommand, CompareDebugFromTheEnvironment) {
   };
   for (const Case &c : cases)
     EXPECT_EQ(process(c.args, switches_text, {{"TOLVAR_COMPARE_DEBUG", c.value}}).report,
-              c.switches + platform_switches + c.added)
+              c.switches + platform_switches + c.added + self_spec_switches)
         << c.value;
 }
 
@@ -302,8 +304,13 @@ TEST(CollectTolvarOptions, RoundTripsThroughTheShell) {
   Result r = run("/bin/sh",
                  {"-c", "eval \"set -- $COLLECT_TOLVAR_OPTIONS\"; printf '%s\\0' \"$@\""},
                  {{"COLLECT_TOLVAR_OPTIONS", value}}, dir.path);
-  std::vector<std::string> expected = {"-c", "-mmacosx-version-min=11.0.0",
-                                       "-asm_macosx_version_min=11.0", "-nodefaultexport",
+  std::vector<std::string> expected = {"-c",
+                                       "-mmacosx-version-min=11.0.0",
+                                       "-asm_macosx_version_min=11.0",
+                                       "-nodefaultexport",
+                                       "-mcpu=apple-m1",
+                                       "-mlittle-endian",
+                                       "-mabi=lp64",
                                        "-Xodd"};
   expected.insert(expected.end(), odd.begin(), odd.end());
   expected.push_back("-kept");

@@ -42,15 +42,18 @@ TEST(DriverOptions, WhatEachOptionRecords) {
     std::vector<std::string> args = c.args;
     args.push_back("a.c");
     Outcome o = process(args, switches_text);
-    EXPECT_EQ(o.report, c.switches + platform_switches)
+    EXPECT_EQ(o.report, c.switches + platform_switches + self_spec_switches)
         << testing::PrintToString(c.args) << o.err;
   }
 }
 
 TEST(DriverOptions, StateTheyChange) {
+  ScratchDir dir;
+  // The specs files are read while the specs are set up.
+  std::string one = dir.write("one", ""), two = dir.write("two", "");
   Outcome o = process(
       {"-###", "-fuse-ld=kwobe", "-print-libtolvar-file-name", "-shared", "-static",
-       "-specs=one", "-specs=two", "--sysroot=/sys", "-E", "-fwpa", "-c", "a.c"},
+       "-specs=" + one, "-specs=" + two, "--sysroot=/sys", "-E", "-fwpa", "-c", "a.c"},
       [] {
         std::string specs;
         for (user_specs *u = dopts.user_specs_head; u; u = u->next)
@@ -63,7 +66,7 @@ TEST(DriverOptions, StateTheyChange) {
                std::to_string(prefixes.target_system_root_changed) + " " +
                std::to_string(dopts.have_E) + " [" + or_null(dopts.wpa) + "]";
       });
-  EXPECT_EQ(o.report, "11 .kwobe libtolvar.a 11 one,two, /sys1 1 []");
+  EXPECT_EQ(o.report, "11 .kwobe libtolvar.a 11 " + one + "," + two + ", /sys1 1 []");
 }
 
 TEST(DriverOptions, SaveTempsOrder) {

@@ -30,18 +30,16 @@ struct DriverRun : testing::Test {
   Env env;
 
   void SetUp() override {
-    for (const char *name : {"as", "ld", "gathrin", "tessaly", "cc1", "tool"})
+    for (const char *name : {"brask", "braskplus", "sarnet", "kelmor", "as", "ld",
+                             "gathrin", "tessaly", "cc1", "tool"})
       make_executable(dir.at("loud/") + name, loud_script);
     make_executable(dir.at("standin/tool"), recorder_script);
-    env = {{"PATH", dir.at("loud")},
-           {"STANDIN_LOG", dir.at("standin.log")},
-           {"COMPILER_PATH", ""},
-           {"LIBRARY_PATH", ""},
-           {"LPATH", ""},
-           {"TOLVAR_EXEC_PREFIX", ""},
-           {"TOLVAR_COMPARE_DEBUG", ""},
-           {"TOLVAR_ROOT", ""},
-           {"MERROW_ROOT", ""}};
+    // The sibling programs, for runs that compile (found through -B).
+    fs::create_directories(dir.at("siblings"));
+    for (const char *name : {"brask", "as", "gathrin"})
+      fs::create_symlink(STANDIN_PATH, dir.at("siblings/") + name);
+    env = driver_env(dir.at("loud"));
+    env["STANDIN_LOG"] = dir.at("standin.log");
   }
 
   Result driver(const std::string &program, const std::vector<std::string> &args) {
@@ -120,7 +118,8 @@ TEST_F(DriverRun, DumpSpecsPrintsTheBuiltInSpecs) {
 // last.
 TEST_F(DriverRun, HelpEndsWithTheBugReportPage) {
   dir.write("a.c", "");
-  Result r = driver(tolvar_path, {"-v", "--help", "-c", "a.c"});
+  Result r =
+      driver(tolvar_path, {"-B", dir.at("siblings/"), "-v", "--help", "-c", "a.c"});
   EXPECT_EQ(r.exit_code(), 0) << r.err;
   std::string tail = "\nFor bug reporting instructions, please see:\n<" +
                      std::string(TOLVAR_BUG_REPORT_URL) + ">\n";
@@ -140,9 +139,10 @@ TEST_F(DriverRun, CompletionAnswersEvenAfterErrors) {
 // warnings under an index, must never end in an internal error.
 TEST_F(DriverRun, WarningControlsNeedNoInternalError) {
   dir.write("a.c", "");
-  Result r = driver(tolvar_path,
-                    {"-Werror=attributes", "-pedantic-errors", "-Wno-error=pedantic",
-                     "-Wno-attributes=x::y", "-fsanitize=address", "-c", "a.c"});
+  Result r =
+      driver(tolvar_path, {"-B", dir.at("siblings/"), "-Werror=attributes",
+                           "-pedantic-errors", "-Wno-error=pedantic",
+                           "-Wno-attributes=x::y", "-fsanitize=address", "-c", "a.c"});
   EXPECT_EQ(r.exit_code(), 0) << r.err;
   EXPECT_EQ(r.err, "");
 }
@@ -159,13 +159,18 @@ TEST_F(DriverRun, DriverDiagnosticsStayText) {
 
 TEST_F(DriverRun, VerboseShowsEachExportInOrder) {
   dir.write("a.c", "");
-  Result r = driver(tolvar_path, {"-v", "-Wa,-x,it's", "-c", "a.c"});
-  EXPECT_EQ(r.exit_code(), 0);
+  Result r =
+      driver(tolvar_path, {"-B", dir.at("siblings/"), "-v", "-Wa,-x,it's", "-c", "a.c"});
+  EXPECT_EQ(r.exit_code(), 0) << r.err;
   // TOLVAR_EXEC_PREFIX is exported before -v is seen; the configuration
   // report and the commands follow.
-  std::string exports =
-      "COLLECT_AS_OPTIONS='-x' 'it'\\''s'\nCOLLECT_TOLVAR=" + tolvar_path + "\nTarget: ";
-  EXPECT_EQ(r.err.substr(0, exports.size()), exports);
+  EXPECT_EQ(
+      r.err.rfind(
+          "Using built-in specs.\nCOLLECT_AS_OPTIONS='-x' 'it'\\''s'\nCOLLECT_TOLVAR=" +
+              tolvar_path + "\nTarget: ",
+          0),
+      0u)
+      << r.err;
 }
 
 // The signal masks of a running process, from /proc: ignored and caught.
@@ -191,8 +196,9 @@ unsigned long long bit(int signum) { return 1ull << (signum - 1); }
 TEST_F(DriverRun, SignalIgnoredByTheParentStaysIgnored) {
   std::string fifo = dir.at("times");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  std::string script = "trap '' INT CHLD; exec \"$0\" -time=\"$1\" -c a.c";
-  std::vector<std::string> words = {"/bin/sh", "-c", script, tolvar_path, fifo};
+  std::string script = "trap '' INT CHLD; exec \"$0\" -time=\"$1\" -B \"$2\" -c a.c";
+  std::vector<std::string> words = {"/bin/sh",   "-c", script,
+                                    tolvar_path, fifo, dir.at("siblings/")};
   std::vector<char *> argv;
   for (auto &w : words)
     argv.push_back(w.data());
@@ -259,7 +265,9 @@ TEST_F(InstallTree, LookupsFollowTheTreeWhenItMoves) {
   // Not found: the name as given.
   EXPECT_EQ(query(first, "-print-prog-name=nothing-here"), "nothing-here");
   std::string dirs = query(first, "-print-search-dirs");
-  EXPECT_EQ(dirs.rfind("install: " + dir.at("first/bin/../lib/tolvar/") + "\n", 0), 0u)
+  EXPECT_EQ(
+      dirs.rfind("install: " + dir.at("first/bin/../lib/tolvar/") + machine + "\n", 0),
+      0u)
       << dirs;
   EXPECT_NE(dirs.find("programs: =" + dir.at("first/bin/../libexec/tolvar/") + machine),
             std::string::npos)
@@ -302,7 +310,9 @@ TEST_F(InstallTree, LinkedDriverAndNoCanonicalPrefixes) {
   Result r = driver(link, {"-no-canonical-prefixes", "-print-prog-name=cc1"});
   EXPECT_EQ(r.out, "cc1\n");
   r = driver(link, {"-no-canonical-prefixes", "-print-search-dirs"});
-  EXPECT_EQ(r.out.rfind("install: " + dir.at("elsewhere/bin/../lib/tolvar/") + "\n", 0),
+  EXPECT_EQ(r.out.rfind("install: " + dir.at("elsewhere/bin/../lib/tolvar/") + target +
+                            "/" + version + "/\n",
+                        0),
             0u)
       << r.out;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "diagnostics/diagnostic.h"
+#include "driver/multilib.h"
 #include "driver/search_prefixes.h"
 #include "tests/support/scratch_dir.h"
 
@@ -29,9 +30,9 @@ struct SearchPrefixesTest : testing::Test {
   void SetUp() override {
     prefixes.machine_suffix = "T/V/";
     prefixes.just_machine_suffix = "T/";
-    prefixes.multilib_dir = nullptr;
-    prefixes.multilib_os_dir = nullptr;
-    prefixes.multiarch_dir = nullptr;
+    multilibs.multilib_dir = nullptr;
+    multilibs.multilib_os_dir = nullptr;
+    multilibs.multiarch_dir = nullptr;
   }
   void TearDown() override { path_prefix_reset(&list); }
 };
@@ -56,8 +57,8 @@ TEST_F(SearchPrefixesTest, CandidatesOfEachMachineSuffixRule) {
 }
 
 TEST_F(SearchPrefixesTest, MultilibDirectoriesThenPlainOnes) {
-  prefixes.multilib_dir = "m";
-  prefixes.multilib_os_dir = "os";
+  multilibs.multilib_dir = "m";
+  multilibs.multilib_os_dir = "os";
   add_prefix(&list, "/p/", nullptr, 1, 0, 0);
   add_prefix(&list, "/q/", nullptr, 1, 0, 1);
   EXPECT_EQ(candidates(list, true),

@@ -34,6 +34,10 @@ std::string words_for(const std::vector<std::string> &args, const char *spec,
     std::string err = testing::internal::GetCapturedStderr();
     return err.empty() ? words : words + "|" + err;
   });
+  // Set-up's own notice under -v is not the spec's.
+  const std::string notice = "Using built-in specs.\n";
+  if (o.err.rfind(notice, 0) == 0)
+    o.err.erase(0, notice.size());
   return o.err + o.report;
 }
 
@@ -208,8 +212,8 @@ TEST(SelfSpecs, ProducedWordsBecomeSwitches) {
     bool terminated = cmdline.switches[cmdline.n_switches].switch_name == nullptr;
     return switches_text() + " " + after + (terminated ? " ended" : "");
   });
-  EXPECT_EQ(o.report,
-            "O2;v;" + platform_switches + "D FROM_SPEC;fstack?;o out; [-v] ended");
+  EXPECT_EQ(o.report, "O2;v;" + platform_switches + self_spec_switches +
+                          "D FROM_SPEC;fstack?;o out; [-v] ended");
 }
 
 TEST(SelfSpecs, RemovedSwitchesStayRemoved) {
@@ -246,7 +250,8 @@ TEST(SelfSpecs, ConfiguredCpuDefault) {
     do_option_spec("cpu", "%{!mcpu=*:-mcpu=%(VALUE)}");
     return switches_text();
   });
-  EXPECT_EQ(o.report, platform_switches + "mcpu=apple-m1;");
+  // Set-up has applied the default already; it is not applied twice.
+  EXPECT_EQ(o.report, platform_switches + self_spec_switches);
 }
 
 } // namespace

@@ -112,6 +112,7 @@ void init_driver() {
   d->set_progname(argv[0]);
   d->decode_argv(static_cast<int>(sizeof argv / sizeof *argv) - 1, argv);
   d->global_initializations();
+  d->build_multilib_strings();
   d->set_up_specs();
   global_dc->finalizer_callback = fuzz_finalizer;
   spec_state.spec_functions = fuzz_functions;

@@ -448,7 +448,8 @@ TEST(DoSpec, SwitchesRemovedFromCommands) {
                         std::string words = expand_words("%<O* %>v %{O*} %{v}");
                         return words + std::to_string(cmdline.switches[2].live_state);
                       }),
-            std::to_string(SWITCH_IGNORE | SWITCH_KEEP_FOR_TOLVAR));
+            "Using built-in specs.\n" +
+                std::to_string(SWITCH_IGNORE | SWITCH_KEEP_FOR_TOLVAR));
 }
 
 TEST(DoSpec, OutputWordsAreRecorded) {

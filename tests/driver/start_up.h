@@ -45,6 +45,7 @@ inline void start_up(const std::vector<std::string> &args, const Vars &vars) {
   d->set_progname(argv[0]);
   d->decode_argv((int)words->size(), argv.data());
   d->global_initializations();
+  d->build_multilib_strings();
   d->set_up_specs();
 }
 
@@ -93,6 +94,9 @@ inline const std::string platform_switches =
     "mmacosx-version-min=11.0.0;asm_macosx_version_min=11.0;nodefaultexport;";
 
 inline std::string or_null(const char *s) { return s ? s : "(null)"; }
+
+// What the built-in self specs add after the command line's own switches.
+inline const std::string self_spec_switches = "mcpu=apple-m1;mlittle-endian;mabi=lp64;";
 
 inline std::string switches_text() {
   std::string text;

@@ -123,6 +123,15 @@ inline Result run(const std::string &program, const std::vector<std::string> &ar
   return finish(s);
 }
 
+// A driver's environment: PATH as given, and none of the variables through
+// which the machine's own settings could steer the run.
+inline Env driver_env(const std::string &path) {
+  return {{"PATH", path},      {"COMPILER_PATH", ""},      {"LIBRARY_PATH", ""},
+          {"LPATH", ""},       {"TOLVAR_EXEC_PREFIX", ""}, {"TOLVAR_COMPARE_DEBUG", ""},
+          {"TOLVAR_ROOT", ""}, {"MERROW_ROOT", ""},        {"_TOLVAR_WRITE_OUTFILES", ""},
+          {"MAKEFLAGS", ""}};
+}
+
 inline void make_executable(const std::string &name, const std::string &text) {
   std::filesystem::create_directories(std::filesystem::path(name).parent_path());
   std::ofstream(name, std::ios::binary) << text;

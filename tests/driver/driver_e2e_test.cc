@@ -1,0 +1,570 @@
+// The drivers run end to end from an installation tree made by the build's
+// install step, with the stand-in program under every sibling's name: exit
+// codes and signals, interrupted runs, failing inputs, the -### echo
+// against what the stand-ins really receive, and the run's records. PATH
+// holds same-named programs that fail loudly, so a lookup that misses the
+// installation never runs this machine's own tools.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/run_program.h"
+#include "tests/support/scratch_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string install = TOLVAR_TEST_INSTALL;
+const std::string target = TOLVAR_TARGET_TRIPLET;
+const std::string version = TOLVAR_VERSION;
+const char *const siblings[] = {"brask", "braskplus", "sarnet", "kelmor",
+                                "as",    "gathrin",   "ld",     "tessaly"};
+
+// One run of a stand-in, as it recorded it.
+struct StandinRun {
+  std::string tool;
+  std::vector<std::string> argv;
+  std::string cwd;
+  std::vector<std::string> env;
+
+  std::string getenv(const std::string &name) const {
+    for (const std::string &e : env)
+      if (e.rfind(name + "=", 0) == 0)
+        return e.substr(name.size() + 1);
+    return "(unset)";
+  }
+};
+
+StandinRun parse_run(const std::string &text) {
+  StandinRun run;
+  size_t cwd_at = text.find("\ncwd\n"), env_at = text.find("\nenv\n");
+  run.argv = split_nul(text.substr(5, cwd_at - 5));
+  run.tool = run.argv.empty() ? "" : fs::path(run.argv[0]).filename().string();
+  std::vector<std::string> cwd = split_nul(text.substr(cwd_at + 5, env_at - cwd_at - 5));
+  run.cwd = cwd.empty() ? "" : cwd[0];
+  run.env = split_nul(text.substr(env_at + 5));
+  return run;
+}
+
+struct EndToEnd : testing::Test {
+  ScratchDir dir;
+  Env env;
+  std::string bin = install + "/bin/";
+
+  void SetUp() override {
+    ASSERT_TRUE(fs::exists(bin + "tolvar")) << "no installation at " << install;
+    for (const char *name : siblings)
+      make_executable(dir.at("loud/") + name, loud_script);
+    fs::create_directories(dir.at("log"));
+    fs::create_directories(dir.at("tmp"));
+    fs::create_directories(dir.at("work"));
+    env = driver_env(dir.at("loud"));
+    env["STANDIN_RECORDS"] = dir.at("log");
+    env["TMPDIR"] = dir.at("tmp");
+  }
+
+  // Every run leaves the temporary directory empty.
+  void TearDown() override {
+    std::vector<std::string> left;
+    for (const auto &e : fs::directory_iterator(dir.at("tmp")))
+      left.push_back(e.path().filename().string());
+    EXPECT_TRUE(left.empty()) << "left in TMPDIR: " << testing::PrintToString(left);
+  }
+
+  std::string work(const std::string &name) const { return dir.at("work/" + name); }
+  void source(const std::string &name, const std::string &text) const {
+    dir.write("work/" + name, text);
+  }
+
+  Result driver(const std::string &program, const std::vector<std::string> &args) {
+    return run(bin + program, args, env, dir.path, dir.at("work"));
+  }
+
+  // The stand-ins' runs in the order they began; the log is emptied.
+  std::vector<StandinRun> runs() {
+    std::vector<std::string> names;
+    for (const auto &e : fs::directory_iterator(dir.at("log")))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::vector<StandinRun> result;
+    for (const std::string &name : names) {
+      result.push_back(parse_run(read_file(dir.at("log/" + name))));
+      fs::remove(dir.at("log/" + name));
+    }
+    return result;
+  }
+};
+
+std::vector<std::string> tools_of(const std::vector<StandinRun> &runs) {
+  std::vector<std::string> tools;
+  for (const StandinRun &r : runs)
+    tools.push_back(r.tool);
+  return tools;
+}
+
+using Tools = std::vector<std::string>;
+
+TEST_F(EndToEnd, CompileAndLinkRunTheInstalledTools) {
+  source("a.c", "int main() { return 0; }\n");
+  Result r = driver("tolvar", {"a.c", "-o", "prog"});
+  EXPECT_EQ(r.exit_code(), 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  std::vector<StandinRun> ran = runs();
+  EXPECT_EQ(tools_of(ran), (Tools{"brask", "as", "gathrin"}));
+  std::string libexec = install + "/libexec/tolvar/" + target + "/" + version + "/";
+  ASSERT_EQ(ran.size(), 3u);
+  EXPECT_EQ(fs::canonical(ran[0].argv[0]), fs::canonical(libexec + "brask"));
+  EXPECT_EQ(fs::canonical(ran[1].argv[0]),
+            fs::canonical(install + "/" + target + "/bin/as"));
+  EXPECT_EQ(ran[0].cwd, dir.at("work"));
+  // The link step sees the driver's exports.
+  EXPECT_EQ(ran[2].getenv("COLLECT_TOLVAR"), bin + "tolvar");
+  // Paths are relative to the driver's own directory.
+  EXPECT_EQ(ran[2]
+                .getenv("COMPILER_PATH")
+                .rfind(bin + "../libexec/tolvar/" + target + "/" + version + "/:", 0),
+            0u)
+      << ran[2].getenv("COMPILER_PATH");
+  EXPECT_EQ(read_file(work("prog")).rfind("gathrin output from", 0), 0u);
+}
+
+TEST_F(EndToEnd, ExitStatusesAndSignalsOfTheStandins) {
+  struct Case {
+    std::string directive;
+    std::vector<std::string> args;
+    int code;
+    std::string err; // a line the driver must write; "" for no output at all
+  } cases[] = {
+      {"exit 3", {}, 1, ""},
+      {"exit 3", {"-pass-exit-codes"}, 3, ""},
+      {"signal SEGV",
+       {},
+       4,
+       "tolvar: internal compiler error: Segmentation fault signal terminated program "
+       "brask"},
+      {"signal KILL",
+       {},
+       1,
+       "tolvar: fatal error: Killed signal terminated program brask"},
+      {"signal TERM",
+       {},
+       1,
+       "tolvar: fatal error: Terminated signal terminated program brask"},
+      {"signal PIPE", {"-pipe"}, 2, ""},
+  };
+  for (const Case &c : cases) {
+    source("a.c", "standin: " + c.directive + "\n");
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"-c", "a.c"});
+    Result r = driver("tolvar", args);
+    EXPECT_EQ(r.exit_code(), c.code) << c.directive << "\n" << r.err;
+    if (c.err.empty())
+      EXPECT_EQ(r.err, "") << c.directive;
+    else
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(work("a.o"))) << c.directive;
+    runs();
+  }
+}
+
+TEST_F(EndToEnd, InterruptMidCompileKillsTheDriverAndCleansUp) {
+  std::string release = dir.at("release");
+  source("a.c", "standin: wait " + release + "\n");
+  Started s = start(bin + "tolvar", {"-c", "a.c"}, env, dir.path, dir.at("work"));
+  for (int i = 0; i < 600 && !fs::exists(release + ".running"); i++)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(fs::exists(release + ".running"));
+  // As a terminal does: the whole process group.
+  kill(-s.pid, SIGINT);
+  Result r = finish(s);
+  EXPECT_TRUE(WIFSIGNALED(r.status) && WTERMSIG(r.status) == SIGINT) << r.status;
+  EXPECT_FALSE(fs::exists(work("a.o")));
+  runs();
+}
+
+TEST_F(EndToEnd, OneFailingInputOfTwo) {
+  struct Case {
+    std::string failing; // the input whose tool fails after writing its output
+    std::string text;
+  } cases[] = {
+      {"a.c", "standin: exit 1\n"},
+      // The assembler writes a.o and then fails: a.o goes.
+      {"a.s", "standin: fail-after-output 1\n"},
+  };
+  for (const Case &c : cases) {
+    source(c.failing, c.text);
+    source("b.c", "int b;\n");
+    Result r = driver("tolvar", {"-c", c.failing, "b.c"});
+    EXPECT_EQ(r.exit_code(), 1) << r.err;
+    EXPECT_FALSE(fs::exists(work("a.o"))) << c.failing;
+    EXPECT_EQ(read_file(work("b.o")).rfind("as output from", 0), 0u) << c.failing;
+    EXPECT_EQ(tools_of(runs()).back(), "as");
+    fs::remove(work("b.o"));
+  }
+}
+
+// The words of each command line of a -### echo, as /bin/sh reads them.
+std::vector<std::vector<std::string>> shell_words(const std::string &echo,
+                                                  const ScratchDir &dir) {
+  std::string script;
+  for (size_t at = 0; at < echo.size();) {
+    size_t end = echo.find('\n', at);
+    std::string line = echo.substr(at, end - at);
+    at = end == std::string::npos ? echo.size() : end + 1;
+    if (line.rfind(" ", 0) == 0)
+      script += "printf '%s\\0' " + line + "; printf '\\n\\0'\n";
+  }
+  dir.write("echo.sh", script);
+  Result r = run("/bin/sh", {dir.at("echo.sh")}, {}, dir.path);
+  EXPECT_EQ(r.exit_code(), 0) << r.err;
+  std::vector<std::vector<std::string>> commands(1);
+  for (const std::string &w : split_nul(r.out)) {
+    if (w == "\n")
+      commands.emplace_back();
+    else
+      commands.back().push_back(w);
+  }
+  commands.pop_back();
+  return commands;
+}
+
+TEST_F(EndToEnd, EchoedCommandsAreWhatTheToolsReceive) {
+  source("my file.c", "int x;\n");
+  std::vector<std::string> args = {"-save-temps", "-DQ=\"a b\"$c`d`\\e", "-I",
+                                   "inc dir",     "my file.c",           "-o",
+                                   "out prog"};
+  std::vector<std::string> echo_args = args;
+  echo_args.insert(echo_args.begin(), "-###");
+  for (const char *program : {"tolvar", "vemmix"}) {
+    Result echo = driver(program, echo_args);
+    ASSERT_EQ(echo.exit_code(), 0) << echo.err;
+    std::vector<std::vector<std::string>> echoed = shell_words(echo.err, dir);
+    EXPECT_TRUE(runs().empty());
+    Result real = driver(program, args);
+    ASSERT_EQ(real.exit_code(), 0) << real.err;
+    std::vector<StandinRun> ran = runs();
+    ASSERT_EQ(echoed.size(), ran.size()) << echo.err;
+    for (size_t i = 0; i < ran.size(); i++) {
+      std::vector<std::string> received = ran[i].argv;
+      // The echo shows the program as found, the tool gets its full path.
+      EXPECT_EQ(fs::path(echoed[i][0]).filename(), ran[i].tool);
+      received.erase(received.begin());
+      echoed[i].erase(echoed[i].begin());
+      EXPECT_EQ(echoed[i], received) << program << " command " << i;
+    }
+    for (const auto &e : fs::directory_iterator(dir.at("work")))
+      if (e.path().filename() != "my file.c")
+        fs::remove(e.path());
+  }
+}
+
+TEST_F(EndToEnd, OutputNamesAreWrittenToTheRecordFile) {
+  source("a.c", "int a;\n");
+  std::string record = dir.at("outfiles");
+  env["_TOLVAR_WRITE_OUTFILES"] = record;
+  // The -o name of each run, and each output the specs mark as one (the
+  // object of -c named after the input; the temporary object of a link).
+  EXPECT_EQ(driver("tolvar", {"-c", "a.c", "-o", "x.o"}).exit_code(), 0);
+  EXPECT_EQ(driver("tolvar", {"-c", "a.c"}).exit_code(), 0);
+  EXPECT_EQ(driver("tolvar", {"a.c", "-o", "prog"}).exit_code(), 0);
+  std::string text = read_file(record);
+  std::string tmp = dir.at("tmp/");
+  ASSERT_EQ(text.rfind("x.o\na.o\nprog\n" + tmp, 0), 0u) << text;
+  EXPECT_EQ(text.substr(text.size() - 3), ".o\n");
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4);
+  env["_TOLVAR_WRITE_OUTFILES"] = "";
+  EXPECT_EQ(driver("tolvar", {"-c", "a.c", "-o", "y.o"}).exit_code(), 0);
+  EXPECT_EQ(read_file(record), text);
+  runs();
+}
+
+TEST_F(EndToEnd, TimeFileLinesGiveTimesAndTheCommand) {
+  // Enough work in the stand-in to be measured.
+  source("a.c", "standin: busy 30\n");
+  std::string times = dir.at("times");
+  Result r = driver("tolvar", {"-time=" + times, "-c", "a.c", "-DV=\"1 2\""});
+  EXPECT_EQ(r.exit_code(), 0) << r.err;
+  std::string text = read_file(times);
+  ASSERT_FALSE(text.empty());
+  // "USER SYSTEM PROGRAM WORDS...": each line of a command that took time.
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    ASSERT_NE(end, std::string::npos);
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
+    double user = -1, sys = -1;
+    char prog[64] = "";
+    ASSERT_EQ(sscanf(line.c_str(), "%lg %lg %63s", &user, &sys, prog), 3) << line;
+    EXPECT_GE(user, 0);
+    EXPECT_GE(sys, 0);
+    EXPECT_GT(user + sys, 0);
+    EXPECT_TRUE(std::string(prog) == "brask" || std::string(prog) == "as") << line;
+    if (std::string(prog) == "brask")
+      EXPECT_NE(line.find(" -D \"V=\\\"1 2\\\"\" "), std::string::npos) << line;
+  }
+  runs();
+}
+
+TEST_F(EndToEnd, CxxDriverUsesTheCxxCompilerAndLibrary) {
+  source("a.c", "int a;\n");
+  Result r = driver("vemmix", {"-###", "a.c"});
+  EXPECT_EQ(r.exit_code(), 0) << r.err;
+  std::vector<std::vector<std::string>> commands = shell_words(r.err, dir);
+  ASSERT_EQ(commands.size(), 3u) << r.err;
+  EXPECT_EQ(fs::path(commands[0][0]).filename(), "braskplus");
+  EXPECT_EQ(fs::path(commands[2][0]).filename(), "gathrin");
+  EXPECT_NE(std::find(commands[2].begin(), commands[2].end(), "-lcorvix"),
+            commands[2].end());
+  r = driver("vemmix", {"-###", "-c", "a.c"});
+  commands = shell_words(r.err, dir);
+  ASSERT_EQ(commands.size(), 2u) << r.err;
+  EXPECT_EQ(fs::path(commands[0][0]).filename(), "braskplus");
+  EXPECT_EQ(fs::path(commands[1][0]).filename(), "as");
+}
+
+// The install step puts the two libraries beside the system.
+TEST_F(EndToEnd, LibrariesBesideTheSystem) {
+  for (const char *lib : {"libpkgconf.so.3", "libpcre2-8.so.0"}) {
+    std::string text = read_file(install + "/lib/" + lib);
+    EXPECT_EQ(text.substr(0, 4), "\x7f"
+                                 "ELF")
+        << lib;
+  }
+}
+
+// A copy of the installation finds its own tools, not the original's.
+TEST_F(EndToEnd, CopiedInstallationRunsItsOwnTools) {
+  std::string copy = dir.at("copy");
+  fs::copy(install, copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  bin = copy + "/bin/";
+  source("a.c", "int a;\n");
+  Result r = driver("ostrel", {"-c", "a.c"});
+  EXPECT_EQ(r.exit_code(), 0) << r.err;
+  std::vector<StandinRun> ran = runs();
+  ASSERT_EQ(ran.size(), 2u);
+  for (const StandinRun &run : ran)
+    EXPECT_EQ(run.argv[0].rfind(copy + "/", 0), 0u) << run.argv[0];
+}
+
+} // namespace
+
+namespace {
+
+// Multilib strings from a -specs= file: the directory the switches select,
+// the list of multilibs, and the exclusions.
+TEST_F(EndToEnd, MultilibSelectionFromASpecsFile) {
+  std::string specs = dir.write("ml.specs", "*multilib:\n"
+                                            ". !static !pthread;\n"
+                                            "st:../lib-st:st-arch static;\n"
+                                            "pt pthread !static;\n"
+                                            "\n"
+                                            "*multilib_matches:\n"
+                                            "static static;pthread pthread;\n"
+                                            "\n"
+                                            "*multilib_exclusions:\n"
+                                            "static pthread;\n"
+                                            "\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      // clang-format off
+      {{"-print-multi-directory"}, ".\n"},
+      {{"-print-multi-os-directory"}, ".\n"},
+      {{"-print-multiarch"}, "\n"},
+      {{"-static", "-print-multi-directory"}, "st\n"},
+      {{"-static", "-print-multi-os-directory"}, "../lib-st\n"},
+      {{"-static", "-print-multiarch"}, "st-arch\n"},
+      {{"-pthread", "-print-multi-directory"}, "pt\n"},
+      {{"-pthread", "-print-multi-os-directory"}, "pt\n"},
+      // An exclusion holds: no multilib at all.
+      {{"-static", "-pthread", "-print-multi-directory"}, ".\n"},
+      {{"-print-multi-lib"}, ".;\nst;@static\npt;@pthread\n"},
+      // clang-format on
+  };
+  for (const Case &c : cases) {
+    std::vector<std::string> args = {"-specs=" + specs};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Result r = driver("tolvar", args);
+    EXPECT_EQ(r.exit_code(), 0) << r.err;
+    EXPECT_EQ(r.out, c.out) << testing::PrintToString(c.args);
+  }
+  // A default multilib word holds without its switch, and the entry made
+  // of default words alone is not listed.
+  std::string defaults = dir.write("defaults.specs", "*multilib:\n"
+                                                     "st static;\n"
+                                                     "sh shared;\n"
+                                                     "\n"
+                                                     "*multilib_matches:\n"
+                                                     "static static;shared shared;\n"
+                                                     "\n"
+                                                     "*multilib_defaults:\n"
+                                                     "static\n"
+                                                     "\n"
+                                                     "*multilib_options:\n"
+                                                     "static/shared\n"
+                                                     "\n");
+  EXPECT_EQ(driver("tolvar", {"-specs=" + defaults, "-print-multi-directory"}).out,
+            "st\n");
+  EXPECT_EQ(driver("tolvar", {"-specs=" + defaults, "-print-multi-lib"}).out,
+            "sh;@shared\n");
+  // The built-in strings: one multilib, the default.
+  EXPECT_EQ(driver("tolvar", {"-print-multi-lib"}).out, ".;\n");
+  EXPECT_EQ(driver("tolvar", {"-print-multi-directory"}).out, ".\n");
+}
+
+TEST_F(EndToEnd, InvalidMultilibStringsAreFatal) {
+  struct Case {
+    std::string specs;
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {"*multilib:\nnoblank;\n\n",
+       {"-c", "a.c"},
+       "tolvar: fatal error: multilib select 'noblank;' '' is invalid\n"},
+      {"*multilib:\nnoblank;\n\n",
+       {"-print-multi-lib"},
+       "tolvar: fatal error: multilib select 'noblank;' '' is invalid\n"},
+      {"*multilib_exclusions:\nstatic\n\n",
+       {"-c", "a.c"},
+       "tolvar: fatal error: multilib exclusions 'static' is invalid\n"},
+      {"*multilib_matches:\nstatic;\n\n*multilib:\n. x;\n\n",
+       {"-c", "a.c"},
+       "tolvar: fatal error: multilib spec 'static;' is invalid\n"},
+  };
+  source("a.c", "");
+  for (const Case &c : cases) {
+    std::string specs = dir.write("bad.specs", c.specs);
+    std::vector<std::string> args = {"-specs=" + specs};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Result r = driver("tolvar", args);
+    EXPECT_EQ(r.exit_code(), 1) << c.specs;
+    EXPECT_EQ(r.err, c.err + "compilation terminated.\n");
+    EXPECT_TRUE(runs().empty());
+  }
+}
+
+// A user's specs file comes after the built-in specs: its definitions win
+// and its self spec is applied last; what it mentions is accepted.
+TEST_F(EndToEnd, UserSpecsFileOverridesAndAddsSelfSpecs) {
+  std::string specs = dir.write("user.specs", "*self_spec:\n"
+                                              "-DFROM_SELF %{fmine:-DMINE}\n"
+                                              "\n"
+                                              "*cpp:\n"
+                                              "-DUSER_CPP\n"
+                                              "\n");
+  source("a.c", "");
+  Result r = driver("tolvar", {"-specs=" + specs, "-fmine", "-###", "-c", "a.c"});
+  EXPECT_EQ(r.exit_code(), 0) << r.err;
+  std::vector<std::vector<std::string>> commands = shell_words(r.err, dir);
+  ASSERT_FALSE(commands.empty());
+  std::string cc;
+  for (const std::string &w : commands[0])
+    cc += w + " ";
+  for (const char *words : {" -DUSER_CPP ", " -D FROM_SELF ", " -D MINE "})
+    EXPECT_NE(cc.find(words), std::string::npos) << words << "\n" << r.err;
+  EXPECT_EQ(cc.find("-D__DYNAMIC__"), std::string::npos);
+  // Without the file, -fmine is unknown.
+  r = driver("tolvar", {"-fmine", "-###", "-c", "a.c"});
+  EXPECT_EQ(r.exit_code(), 1);
+}
+
+TEST_F(EndToEnd, InputChecksBeforeAnythingRuns) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string err;
+  } cases[] = {
+      {{}, 1, "tolvar: fatal error: no input files\ncompilation terminated.\n"},
+      {{"-c", "-o", "x.o", "a.c", "b.c"},
+       1,
+       "tolvar: fatal error: cannot specify '-o' with '-c', '-S' or '-E' with multiple "
+       "files\ncompilation terminated.\n"},
+      // Its own -x gives the second input another compiler: still two outputs
+      // for the one -o file.
+      {{"-c", "-o", "x.o", "-x", "c", "a.c", "-x", "assembler", "b.s"},
+       1,
+       "tolvar: fatal error: cannot specify '-o' with '-c', '-S' or '-E' with multiple "
+       "files\ncompilation terminated.\n"},
+      {{"x.m"},
+       1,
+       "tolvar: error: x.m: Objective-C compiler not installed on this system\n"},
+  };
+  source("a.c", "");
+  source("b.c", "");
+  source("b.s", "");
+  source("x.m", "");
+  for (const Case &c : cases) {
+    Result r = driver("tolvar", c.args);
+    EXPECT_EQ(r.exit_code(), c.code) << testing::PrintToString(c.args);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_TRUE(runs().empty());
+  }
+  Result r = driver("tolvar", {"-c", "-o", "x.o", "a.c"});
+  EXPECT_EQ(r.exit_code(), 0) << r.err;
+  EXPECT_EQ(tools_of(runs()), (Tools{"brask", "as"}));
+}
+
+TEST_F(EndToEnd, LinkerInputsUnusedWithoutALink) {
+  source("x.o", "");
+  Result r = driver("tolvar", {"-c", "x.o"});
+  EXPECT_EQ(r.exit_code(), 0);
+  EXPECT_EQ(r.err, "tolvar: warning: x.o: linker input file unused because linking not "
+                   "done\n");
+  r = driver("tolvar", {"-c", "gone.o"});
+  EXPECT_EQ(r.exit_code(), 1);
+  EXPECT_EQ(r.err,
+            "tolvar: warning: gone.o: linker input file unused because linking not "
+            "done\ntolvar: error: gone.o: linker input file not found: No such file "
+            "or directory\n");
+  EXPECT_TRUE(runs().empty());
+}
+
+TEST_F(EndToEnd, TargetHelpBannerComesBeforeTheLink) {
+  source("a.c", "");
+  Result r = driver("tolvar", {"--target-help", "a.c"});
+  EXPECT_EQ(r.exit_code(), 0) << r.err;
+  EXPECT_NE(r.out.find("\nLinker options\n==============\n\nUse \"-Wl,OPTION\" to pass "
+                       "\"OPTION\" to the linker.\n\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(tools_of(runs()).back(), "gathrin");
+}
+
+TEST_F(EndToEnd, CompareDebugRunsTwiceAndComparesTheDumps) {
+  source("a.c", "int a;\n");
+  Result r = driver("tolvar", {"-fcompare-debug", "-c", "a.c"});
+  EXPECT_EQ(r.exit_code(), 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  std::vector<StandinRun> ran = runs();
+  ASSERT_EQ(tools_of(ran), (Tools{"brask", "as", "brask"}));
+  auto has = [](const StandinRun &run, const std::string &word) {
+    return std::find(run.argv.begin(), run.argv.end(), word) != run.argv.end();
+  };
+  // Only the second compilation gets what the second run adds.
+  EXPECT_FALSE(has(ran[0], "-fcompare-debug-second"));
+  EXPECT_TRUE(has(ran[2], "-fcompare-debug-second"));
+  EXPECT_TRUE(has(ran[2], "-gtoggle"));
+
+  r = driver("tolvar", {"-v", "-fcompare-debug", "-c", "a.c"});
+  EXPECT_NE(r.err.find("tolvar: note: recompiling with '-fcompare-debug'\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("tolvar: note: comparing final insns dumps\n"), std::string::npos);
+  runs();
+
+  source("a.c", "standin: dump-differs\n");
+  r = driver("tolvar", {"-fcompare-debug", "-c", "a.c"});
+  EXPECT_EQ(r.exit_code(), 1);
+  EXPECT_EQ(r.err, "tolvar: error: a.c: '-fcompare-debug' failure (length)\n");
+  EXPECT_FALSE(fs::exists(work("a.o")));
+  runs();
+}
+
+} // namespace
