@@ -250,33 +250,29 @@ TEST_F(OptLevels, FinishingTracksVariablesOnlyWithDebugInfo) {
   }
 }
 
-// The driver-only -g and -dump options reach a compiler through its own
-// decoding; here their variables are set as that would.
 TEST_F(OptLevels, FinishingDebugAndDumpSettings) {
-  opts.opt_gtoggle = 1;
-  run({"-g"}, true);
+  run({"-g", "-gtoggle"}, true);
   EXPECT_EQ(opts.debug_info_level, 0);
   EXPECT_EQ(opts.write_symbols, 0u);
   EXPECT_EQ(opts.opt_gstatement_frontiers, 0);
 
   init_options_struct(&opts, &opts_set);
-  opts.opt_gtoggle = 1;
-  run({}, true);
+  run({"-gtoggle"}, true);
   EXPECT_EQ(opts.debug_info_level, 2);
   EXPECT_EQ(opts.opt_gstatement_frontiers, 1);
 
   init_options_struct(&opts, &opts_set);
-  opts.opt_gsplit_dwarf = 1;
-  EXPECT_EQ(run({"-flto=auto"}, true),
+  EXPECT_EQ(run({"-gsplit-dwarf", "-flto=auto"}, true),
             "tolvar: note: '-gsplit-dwarf' is not supported with LTO, disabling\n");
   EXPECT_EQ(opts.opt_gsplit_dwarf, 0);
   EXPECT_EQ(opts.opt_gpubnames, 0);
   init_options_struct(&opts, &opts_set);
-  opts.opt_gsplit_dwarf = 1;
-  EXPECT_EQ(run({}, true), "");
+  EXPECT_EQ(run({"-gpubnames", "-gsplit-dwarf"}, true), "");
   EXPECT_EQ(opts.opt_gpubnames, 2);
 
-  // The dump directory prefixes a bare dump base name, once.
+  // The -dump options and -pg reach a compiler from the driver's command
+  // lines; here their variables are set as those would. The dump directory
+  // prefixes a bare dump base name, once.
   init_options_struct(&opts, &opts_set);
   opts.opt_dumpdir = "out-";
   opts.opt_dumpbase = "a";
