@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "diagnostics/diagnostic_core.h"
+#include "options/debug_options.h"
 #include "options/option_codes.h"
+#include "options/option_decode.h"
 #include "options/options_record.h"
 #include "options/sanitizer_options.h"
 #include "support/fancy_abort.h"
@@ -125,6 +127,51 @@ void check_sanitizers(tolvar_options *opts, tolvar_options *opts_set, location_t
                   "%<-fsanitize=kernel-address%>");
 }
 
+bool selective_scheduling(const tolvar_options *opts) {
+  return opts->opt_fselective_scheduling || opts->opt_fselective_scheduling2;
+}
+
+void finish_var_tracking(tolvar_options *opts, tolvar_options *opts_set, location_t loc) {
+  if (opts->opt_gtoggle) {
+    if (opts->debug_info_level == 0) {
+      opts->debug_info_level = 2;
+      opts->write_symbols = DWARF2_DEBUG;
+    } else {
+      opts->debug_info_level = 0;
+      opts->write_symbols = NO_DEBUG;
+    }
+  }
+  const bool dwarf = dwarf_debuginfo_p(opts);
+  if (!opts_set->opt_gstatement_frontiers)
+    opts->opt_gstatement_frontiers =
+        dwarf && opts->debug_info_level > 1 && !selective_scheduling(opts);
+
+  if (opts->debug_info_level < 2 || !dwarf) {
+    if ((opts_set->opt_fvar_tracking && opts->opt_fvar_tracking) ||
+        (opts_set->opt_fvar_tracking_uninit && opts->opt_fvar_tracking_uninit)) {
+      if (opts->debug_info_level < 2)
+        warning_at(loc, 0,
+                   "variable tracking requested, but useless unless producing "
+                   "debug info");
+      else
+        warning_at(loc, 0,
+                   "variable tracking requested, but not supported by this debug "
+                   "format");
+    }
+    opts->opt_fvar_tracking = 0;
+    opts->opt_fvar_tracking_uninit = 0;
+    opts->opt_fvar_tracking_assignments = 0;
+  }
+
+  if (!opts_set->opt_fvar_tracking_assignments)
+    opts->opt_fvar_tracking_assignments =
+        opts->opt_fvar_tracking && !selective_scheduling(opts);
+  if (opts->opt_fvar_tracking_assignments_toggle)
+    opts->opt_fvar_tracking_assignments = !opts->opt_fvar_tracking_assignments;
+  if (opts->opt_fvar_tracking_assignments && selective_scheduling(opts))
+    warning_at(loc, 0, "var-tracking-assignments changes selective scheduling");
+}
+
 } // namespace
 
 const char *find_sanitizer_argument(tolvar_options *opts, unsigned bits) {
@@ -145,6 +192,12 @@ void report_conflicting_sanitizer_options(tolvar_options *opts, location_t loc,
 }
 
 void finish_options(tolvar_options *opts, tolvar_options *opts_set, location_t loc) {
+  if (opts->opt_dumpbase && !opts->dump_base_name_prefixed) {
+    if (opts->opt_dumpdir && !strchr(opts->opt_dumpbase, '/'))
+      opts->opt_dumpbase = opts_concat(opts->opt_dumpdir, opts->opt_dumpbase, nullptr);
+    opts->dump_base_name_prefixed = true;
+  }
+
   if (!opts->opt_funit_at_a_time) {
     if (opts_set->opt_fsection_anchors && opts->opt_fsection_anchors)
       error_at(loc, "section anchors must be disabled when unit-at-a-time is disabled");
@@ -198,6 +251,7 @@ void finish_options(tolvar_options *opts, tolvar_options *opts_set, location_t l
 
   if (opts->opt_fstack_protector == -1) {
     opts->opt_fstack_protector = opts->opt_fhardened ? 3 : 0;
+    opts->stack_protector_set_by_fhardened = opts->opt_fhardened;
   } else if (opts->opt_fhardened && opts->opt_fstack_protector != 3) {
     warning_at(NO_LOCATION, OPT_Whardened,
                "%<-fstack-protector-strong%> is not enabled by %<-fhardened%> because it "
@@ -228,6 +282,10 @@ void finish_options(tolvar_options *opts, tolvar_options *opts_set, location_t l
         error_at(loc, "%<-fno-fat-lto-objects%> are supported only with linker plugin");
       opts->opt_ffat_lto_objects = 1;
     }
+    if (opts->opt_gsplit_dwarf) {
+      inform(loc, "%<-gsplit-dwarf%> is not supported with LTO, disabling");
+      opts->opt_gsplit_dwarf = 0;
+    }
   }
 
   if (opts->opt_fsplit_stack == -1) {
@@ -239,6 +297,8 @@ void finish_options(tolvar_options *opts, tolvar_options *opts_set, location_t l
   }
   if (opts->opt_freorder_blocks_and_partition && !opts_set->opt_freorder_functions)
     opts->opt_freorder_functions = 1;
+  if (opts->opt_gsplit_dwarf)
+    opts->opt_gpubnames = 2;
 
   check_sanitizers(opts, opts_set, loc);
 
@@ -260,8 +320,12 @@ void finish_options(tolvar_options *opts, tolvar_options *opts_set, location_t l
       (opts_set->opt_ftree_loop_vectorize || opts_set->opt_ftree_vectorize))
     opts->opt_fvect_cost_model_eq = -2;
 
-  if (opts->opt_fsyntax_only)
-    opts->write_symbols = 0;
+  finish_var_tracking(opts, opts_set, loc);
+
+  if (opts->opt_fsyntax_only) {
+    opts->write_symbols = NO_DEBUG;
+    opts->opt_pg = 0;
+  }
   if (opts->opt_Wstrict_flex_arrays && !opts_set->opt_fstrict_flex_arrays_eq) {
     warning_at(loc, OPT_Wstrict_flex_arrays,
                "%<-Wstrict-flex-arrays%> is ignored when %<-fstrict-flex-arrays%> is not "

@@ -388,7 +388,8 @@ def parse(path, ctx):
 
 RULE_TESTS = ("Prefix", "NotPrefix", "Text", "NotText", "Contains", "NotContains", "Has", "Lacks")
 # What Has() and Lacks() may name besides languages, classes and traits.
-RULE_MARKS = ("Alias", "Ignore", "WarnRemoved", "Negative", "Var", "Enum", "EnumBitSet")
+RULE_MARKS = ("Alias", "Ignore", "WarnRemoved", "Negative", "Var", "Enum", "EnumBitSet", "UrlD",
+              "UrlF")
 
 
 def parse_rule(d, words):
@@ -434,6 +435,10 @@ def row_has(o, name):
         return o.kind == "Enum"
     if name == "EnumBitSet":
         return o.enum_mode == 2
+    if name == "UrlD":
+        return o.urls[1] is not None
+    if name == "UrlF":
+        return o.urls[2] is not None
     return name in o.langs
 
 

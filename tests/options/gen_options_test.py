@@ -124,6 +124,7 @@ option -Werror= Joined
 option -Wextra Fortran
 option -Wno-frame
 option -fcommon
+option -fdoc UrlF("ostrel/x.html#index-fdoc")
 option -fpic Negative(-fpie)
 option -fpie Negative(-fpic)
 option -std=c99
@@ -131,6 +132,7 @@ rule RejectNegative Prefix("-Wno-", "-std=")
 rule Negative(self) Prefix("-f", "-W") Lacks(Joined, RejectNegative)
 rule Warning Prefix("-W") NotText("-Werror", "-Werror=")
 rule C Prefix("-std=c")
+rule Fortran Has(UrlF)
 rule Common Has(Warning) Lacks(C, Fortran)
 rule Var(own) Prefix("-fc", "-std=")
 """
@@ -160,20 +162,22 @@ class Rules(unittest.TestCase):
         # A row of a language is not Common.
         self.assertEqual([t for t in order if flags[t] & common], ["-Wall", "-Wno-frame"])
         self.assertEqual([t for t in order if flags[t] & lang_c], ["-std=c99"])
+        # A Fortran documentation link as a condition.
+        self.assertEqual([t for t in order if flags[t] & 0x2], ["-Wextra", "-fdoc"])
         self.assertEqual([t for t in order if int(rows[t]["traits"], 16) & 0x80],
                          ["-Wno-frame", "-std=c99"])
         # Self-cancelling: no argument, a negative form, no cycle of its own.
         self.assertEqual([t for t in order if rows[t]["negation_index"] == str(order.index(t))],
-                         ["-Wall", "-Werror", "-Wextra", "-fcommon"])
+                         ["-Wall", "-Werror", "-Wextra", "-fcommon", "-fdoc"])
         self.assertEqual(rows["-fpic"]["negation_index"], str(order.index("-fpie")))
         # A variable named after its option.
         self.assertEqual(rows["-fcommon"]["var"], "VAR(opt_fcommon)")
         self.assertEqual(rows["-std=c99"]["var"], "VAR(opt_std_eq_c99)")
         self.assertEqual(rows["-Wall"]["var"], "NOVAR")
         self.assertNotIn("class-Warning", report)
-        self.assertIn("  negation-self: 4 by the rule, 3 by the stated count; the rule holds\n",
+        self.assertIn("  negation-self: 5 by the rule, 3 by the stated count; the rule holds\n",
                       report)
-        self.assertIn("  rule of line 16 adds Warning to 3 rows\n", report)
+        self.assertIn("  rule of line 17 adds Warning to 3 rows\n", report)
 
 
 # A definitions file that exercises every column the generator writes.

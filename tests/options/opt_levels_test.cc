@@ -211,4 +211,99 @@ TEST_F(OptLevels, FinishingResolvesDependentOptions) {
   EXPECT_EQ(opts.opt_fvect_cost_model_eq, -2);
 }
 
+TEST_F(OptLevels, FinishingTracksVariablesOnlyWithDebugInfo) {
+  struct Case {
+    std::initializer_list<const char *> words;
+    const char *want;
+    int var_tracking, assignments;
+  } cases[] = {
+      {{"-O2", "-g"}, "", 1, 1},
+      // The level's own -fvar-tracking goes off without a word.
+      {{"-O2"}, "", 0, 0},
+      {{"-fvar-tracking"},
+       "tolvar: warning: variable tracking requested, but useless unless producing debug "
+       "info\n",
+       0,
+       0},
+      {{"-fvar-tracking-uninit", "-g1"},
+       "tolvar: warning: variable tracking requested, but useless unless producing debug "
+       "info\n",
+       0,
+       0},
+      {{"-gctf", "-fvar-tracking"},
+       "tolvar: warning: variable tracking requested, but not supported by this debug "
+       "format\n",
+       0,
+       0},
+      {{"-O2", "-g", "-fselective-scheduling"}, "", 1, 0},
+      {{"-O2", "-g", "-fselective-scheduling2", "-fvar-tracking-assignments"},
+       "tolvar: warning: var-tracking-assignments changes selective scheduling\n",
+       1,
+       1},
+      {{"-O2", "-g", "-fvar-tracking-assignments-toggle"}, "", 1, 0},
+  };
+  for (const Case &c : cases) {
+    init_options_struct(&opts, &opts_set);
+    EXPECT_EQ(run(c.words, true), c.want) << *c.words.begin();
+    EXPECT_EQ(opts.opt_fvar_tracking, c.var_tracking) << *c.words.begin();
+    EXPECT_EQ(opts.opt_fvar_tracking_assignments, c.assignments) << *c.words.begin();
+  }
+}
+
+TEST_F(OptLevels, FinishingDebugAndDumpSettings) {
+  run({"-g", "-gtoggle"}, true);
+  EXPECT_EQ(opts.debug_info_level, 0);
+  EXPECT_EQ(opts.write_symbols, 0u);
+  EXPECT_EQ(opts.opt_gstatement_frontiers, 0);
+
+  init_options_struct(&opts, &opts_set);
+  run({"-gtoggle"}, true);
+  EXPECT_EQ(opts.debug_info_level, 2);
+  EXPECT_EQ(opts.opt_gstatement_frontiers, 1);
+
+  init_options_struct(&opts, &opts_set);
+  EXPECT_EQ(run({"-gsplit-dwarf", "-flto=auto"}, true),
+            "tolvar: note: '-gsplit-dwarf' is not supported with LTO, disabling\n");
+  EXPECT_EQ(opts.opt_gsplit_dwarf, 0);
+  EXPECT_EQ(opts.opt_gpubnames, 0);
+  init_options_struct(&opts, &opts_set);
+  EXPECT_EQ(run({"-gpubnames", "-gsplit-dwarf"}, true), "");
+  EXPECT_EQ(opts.opt_gpubnames, 2);
+
+  // The -dump options and -pg reach a compiler from the driver's command
+  // lines; here their variables are set as those would. The dump directory
+  // prefixes a bare dump base name, once.
+  init_options_struct(&opts, &opts_set);
+  opts.opt_dumpdir = "out-";
+  opts.opt_dumpbase = "a";
+  run({}, true);
+  EXPECT_STREQ(opts.opt_dumpbase, "out-a");
+  finish_options(&opts, &opts_set, NO_LOCATION);
+  EXPECT_STREQ(opts.opt_dumpbase, "out-a");
+  init_options_struct(&opts, &opts_set);
+  opts.opt_dumpdir = "out/";
+  opts.opt_dumpbase = "sub/a";
+  run({}, true);
+  EXPECT_STREQ(opts.opt_dumpbase, "sub/a");
+
+  init_options_struct(&opts, &opts_set);
+  opts.opt_pg = 1;
+  run({"-g", "-fsyntax-only"}, true);
+  EXPECT_EQ(opts.opt_pg, 0);
+  EXPECT_EQ(opts.write_symbols, 0u);
+}
+
+TEST_F(OptLevels, FinishingRecordsWhoChoseTheStackProtector) {
+  run({"-fhardened", "-O2"}, true);
+  EXPECT_EQ(opts.opt_fstack_protector, 3);
+  EXPECT_TRUE(opts.stack_protector_set_by_fhardened);
+  init_options_struct(&opts, &opts_set);
+  run({"-fhardened", "-O2", "-fstack-protector-strong"}, true);
+  EXPECT_EQ(opts.opt_fstack_protector, 3);
+  EXPECT_FALSE(opts.stack_protector_set_by_fhardened);
+  init_options_struct(&opts, &opts_set);
+  run({}, true);
+  EXPECT_FALSE(opts.stack_protector_set_by_fhardened);
+}
+
 } // namespace

@@ -535,19 +535,26 @@ TEST_F(OptionDecode, LaterUseCancelsAnEarlierOne) {
     std::initializer_list<const char *> words;
     const char *row;
     int64_t value;
+    unsigned mask = OPTF_COMMON;
   } cases[] = {
       {{"tolvar", "-Wshadow", "-Wno-shadow", "-Wshadow"}, "-Wshadow", 1},
       {{"tolvar", "-fdiagnostics-show-caret", "-fno-diagnostics-show-caret"},
        "-fdiagnostics-show-caret",
        0},
       {{"tolvar", "-fno-common", "-fcommon"}, "-fcommon", 1},
+      // "-gno-" is a negative spelling too.
+      {{"tolvar", "-gsplit-dwarf", "-gno-split-dwarf"}, "-gsplit-dwarf", 0, OPTF_DRIVER},
+      {{"tolvar", "-gno-strict-dwarf", "-gstrict-dwarf"},
+       "-gstrict-dwarf",
+       1,
+       OPTF_DRIVER},
   };
   for (const Case &c : cases) {
     Words w(c.words);
     cl_decoded_option *decoded;
     unsigned count;
-    decode_cmdline_options_to_array(unsigned(w.argv.size() - 1), w.argv.data(),
-                                    OPTF_COMMON, &decoded, &count);
+    decode_cmdline_options_to_array(unsigned(w.argv.size() - 1), w.argv.data(), c.mask,
+                                    &decoded, &count);
     ASSERT_EQ(count, 2u) << *(c.words.begin() + 1);
     EXPECT_EQ(text_of(decoded[1].option_index), c.row);
     EXPECT_EQ(decoded[1].option_value, c.value) << c.row;

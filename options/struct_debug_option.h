@@ -1,0 +1,13 @@
+// The -femit-struct-debug-detailed= specification parser.
+#ifndef OPTIONS_STRUCT_DEBUG_OPTION_H
+#define OPTIONS_STRUCT_DEBUG_OPTION_H
+
+#include "preprocessor/line_map.h"
+
+struct tolvar_options;
+
+// Sets debug_struct_ordinary and debug_struct_generic from SPEC, a list of
+// [dfn:|dir:|ind:][ord:|gen:](none|base|sys|any) separated by ",".
+void set_struct_debug_option(tolvar_options *opts, location_t loc, const char *spec);
+
+#endif
