@@ -106,8 +106,6 @@ TEST_P(DwarfFlavour, LinesAgreeWithLlvmDwarfdump) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Flavours, DwarfFlavour, testing::Values("2", "4", "5", "64"));
-
 TEST(DwarfReader, PcOutsideEveryUnitReportsNothingKnown) {
   dwarf_image image = load_flavour("4");
   bt_record rec;
@@ -205,8 +203,9 @@ TEST(DwarfReader, ZeroLineRangeAndOperationCountDoNotTrap) {
 
 // Every section cut short at many places, and every byte of the first
 // bytes of each section corrupted: errors, never a crash.
-TEST(DwarfReader, CutAndCorruptedSectionsFailCleanly) {
-  for (const char *flavour : {"2", "4", "5", "64"}) {
+TEST_P(DwarfFlavour, CutAndCorruptedSectionsFailCleanly) {
+  {
+    const char *flavour = GetParam();
     dwarf_image good = load_flavour(flavour);
     std::vector<uint64_t> pcs =
         code_addresses(fixture(std::string("dw") + flavour + ".elf"), ".text", 16);
@@ -256,5 +255,7 @@ TEST(DwarfReader, AbbrevOffsetOutsideTheSectionIsRefused) {
   ASSERT_FALSE(rec.errors.empty());
   EXPECT_EQ(rec.errors[0].first, "abbrev offset out of range");
 }
+
+INSTANTIATE_TEST_SUITE_P(Flavours, DwarfFlavour, testing::Values("2", "4", "5", "64"));
 
 } // namespace

@@ -175,9 +175,12 @@ std::vector<size_t> command_words(const std::vector<unsigned char> &bytes) {
 // Each image is cut at many lengths and each word of its header and load
 // commands is set to hostile values: the reader reports errors, never
 // touches memory past the file (SIGBUS) or past a command.
-TEST(MachoImages, CutAndCorruptedImagesFailCleanly) {
+class MachoCorruption : public testing::TestWithParam<const char *> {};
+
+TEST_P(MachoCorruption, CutAndCorruptedImagesFailCleanly) {
   ScratchDir scratch;
-  for (const char *name : {"prog.dSYM/Contents/Resources/DWARF/prog", "prog", "fat"}) {
+  {
+    const char *name = GetParam();
     SCOPED_TRACE(name);
     std::vector<unsigned char> good = read_bytes(fixture(name));
     ASSERT_GT(good.size(), 1000u);
@@ -230,5 +233,9 @@ TEST(MachoImages, CutAndCorruptedImagesFailCleanly) {
     EXPECT_GT(variants, 100);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Images, MachoCorruption,
+                         testing::Values("prog.dSYM/Contents/Resources/DWARF/prog",
+                                         "prog", "fat"));
 
 } // namespace
