@@ -3,6 +3,7 @@
 // universal and mismatched cases, and cut and corrupted images.
 #include <cctype>
 #include <fstream>
+#include <thread>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -101,6 +102,31 @@ TEST(MachoImages, SymbolsAgreeWithLlvmNm) {
   }
   EXPECT_GT(named, 0);
   EXPECT_TRUE(rec.errors.empty());
+}
+
+// A threaded state read by several threads at once, from its first use.
+TEST(MachoImages, ThreadedStateAnswersEveryThreadAlike) {
+  image_list list({{fixture("prog"), prog_slide}});
+  std::vector<uint64_t> pcs = code_addresses(fixture("prog"), "__text", 8);
+  std::vector<std::vector<bt_frame>> expected = symbolize(fixture("prog"), pcs);
+  bt_record errors;
+  backtrace_state *state = backtrace_create_state(nullptr, 1, bt_record_error, &errors);
+  std::vector<std::thread> threads;
+  std::vector<int> mismatches(4);
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      bt_record rec;
+      for (size_t i = 0; i < pcs.size(); ++i) {
+        size_t at = (i + t * pcs.size() / 4) % pcs.size();
+        rec.frames.clear();
+        backtrace_pcinfo(state, pcs[at] + prog_slide, bt_record_frame, bt_record_error,
+                         &rec);
+        mismatches[t] += rec.frames != expected[at] || !rec.errors.empty();
+      }
+    });
+  for (auto &thread : threads)
+    thread.join();
+  EXPECT_EQ(mismatches, std::vector<int>(4, 0));
 }
 
 TEST(MachoImages, UniversalFileReadsItsArm64Slice) {

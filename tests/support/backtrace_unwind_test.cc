@@ -4,6 +4,7 @@
 // addresses lie elsewhere (frames without information).
 #include <gtest/gtest.h>
 
+#include "support/backtrace_internal.h"
 #include "support/dyld_images_other.h"
 #include "tests/support/backtrace_test_support.h"
 
@@ -75,7 +76,7 @@ TEST(BacktraceWalkNoImages, FramesWithoutDebugInformationAreQuiet) {
               (std::pair<std::string, int>{"no debug info in Mach-O executable", -1}));
 }
 
-TEST(BacktraceWalkNoImages, AMissingExecutableFailsOnceThenQuietly) {
+TEST(BacktraceWalkNoImages, AMissingNamedExecutableGivesWayToTheRunningOne) {
   bt_record rec;
   backtrace_state *state =
       backtrace_create_state("/nonexistent/prog", 0, bt_record_error, &rec);
@@ -83,6 +84,19 @@ TEST(BacktraceWalkNoImages, AMissingExecutableFailsOnceThenQuietly) {
   EXPECT_EQ(backtrace_pcinfo(state, 0x1000, bt_record_frame, bt_record_error, &rec), 0);
   ASSERT_EQ(rec.errors.size(), 1u);
   EXPECT_EQ(rec.errors[0].first, "no debug info in Mach-O executable");
+}
+
+TEST(BacktraceWalkNoImages, AFailedInitialisationIsFinal) {
+  bt_record rec;
+  backtrace_state *state = backtrace_create_state(nullptr, 0, bt_record_error, &rec);
+  state->fileline_initialization_failed = 1;
+  EXPECT_EQ(walk_caller(state, 0, &rec), 0);
+  EXPECT_TRUE(rec.frames.empty());
+  ASSERT_GE(rec.errors.size(), 2u); // one per frame
+  for (auto &error : rec.errors)
+    EXPECT_EQ(error,
+              (std::pair<std::string, int>{"failed to read executable information", -1}));
+  EXPECT_EQ(backtrace_syminfo(state, 0x1000, nullptr, bt_record_error, &rec), 0);
 }
 
 TEST(BacktraceSyminfo, AdaptersPassSymbolsToAFrameCallback) {
