@@ -17,6 +17,10 @@ struct dwarf_buf {
   int reported_underflow;
 };
 
+// A cursor over [start + offset, start + size).
+void init_buf(dwarf_buf *buf, const char *name, const unsigned char *start, size_t offset,
+              size_t size, int is_bigendian, backtrace_fail_fn error_callback,
+              void *data);
 void dwarf_buf_error(dwarf_buf *buf, const char *msg, int errnum);
 int advance(dwarf_buf *buf, size_t count);
 const char *read_string(dwarf_buf *buf);
@@ -230,6 +234,32 @@ template <typename T> T *covering_range(T *entries, size_t count, uintptr_t pc) 
       return nullptr;
     --match;
   }
+}
+
+// Appends a range of `owner` to a vector of T (unit_addrs or
+// function_addrs), merging it into the last range of the same owner when it
+// starts where that one ends (or one byte later).
+template <typename T, typename O, O *T::*owner_field>
+int add_owned_range(backtrace_state *state, O *owner, uint64_t lowpc, uint64_t highpc,
+                    backtrace_fail_fn error_callback, void *data, backtrace_vector *vec,
+                    size_t *count) {
+  if (*count > 0) {
+    T *last = static_cast<T *>(vec->base) + (*count - 1);
+    if ((lowpc == last->high || lowpc == last->high + 1) && owner == last->*owner_field) {
+      if (highpc > last->high)
+        last->high = highpc;
+      return 1;
+    }
+  }
+  T *p = static_cast<T *>(
+      backtrace_vector_grow(state, sizeof(T), error_callback, data, vec));
+  if (!p)
+    return 0;
+  p->low = lowpc;
+  p->high = highpc;
+  p->*owner_field = owner;
+  ++*count;
+  return 1;
 }
 
 // Reads a unit's line table; fills hdr for the function table.

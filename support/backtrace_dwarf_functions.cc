@@ -69,14 +69,9 @@ static const char *read_referenced_name(dwarf_data *ddata, unit *u, uint64_t off
   }
   offset -= u->unit_data_offset;
   dwarf_buf unit_buf;
-  unit_buf.name = ".debug_info";
+  init_buf(&unit_buf, ".debug_info", u->unit_data, offset, u->unit_data_len,
+           ddata->is_bigendian, error_callback, data);
   unit_buf.start = ddata->dwarf_sections.data[DEBUG_INFO];
-  unit_buf.buf = u->unit_data + offset;
-  unit_buf.left = u->unit_data_len - offset;
-  unit_buf.is_bigendian = ddata->is_bigendian;
-  unit_buf.error_callback = error_callback;
-  unit_buf.data = data;
-  unit_buf.reported_underflow = 0;
   uint64_t code = read_uleb128(&unit_buf);
   if (code == 0 || depth >= max_reference_depth) {
     dwarf_buf_error(&unit_buf, "invalid abstract origin or specification", 0);
@@ -130,26 +125,10 @@ static const char *read_referenced_name(dwarf_data *ddata, unit *u, uint64_t off
 static int add_function_range(backtrace_state *state, void *rdata, uint64_t lowpc,
                               uint64_t highpc, backtrace_fail_fn error_callback,
                               void *data, void *pvec) {
-  function *fn = static_cast<function *>(rdata);
   function_vector *vec = static_cast<function_vector *>(pvec);
-  if (vec->count > 0) {
-    function_addrs *last =
-        static_cast<function_addrs *>(vec->vec.base) + (vec->count - 1);
-    if ((lowpc == last->high || lowpc == last->high + 1) && fn == last->function) {
-      if (highpc > last->high)
-        last->high = highpc;
-      return 1;
-    }
-  }
-  function_addrs *p = static_cast<function_addrs *>(backtrace_vector_grow(
-      state, sizeof(function_addrs), error_callback, data, &vec->vec));
-  if (!p)
-    return 0;
-  p->low = lowpc;
-  p->high = highpc;
-  p->function = fn;
-  ++vec->count;
-  return 1;
+  return add_owned_range<function_addrs, function, &function_addrs::function>(
+      state, static_cast<function *>(rdata), lowpc, highpc, error_callback, data,
+      &vec->vec, &vec->count);
 }
 
 static int function_addrs_compare(const void *v1, const void *v2) {
@@ -333,14 +312,9 @@ void read_function_info(backtrace_state *state, dwarf_data *ddata,
   function_vector local = {};
   function_vector *vec = state->threaded ? &local : &ddata->fvec;
   dwarf_buf unit_buf;
-  unit_buf.name = ".debug_info";
+  init_buf(&unit_buf, ".debug_info", u->unit_data, 0, u->unit_data_len,
+           ddata->is_bigendian, error_callback, data);
   unit_buf.start = ddata->dwarf_sections.data[DEBUG_INFO];
-  unit_buf.buf = u->unit_data;
-  unit_buf.left = u->unit_data_len;
-  unit_buf.is_bigendian = ddata->is_bigendian;
-  unit_buf.error_callback = error_callback;
-  unit_buf.data = data;
-  unit_buf.reported_underflow = 0;
 
   bool ok = true;
   while (unit_buf.left > 0 && ok) {

@@ -394,14 +394,8 @@ int read_line_info(backtrace_state *state, dwarf_data *ddata,
     return 0;
   }
   dwarf_buf section_buf;
-  section_buf.name = ".debug_line";
-  section_buf.start = sections->data[DEBUG_LINE];
-  section_buf.buf = sections->data[DEBUG_LINE] + u->lineoff;
-  section_buf.left = sections->size[DEBUG_LINE] - u->lineoff;
-  section_buf.is_bigendian = ddata->is_bigendian;
-  section_buf.error_callback = error_callback;
-  section_buf.data = data;
-  section_buf.reported_underflow = 0;
+  init_buf(&section_buf, ".debug_line", sections->data[DEBUG_LINE], u->lineoff,
+           sections->size[DEBUG_LINE], ddata->is_bigendian, error_callback, data);
 
   int is_dwarf64;
   uint64_t len = read_initial_length(&section_buf, &is_dwarf64);

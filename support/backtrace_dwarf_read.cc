@@ -5,6 +5,19 @@
 
 #include "support/backtrace_dwarf.h"
 
+void init_buf(dwarf_buf *buf, const char *name, const unsigned char *start, size_t offset,
+              size_t size, int is_bigendian, backtrace_fail_fn error_callback,
+              void *data) {
+  buf->name = name;
+  buf->start = start;
+  buf->buf = start + offset;
+  buf->left = size - offset;
+  buf->is_bigendian = is_bigendian;
+  buf->error_callback = error_callback;
+  buf->data = data;
+  buf->reported_underflow = 0;
+}
+
 void dwarf_buf_error(dwarf_buf *buf, const char *msg, int errnum) {
   char b[200];
   snprintf(b, sizeof b, "%s in %s at %d", msg, buf->name,
@@ -80,46 +93,43 @@ uint64_t read_address(dwarf_buf *buf, int addrsize) {
   }
 }
 
-uint64_t read_uleb128(dwarf_buf *buf) {
+// The bits of one LEB128 value; *last the final byte, *shift the bits read.
+static uint64_t read_leb128(dwarf_buf *buf, const char *overflow_msg, unsigned char *last,
+                            uint64_t *shift) {
   uint64_t ret = 0;
-  uint64_t shift = 0;
   int overflow = 0;
   unsigned char b;
+  *shift = 0;
   do {
     const unsigned char *p = buf->buf;
-    if (!advance(buf, 1))
+    if (!advance(buf, 1)) {
+      *last = 0;
       return 0;
+    }
     b = *p;
-    if (shift < 64)
-      ret |= static_cast<uint64_t>(b & 0x7f) << shift;
+    if (*shift < 64)
+      ret |= static_cast<uint64_t>(b & 0x7f) << *shift;
     else if (!overflow) {
-      dwarf_buf_error(buf, "LEB128 overflows uint64_t", 0);
+      dwarf_buf_error(buf, overflow_msg, 0);
       overflow = 1;
     }
-    shift += 7;
+    *shift += 7;
   } while (b & 0x80);
+  *last = b;
   return ret;
 }
 
+uint64_t read_uleb128(dwarf_buf *buf) {
+  unsigned char last;
+  uint64_t shift;
+  return read_leb128(buf, "LEB128 overflows uint64_t", &last, &shift);
+}
+
 int64_t read_sleb128(dwarf_buf *buf) {
-  uint64_t val = 0;
-  uint64_t shift = 0;
-  int overflow = 0;
-  unsigned char b;
-  do {
-    const unsigned char *p = buf->buf;
-    if (!advance(buf, 1))
-      return 0;
-    b = *p;
-    if (shift < 64)
-      val |= static_cast<uint64_t>(b & 0x7f) << shift;
-    else if (!overflow) {
-      dwarf_buf_error(buf, "signed LEB128 overflows uint64_t", 0);
-      overflow = 1;
-    }
-    shift += 7;
-  } while (b & 0x80);
-  if ((b & 0x40) != 0 && shift < 64)
+  unsigned char last;
+  uint64_t shift;
+  uint64_t val = read_leb128(buf, "signed LEB128 overflows uint64_t", &last, &shift);
+  if ((last & 0x40) != 0 && shift < 64)
     val |= ~static_cast<uint64_t>(0) << shift;
   return static_cast<int64_t>(val);
 }
@@ -379,14 +389,8 @@ int resolve_string(const dwarf_sections *sections, int is_dwarf64, int is_bigend
       return 0;
     }
     dwarf_buf offset_buf;
-    offset_buf.name = ".debug_str_offsets";
-    offset_buf.start = sections->data[DEBUG_STR_OFFSETS];
-    offset_buf.buf = sections->data[DEBUG_STR_OFFSETS] + offset;
-    offset_buf.left = size - offset;
-    offset_buf.is_bigendian = is_bigendian;
-    offset_buf.error_callback = error_callback;
-    offset_buf.data = data;
-    offset_buf.reported_underflow = 0;
+    init_buf(&offset_buf, ".debug_str_offsets", sections->data[DEBUG_STR_OFFSETS], offset,
+             size, is_bigendian, error_callback, data);
     uint64_t str_offset = read_offset(&offset_buf, is_dwarf64);
     if (!section_string(sections, DEBUG_STR, str_offset, string)) {
       dwarf_buf_error(&offset_buf, "DW_FORM_strx offset out of range", 0);
@@ -410,14 +414,8 @@ int resolve_addr_index(const dwarf_sections *sections, uint64_t addr_base, int a
   }
   uint64_t offset = addr_index * addrsize + addr_base;
   dwarf_buf addr_buf;
-  addr_buf.name = ".debug_addr";
-  addr_buf.start = sections->data[DEBUG_ADDR];
-  addr_buf.buf = sections->data[DEBUG_ADDR] + offset;
-  addr_buf.left = size - offset;
-  addr_buf.is_bigendian = is_bigendian;
-  addr_buf.error_callback = error_callback;
-  addr_buf.data = data;
-  addr_buf.reported_underflow = 0;
+  init_buf(&addr_buf, ".debug_addr", sections->data[DEBUG_ADDR], offset, size,
+           is_bigendian, error_callback, data);
   *address = read_address(&addr_buf, addrsize);
   return 1;
 }

@@ -4,19 +4,6 @@
 
 #include "support/backtrace_dwarf.h"
 
-static void init_buf(dwarf_buf *buf, const char *name, const unsigned char *start,
-                     size_t offset, size_t size, int is_bigendian,
-                     backtrace_fail_fn error_callback, void *data) {
-  buf->name = name;
-  buf->start = start;
-  buf->buf = start + offset;
-  buf->left = size - offset;
-  buf->is_bigendian = is_bigendian;
-  buf->error_callback = error_callback;
-  buf->data = data;
-  buf->reported_underflow = 0;
-}
-
 // Abbreviations.
 
 static int abbrev_compare(const void *v1, const void *v2) {
@@ -327,25 +314,10 @@ struct unit_vector {
 static int add_unit_addr(backtrace_state *state, void *rdata, uint64_t lowpc,
                          uint64_t highpc, backtrace_fail_fn error_callback, void *data,
                          void *pvec) {
-  unit *u = static_cast<unit *>(rdata);
   unit_addrs_vector *vec = static_cast<unit_addrs_vector *>(pvec);
-  if (vec->count > 0) {
-    unit_addrs *last = static_cast<unit_addrs *>(vec->vec.base) + (vec->count - 1);
-    if ((lowpc == last->high || lowpc == last->high + 1) && u == last->u) {
-      if (highpc > last->high)
-        last->high = highpc;
-      return 1;
-    }
-  }
-  unit_addrs *p = static_cast<unit_addrs *>(
-      backtrace_vector_grow(state, sizeof(unit_addrs), error_callback, data, &vec->vec));
-  if (!p)
-    return 0;
-  p->low = lowpc;
-  p->high = highpc;
-  p->u = u;
-  ++vec->count;
-  return 1;
+  return add_owned_range<unit_addrs, unit, &unit_addrs::u>(
+      state, static_cast<unit *>(rdata), lowpc, highpc, error_callback, data, &vec->vec,
+      &vec->count);
 }
 
 static int unit_addrs_compare(const void *v1, const void *v2) {
@@ -756,22 +728,8 @@ int backtrace_dwarf_add(backtrace_state *state, uintptr_t base_address,
   fdata->is_bigendian = is_bigendian;
 
   // Appended at the tail, so that earlier images answer first.
-  if (!state->threaded) {
-    dwarf_data **pp = reinterpret_cast<dwarf_data **>(&state->fileline_data);
-    while (*pp)
-      pp = &(*pp)->next;
-    *pp = fdata;
-  } else {
-    dwarf_data **pp = reinterpret_cast<dwarf_data **>(&state->fileline_data);
-    for (;;) {
-      dwarf_data *expected = nullptr;
-      while (dwarf_data *next = __atomic_load_n(pp, __ATOMIC_ACQUIRE))
-        pp = &next->next;
-      if (__atomic_compare_exchange_n(pp, &expected, fdata, false, __ATOMIC_SEQ_CST,
-                                      __ATOMIC_SEQ_CST))
-        break;
-    }
-  }
+  backtrace_list_append(reinterpret_cast<dwarf_data **>(&state->fileline_data), fdata,
+                        state->threaded);
   if (fileline_entry)
     *fileline_entry = fdata;
   *fileline_fn = dwarf_fileline;

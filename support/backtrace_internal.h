@@ -95,6 +95,26 @@ int backtrace_dwarf_add(backtrace_state *state, uintptr_t base_address,
                         void *data, backtrace_fileline_fn *fileline_fn,
                         dwarf_data **fileline_entry);
 
+// Appends an item (with a `next` link) at the tail of a list; a threaded
+// state appends with compare-and-swap.
+template <typename T> void backtrace_list_append(T **head, T *item, int threaded) {
+  T **pp = head;
+  if (!threaded) {
+    while (*pp)
+      pp = &(*pp)->next;
+    *pp = item;
+    return;
+  }
+  for (;;) {
+    T *expected = nullptr;
+    while (T *next = __atomic_load_n(pp, __ATOMIC_ACQUIRE))
+      pp = &next->next;
+    if (__atomic_compare_exchange_n(pp, &expected, item, false, __ATOMIC_SEQ_CST,
+                                    __ATOMIC_SEQ_CST))
+      return;
+  }
+}
+
 // Reads the images of the running program; owns the descriptor.
 int backtrace_initialize(backtrace_state *state, const char *filename, int descriptor,
                          backtrace_fail_fn error_callback, void *data,

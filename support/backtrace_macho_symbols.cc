@@ -125,22 +125,8 @@ int macho_add_symtab(backtrace_state *state, int descriptor, uint64_t file_size,
     sdata->next = nullptr;
     sdata->symbols = symbols;
     sdata->count = ndefs;
-    macho_syminfo_data **pp =
-        reinterpret_cast<macho_syminfo_data **>(&state->syminfo_data);
-    if (!state->threaded) {
-      while (*pp)
-        pp = &(*pp)->next;
-      *pp = sdata;
-    } else {
-      for (;;) {
-        macho_syminfo_data *expected = nullptr;
-        while (macho_syminfo_data *next = __atomic_load_n(pp, __ATOMIC_ACQUIRE))
-          pp = &next->next;
-        if (__atomic_compare_exchange_n(pp, &expected, sdata, false, __ATOMIC_SEQ_CST,
-                                        __ATOMIC_SEQ_CST))
-          break;
-      }
-    }
+    backtrace_list_append(reinterpret_cast<macho_syminfo_data **>(&state->syminfo_data),
+                          sdata, state->threaded);
   }
   return 1;
 
