@@ -256,6 +256,7 @@ TEST(DwarfReader, AbbrevOffsetOutsideTheSectionIsRefused) {
   EXPECT_EQ(rec.errors[0].first, "abbrev offset out of range");
 }
 
-INSTANTIATE_TEST_SUITE_P(Flavours, DwarfFlavour, testing::Values("2", "4", "5", "64"));
+INSTANTIATE_TEST_SUITE_P(Flavours, DwarfFlavour,
+                         testing::Values("2", "4", "5", "5t", "64"));
 
 } // namespace

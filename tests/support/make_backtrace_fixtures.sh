@@ -57,17 +57,24 @@ cp prog mismatch
 bundle other mismatch
 cp prog nobundle
 
-# DWARF sections of ELF links, one set per DWARF flavour.
-for flavour in 2 4 5 64; do
-  flags=(-gdwarf-$flavour)
-  [[ $flavour == 64 ]] && flags=(-gdwarf-5 -gdwarf64)
+# DWARF sections of ELF links, one set per DWARF flavour (5t: DWARF 5 with
+# type units in the info section).
+for flavour in 2 4 5 5t 64; do
+  case $flavour in
+    64) flags=(-gdwarf-5 -gdwarf64) ;;
+    5t) flags=(-gdwarf-5 -fdebug-types-section) ;;
+    *) flags=(-gdwarf-$flavour) ;;
+  esac
   # Relative source names under a fixed compilation directory.
-  for unit in dwarf_a dwarf_b; do
-    (cd "$src" && clang -target x86_64-linux-gnu -O1 -ffreestanding -fno-pic \
-      -ffunction-sections "${flags[@]}" -fdebug-compilation-dir=/fixtures \
-      -c "$unit.c" -o "$out/dw$flavour-$unit.o")
+  objects=()
+  for unit in dwarf_a.c dwarf_b.c dwarf_c.cpp; do
+    object="$out/dw$flavour-${unit%.*}.o"
+    (cd "$src" && clang -target x86_64-linux-gnu -O1 -ffreestanding -fno-pic -nostdinc++ \
+      -fno-exceptions -fno-rtti -ffunction-sections "${flags[@]}" \
+      -fdebug-compilation-dir=/fixtures -c "$unit" -o "$object")
+    objects+=("$object")
   done
-  "$llvm/ld.lld" -e main -o "dw$flavour.elf" "dw$flavour-dwarf_a.o" "dw$flavour-dwarf_b.o"
+  "$llvm/ld.lld" -e main -o "dw$flavour.elf" "${objects[@]}"
   for section in info line abbrev ranges str addr str_offsets line_str rnglists; do
     rm -f "dw$flavour.$section"
     if "$llvm/llvm-objdump" -h "dw$flavour.elf" | grep -q " \.debug_$section "; then
