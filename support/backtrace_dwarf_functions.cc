@@ -12,7 +12,7 @@ static const char *read_referenced_name(dwarf_data *ddata, unit *u, uint64_t off
                                         backtrace_fail_fn error_callback, void *data,
                                         int depth);
 
-static unit *find_unit(unit **units, size_t count, uint64_t offset) {
+static unit *units_search(unit **units, size_t count, uint64_t offset) {
   size_t lo = 0, hi = count;
   while (lo < hi) {
     size_t mid = lo + (hi - lo) / 2;
@@ -37,7 +37,7 @@ static const char *read_referenced_name_from_attr(dwarf_data *ddata, unit *u,
     return nullptr;
   switch (val->encoding) {
   case ATTR_VAL_REF_INFO: {
-    unit *target = find_unit(ddata->units, ddata->units_count, val->u.uint);
+    unit *target = units_search(ddata->units, ddata->units_count, val->u.uint);
     if (!target)
       return nullptr;
     return read_referenced_name(ddata, target, val->u.uint - target->low_offset,
@@ -49,7 +49,7 @@ static const char *read_referenced_name_from_attr(dwarf_data *ddata, unit *u,
     dwarf_data *alt = ddata->altlink;
     if (!alt)
       return nullptr;
-    unit *target = find_unit(alt->units, alt->units_count, val->u.uint);
+    unit *target = units_search(alt->units, alt->units_count, val->u.uint);
     if (!target)
       return nullptr;
     return read_referenced_name(alt, target, val->u.uint - target->low_offset,
