@@ -62,7 +62,7 @@ protected:
   // What the report prints: the symbolizer's frames up to a stop name or
   // the limit of 20.
   std::string expected_report(const std::vector<uint64_t> &pcs, int *count) {
-    std::vector<std::vector<bt_frame>> frames = symbolize_demangled(pcs);
+    std::vector<std::vector<bt_frame>> frames = symbolize(prog, pcs, true);
     std::string text;
     *count = 0;
     for (size_t i = 0; i < pcs.size(); ++i)
@@ -74,29 +74,6 @@ protected:
         ++*count;
       }
     return text;
-  }
-
-  std::vector<std::vector<bt_frame>>
-  symbolize_demangled(const std::vector<uint64_t> &pcs) {
-    std::string command = "/usr/bin/llvm-symbolizer --inlines --obj=" + prog;
-    for (uint64_t pc : pcs)
-      command += " " + hex(pc);
-    std::istringstream in(command_output(command));
-    std::vector<std::vector<bt_frame>> result(1);
-    std::string function, location;
-    while (std::getline(in, function)) {
-      if (function.empty()) {
-        result.emplace_back();
-        continue;
-      }
-      std::getline(in, location);
-      size_t colon2 = location.rfind(':');
-      size_t colon1 = location.rfind(':', colon2 - 1);
-      result.back().push_back(
-          {function, location.substr(0, colon1),
-           std::stoi(location.substr(colon1 + 1, colon2 - colon1 - 1))});
-    }
-    return result;
   }
 
   std::string printed(const std::vector<uint64_t> &pcs, int *count) {

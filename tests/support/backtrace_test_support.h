@@ -81,11 +81,12 @@ inline std::string hex(uint64_t value) {
 }
 
 // llvm-symbolizer's answer for each address: the inlined chain, innermost
-// first, without columns.
+// first, without columns; names as they stand, or demangled.
 inline std::vector<std::vector<bt_frame>>
-symbolize(const std::string &object, const std::vector<uint64_t> &addresses) {
-  std::string command =
-      "/usr/bin/llvm-symbolizer --no-demangle --inlines --obj=" + object;
+symbolize(const std::string &object, const std::vector<uint64_t> &addresses,
+          bool demangle = false) {
+  std::string command = std::string("/usr/bin/llvm-symbolizer ") +
+                        (demangle ? "" : "--no-demangle ") + "--inlines --obj=" + object;
   for (uint64_t a : addresses)
     command += " " + hex(a);
   std::istringstream in(command_output(command));
