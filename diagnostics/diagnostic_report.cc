@@ -26,7 +26,7 @@ static const char *const bt_stop[] = {"main", "toplev::main", "execute_one_pass"
 static const char *const bt_skip_files[] = {"diagnostic_report.cc",
                                             "diagnostic_entry_points.cc"};
 
-static backtrace_frame_source *frame_source;
+static backtrace_frame_source *frame_source = live_backtrace_frames();
 
 backtrace_frame_source *set_backtrace_frame_source(backtrace_frame_source *source) {
   backtrace_frame_source *previous = frame_source;

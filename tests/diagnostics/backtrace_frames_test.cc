@@ -22,7 +22,7 @@ struct frame {
 class synthetic_frames : public backtrace_frame_source {
 public:
   explicit synthetic_frames(std::vector<frame> frames) : m_frames(std::move(frames)) {}
-  bool walk(int skip, backtrace_frame_fn on_frame, backtrace_error_fn,
+  bool walk(int skip, backtrace_frame_fn on_frame, backtrace_fail_fn,
             void *data) override {
     skipped = skip;
     for (const frame &f : m_frames)

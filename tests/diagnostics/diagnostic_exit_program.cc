@@ -20,7 +20,7 @@ namespace {
 // Three frames of a program, one of them from the reporting code itself.
 class three_frames : public backtrace_frame_source {
 public:
-  bool walk(int, backtrace_frame_fn on_frame, backtrace_error_fn, void *data) override {
+  bool walk(int, backtrace_frame_fn on_frame, backtrace_fail_fn, void *data) override {
     if (on_frame(data, 0x10, "diagnostics/diagnostic_report.cc", 5, "report_diagnostic"))
       return true;
     if (on_frame(data, 0x20, "driver/driver.cc", 42, "driver::main"))
