@@ -336,6 +336,14 @@ TEST_F(EndToEnd, LibrariesBesideTheSystem) {
                                  "ELF")
         << lib;
   }
+  // pkgconf's separate objects and PCRE2 as one object.
+  std::string pcre2 = read_file(install + "/lib/libpcre2-8.o");
+  EXPECT_EQ(pcre2.substr(0, 4), "\x7f"
+                                "ELF");
+  EXPECT_NE(pcre2.find("pcre2_compile_8"), std::string::npos);
+  std::string parser = read_file(install + "/lib/libpkgconf/parser.o");
+  EXPECT_EQ(parser.substr(0, 4), "\x7f"
+                                 "ELF");
 }
 
 // A copy of the installation finds its own tools, not the original's.
