@@ -178,8 +178,11 @@ void driver::set_up_specs() const {
   if (!dopts.no_sysroot_suffix)
     if (const char *suffix = sysroot_suffix(sysroot_suffix_spec, false))
       prefixes.target_sysroot_suffix = suffix;
-  if (prefixes.target_system_root)
-    set_spec("link", concat("%(sysroot_spec) ", link_spec, nullptr), false);
+  if (prefixes.target_system_root) {
+    char *link = concat("%(sysroot_spec) ", link_spec, nullptr);
+    set_spec("link", link, false); // keeps a copy
+    free(link);
+  }
   if (const char *suffix = sysroot_suffix(sysroot_hdrs_suffix_spec, true))
     prefixes.target_sysroot_hdrs_suffix = suffix;
   add_startfile_prefixes();

@@ -30,9 +30,12 @@ struct Scratch {
     std::string pattern =
         std::filesystem::temp_directory_path().string() + "/childexecXXXXXX";
     dir = mkdtemp(pattern.data());
-    // Records its words, one bracketed line per run.
-    program("rec", "for a in \"$0\" \"$@\"; do printf '[%s]' \"$a\"; done >> " + dir +
-                       "/log; echo >> " + dir + "/log");
+    // Records its words, one bracketed line per run, written at once so
+    // that stages running together do not interleave.
+    program(
+        "rec",
+        "l=; for a in \"$0\" \"$@\"; do l=\"$l[$a]\"; done; printf '%s\\n' \"$l\" >> " +
+            dir + "/log");
     program("exit3", "exit 3");
     program("segv", "kill -SEGV $$");
     program("killed", "kill -KILL $$");

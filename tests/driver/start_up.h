@@ -35,13 +35,17 @@ inline void start_up(const std::vector<std::string> &args, const Vars &vars) {
     unsetenv(name);
   for (auto &[name, value] : vars)
     setenv(name.c_str(), value.c_str(), 1);
-  std::vector<std::string> *words = new std::vector<std::string>{"tolvar"};
+  // Kept reachable: a child that ends through exit() (an internal error)
+  // runs LeakSanitizer while the driver still points into them.
+  static std::vector<std::string> *words;
+  words = new std::vector<std::string>{"tolvar"};
   words->insert(words->end(), args.begin(), args.end());
   std::vector<const char *> argv;
   for (auto &w : *words)
     argv.push_back(w.c_str());
   argv.push_back(nullptr);
-  driver *d = new driver(false, false);
+  static driver *d;
+  d = new driver(false, false);
   d->set_progname(argv[0]);
   d->decode_argv((int)words->size(), argv.data());
   d->global_initializations();
