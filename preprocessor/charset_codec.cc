@@ -62,6 +62,9 @@ int one_cppchar_to_utf8(cppchar_t c, unsigned char **outbufp, size_t *outbytesle
   unsigned char buf[6];
   unsigned char *p = buf + sizeof buf;
   size_t nbytes;
+  // Six bytes hold 31 bits; more would run past the scratch area.
+  if (c > 0x7FFFFFFF)
+    return EILSEQ;
   if (c < 0x80) {
     *--p = static_cast<unsigned char>(c);
     nbytes = 1;

@@ -11,7 +11,8 @@
 // U+10FFFF are not rejected.
 int one_utf8_to_cppchar(const unsigned char **inbufp, size_t *inbytesleftp,
                         cppchar_t *cp);
-// Encodes C (up to 0x7FFFFFFF); E2BIG, writing nothing, when it does not fit.
+// Encodes C; E2BIG, writing nothing, when it does not fit the room, and
+// EILSEQ for C above 0x7FFFFFFF.
 int one_cppchar_to_utf8(cppchar_t c, unsigned char **outbufp, size_t *outbytesleftp);
 // 3 when DATA starts with the UTF-8 byte-order mark, else 0.
 int cpp_check_utf8_bom(const char *data, size_t data_length);

@@ -179,6 +179,19 @@ TEST(Codecs, OldFormsRoundTrip) {
   }
 }
 
+// A 32-bit value would need a seventh byte; nothing is written.
+TEST(Codecs, ValuesPastThirtyOneBitsAreRefused) {
+  for (cppchar_t c : {0x80000000u, 0xFFFFFFFFu}) {
+    unsigned char buf[8] = {};
+    unsigned char *out = buf + 1;
+    size_t room = 7;
+    EXPECT_EQ(one_cppchar_to_utf8(c, &out, &room), EILSEQ);
+    EXPECT_EQ(out, buf + 1);
+    EXPECT_EQ(room, 7u);
+    EXPECT_EQ(buf[0], 0);
+  }
+}
+
 struct converted_text {
   const unsigned char *start = nullptr;
   size_t size = 0;
