@@ -148,7 +148,7 @@ TEST_F(CppOptionCopies, OnlyTheCopiedWarningsTouchTheRecord) {
   std::vector<std::string> touching;
   cpp_options before;
   memset(&before, PATTERN, sizeof before);
-  for (size_t i = 0; i < OPTIDX_COUNT + 6; i++) {
+  for (size_t i = 0; i <= OPTIDX_INPUT_FILE; i++) {
     cpp_options after;
     memcpy(&after, &before, sizeof after);
     cpp_handle_option_auto(&opts, i, &after);
