@@ -3,10 +3,11 @@
 
 Usage: gen_options.py DEFINITIONS OUTPUT_DIR
 
-Writes OUTPUT_DIR/option_codes.h, options_record.h, option_tables.cc and
-options_not_given.txt, but only after the whole definitions file has been read
-and checked: any malformed line, unsorted or duplicate row, dangling reference
-or broken invariant is reported as FILE:LINE: error: ... and nothing is written.
+Writes OUTPUT_DIR/option_codes.h, options_record.h, option_tables.cc,
+cpp_option_copies.cc and options_not_given.txt, but only after the whole
+definitions file has been read and checked: any malformed line, unsorted or
+duplicate row, dangling reference or broken invariant is reported as
+FILE:LINE: error: ... and nothing is written.
 """
 
 import os
@@ -94,6 +95,9 @@ NAMED_TYPES = {
 }
 URL_MANUALS = ("tolvar/", "wendric/", "ostrel/")
 IMPLY_RULES = {"Value": 0, "Bool": 1, "Two": 2, "AllOf": 3}
+# How a preprocessor field holds its option's value: the low byte, 0 or 1, or
+# the whole int; the first two are one-byte fields.
+CPP_STORES = ("Byte", "Bool", "Int")
 
 
 class DefError(Exception):
@@ -254,6 +258,7 @@ class Option:
         self.help = None
         self.urls = [None, None, None]
         self.seen = set()  # the one-value attributes given so far
+        self.cpp = False  # copied to and from a preprocessor field
 
 
 class Enum:
@@ -275,6 +280,7 @@ class Defs:
         self.expect = []  # (kind, key, count, line)
         self.options = []
         self.rules = []  # (attribute, conditions, line)
+        self.cpp = []  # (option, field, store, line)
 
 
 def parse(path, ctx):
@@ -367,6 +373,15 @@ def parse(path, ctx):
                         raise DefError("AllOf takes the options to test, the others nothing")
                     conds = list(args or [])
                 d.implies.append((words[0][0], words[1][0], words[2][0], rule, conds, lineno))
+            elif head == "cpp":
+                if not 2 <= len(words) <= 3 or any(
+                        a is not None or isinstance(w, Str) for w, a in words):
+                    raise DefError("cpp OPTION FIELD [Byte | Bool | Int]")
+                store = words[2][0] if len(words) == 3 else "Byte"
+                if store not in CPP_STORES:
+                    raise DefError("unknown preprocessor store %s" % store)
+                check_ident(words[1][0])
+                d.cpp.append((words[0][0], words[1][0], store, lineno))
             elif head == "rule":
                 d.rules.append(parse_rule(d, words) + (lineno,))
             elif head in ("expect", "expect-rule", "partial"):
@@ -389,7 +404,7 @@ def parse(path, ctx):
 RULE_TESTS = ("Prefix", "NotPrefix", "Text", "NotText", "Contains", "NotContains", "Has", "Lacks")
 # What Has() and Lacks() may name besides languages, classes and traits.
 RULE_MARKS = ("Alias", "Ignore", "WarnRemoved", "Negative", "Var", "Enum", "EnumBitSet", "UrlD",
-              "UrlF")
+              "UrlF", "Cpp")
 
 
 def parse_rule(d, words):
@@ -439,6 +454,8 @@ def row_has(o, name):
         return o.urls[1] is not None
     if name == "UrlF":
         return o.urls[2] is not None
+    if name == "Cpp":
+        return o.cpp
     return name in o.langs
 
 
@@ -465,6 +482,9 @@ def apply_rules(d, ctx):
     conditions and lack it; later rules see what earlier ones added. Returns
     the report lines, one per rule."""
     texts = {o.text for o in d.options}
+    cpp_texts = {c[0] for c in d.cpp}
+    for o in d.options:
+        o.cpp = o.text in cpp_texts
     notes = []
     for attr, conds, line in d.rules:
         for name, args in conds:
@@ -892,6 +912,24 @@ def check(d, ctx):
                     ctx.error(line, "%s is not a %s option" % (text, lang))
         t.implies.setdefault(lang, []).append((refs[0], refs[1], IMPLY_RULES[rule], refs[2:]))
 
+    # Copies to and from the preprocessor's options: one field per option,
+    # one option per field, each an integer variable.
+    t.cpp = []
+    cpp_seen = {}
+    for text, field, store, line in d.cpp:
+        if text not in index:
+            ctx.error(line, "cpp names no option: %s" % text)
+            continue
+        o = opts[index[text]]
+        if o.var is None or (o.kind or "Int") not in ("Int", "Enum") or "Wide" in o.traits:
+            ctx.error(line, "%s needs an int variable to copy to the preprocessor" % text)
+            continue
+        for key in (text, field):
+            if key in cpp_seen:
+                ctx.error(line, "%s is copied twice (line %d)" % (key, cpp_seen[key]))
+            cpp_seen[key] = line
+        t.cpp.append((o, field, store))
+
     t.opts = opts
     t.enums = d.enums
     t.langs = d.langs
@@ -967,6 +1005,7 @@ def measure(t):
         1 for i, o in enumerate(opts)
         if o.negation_index == i and "Joined" in o.classes and "RejectNegative" in o.traits)
     c["implies-common"] = len(t.implies.get("common", []))
+    c["cpp-copies"] = len(t.cpp)
     for lang in t.langs:
         c["implies-" + lang] = len(t.implies.get(lang, []))
     return c
@@ -1180,6 +1219,39 @@ def write_tables(t):
     return "".join(out)
 
 
+def write_cpp_copies(t):
+    out = [HEADER, "\n"]
+    out.append('#include "options/cpp_option_copies.h"\n\n')
+    out.append('#include "options/option_codes.h"\n#include "options/options_record.h"\n')
+    out.append('#include "preprocessor/cpp_reader.h"\n\n')
+    for o, field, store in t.cpp:
+        size = "sizeof(int)" if store == "Int" else "1"
+        out.append("static_assert(sizeof(cpp_options::%s) == %s, \"%s holds %s\");\n"
+                   % (field, size, field, o.text))
+    out.append("\nvoid cpp_handle_option_auto(const tolvar_options *opts, size_t scode,\n"
+               "                            cpp_options *cpp_opts) {\n")
+    if not t.cpp:
+        out.append("  (void)opts;\n  (void)cpp_opts;\n")
+    out.append("  switch (scode) {\n")
+    for o, field, store in t.cpp:
+        dst, src = "cpp_opts->" + field, "opts->" + o.var
+        if store == "Int":
+            value = src
+        elif store == "Bool":
+            value = "%s != 0" % src
+        else:
+            value = "static_cast<decltype(%s)>(static_cast<unsigned char>(%s))" % (dst, src)
+        out.append("  case %s:\n    %s = %s;\n    break;\n" % (o.code, dst, value))
+    out.append("  default:\n    break;\n  }\n}\n\n")
+    out.append("void init_global_opts_from_cpp(tolvar_options *opts, const cpp_options *cpp_opts) {\n")
+    if not t.cpp:
+        out.append("  (void)opts;\n  (void)cpp_opts;\n")
+    for o, field, store in t.cpp:
+        out.append("  opts->%s = cpp_opts->%s;\n" % (o.var, field))
+    out.append("}\n")
+    return "".join(out)
+
+
 def write_report(notes):
     lines = ["Option definitions: columns not given in full\n"]
     lines.extend("  %s\n" % n for n in notes)
@@ -1212,6 +1284,7 @@ def main(argv):
         "option_codes.h": write_codes(t),
         "options_record.h": write_record(t),
         "option_tables.cc": write_tables(t),
+        "cpp_option_copies.cc": write_cpp_copies(t),
         "options_not_given.txt": write_report(notes),
     }
     os.makedirs(outdir, exist_ok=True)

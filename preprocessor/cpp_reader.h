@@ -124,6 +124,10 @@ struct cpp_options : lang_flags {
   signed char c90_c99_compat_warning;
   signed char c11_c23_compat_warning;
   bool cxx11_compat_warning;
+  // Read by the host only: it decides on the warnings of these reasons.
+  bool cxx20_compat_warning;
+  bool missing_include_dirs_warning;
+  bool unicode_warning;
   unsigned char bidi_warning_level;
   unsigned char invalid_utf8_warning;
   int dep_output_style; // 0 none, 1 user headers, 2 all headers

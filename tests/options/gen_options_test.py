@@ -101,6 +101,16 @@ BAD += [
     ("var-option without a variable", GOOD + "var-option --help\n", "no such option", 12),
     ("option text without dash", GOOD.replace("option --help Driver", "option help Driver"),
      "must start with '-'", 8),
+    ("preprocessor copy of no option", GOOD + "cpp -Wnone undef_warning\n",
+     "cpp names no option: -Wnone", 12),
+    ("preprocessor copy without a variable", GOOD + "cpp --help undef_warning\n",
+     "needs an int variable", 12),
+    ("option copied twice", GOOD + "cpp -Wall undef_warning\ncpp -Wall comment_warning\n",
+     "-Wall is copied twice (line 12)", 13),
+    ("field copied twice", GOOD + "cpp -Wall undef_warning\ncpp -fcolor= undef_warning\n",
+     "undef_warning is copied twice (line 12)", 13),
+    ("unknown preprocessor store", GOOD + "cpp -Wall undef_warning Short\n",
+     "unknown preprocessor store Short", 12),
 ]
 
 BAD += [
@@ -135,6 +145,8 @@ rule C Prefix("-std=c")
 rule Fortran Has(UrlF)
 rule Common Has(Warning) Lacks(C, Fortran)
 rule Var(own) Prefix("-fc", "-std=")
+rule Var(own) Has(Cpp)
+cpp -Wextra comment_warning
 """
 
 
@@ -174,6 +186,8 @@ class Rules(unittest.TestCase):
         self.assertEqual(rows["-fcommon"]["var"], "VAR(opt_fcommon)")
         self.assertEqual(rows["-std=c99"]["var"], "VAR(opt_std_eq_c99)")
         self.assertEqual(rows["-Wall"]["var"], "NOVAR")
+        # Copied to the preprocessor, so it has one.
+        self.assertEqual(rows["-Wextra"]["var"], "VAR(opt_Wextra)")
         self.assertNotIn("class-Warning", report)
         self.assertIn("  negation-self: 5 by the rule, 3 by the stated count; the rule holds\n",
                       report)
@@ -200,6 +214,10 @@ expect class-Joined 4
 expect-rule prefix 3
 partial lang-C 5
 implies common -Wall -Wextra Bool
+expect cpp-copies 3
+cpp -Wall comment_warning
+cpp -Wextra cxx11_compat_warning Bool
+cpp -fcolor= normalize_warning_level Int
 option -O Joined Common
 option -Ofast Common
 option -Wall C Common Var(opt_Wall) Help("Enable most warnings.") Url("tolvar/Warning-Options.html#index-Wall")
@@ -258,8 +276,8 @@ class Refusals(unittest.TestCase):
             p, _, out = run(GEN, GOOD, tmp, "good")
             self.assertEqual(p.returncode, 0, p.stderr)
             self.assertEqual(sorted(os.listdir(out)), [
-                "option_codes.h", "option_tables.cc", "options_not_given.txt",
-                "options_record.h"])
+                "cpp_option_copies.cc", "option_codes.h", "option_tables.cc",
+                "options_not_given.txt", "options_record.h"])
 
     def test_bad_input_is_refused_with_its_line_and_nothing_written(self):
         with tempfile.TemporaryDirectory() as tmp:
@@ -383,6 +401,21 @@ class Output(unittest.TestCase):
         self.assertIn("  {%s, %s, 1, 0, 0},\n" % (self.index("-Wall"), self.index("-Wextra")),
                       table)
 
+    def test_preprocessor_copies(self):
+        copies = self.files["cpp_option_copies.cc"]
+        # Each stored its own way, and each checked against the field's size.
+        self.assertIn("  case OPT_Wall:\n    cpp_opts->comment_warning = static_cast<decltype("
+                      "cpp_opts->comment_warning)>(static_cast<unsigned char>(opts->opt_Wall));\n"
+                      "    break;\n", copies)
+        self.assertIn("  case OPT_Wextra:\n    cpp_opts->cxx11_compat_warning = "
+                      "opts->opt_Wextra != 0;\n", copies)
+        self.assertIn("  case OPT_fcolor_eq:\n    cpp_opts->normalize_warning_level = "
+                      "opts->opt_color;\n", copies)
+        self.assertIn("static_assert(sizeof(cpp_options::comment_warning) == 1,", copies)
+        self.assertIn("static_assert(sizeof(cpp_options::normalize_warning_level) == sizeof(int),",
+                      copies)
+        self.assertIn("  opts->opt_Wextra = cpp_opts->cxx11_compat_warning;\n", copies)
+
     def test_report_of_what_is_not_given(self):
         # The report goes to its file only; the build output stays quiet.
         report = self.files["options_not_given.txt"]
@@ -409,11 +442,12 @@ class Output(unittest.TestCase):
             include = os.path.join(tmp, "include")
             os.makedirs(include)
             os.rename(out, os.path.join(include, "options"))
-            c = subprocess.run([CXX, "-std=c++17", "-fsyntax-only", "-Wall", "-Werror",
-                                "-I", include, "-I", root,
-                                os.path.join(include, "options", "option_tables.cc")],
-                               capture_output=True, text=True)
-            self.assertEqual(c.returncode, 0, c.stderr)
+            for source in ("option_tables.cc", "cpp_option_copies.cc"):
+                c = subprocess.run([CXX, "-std=c++17", "-fsyntax-only", "-Wall", "-Werror",
+                                    "-I", include, "-I", root,
+                                    os.path.join(include, "options", source)],
+                                   capture_output=True, text=True)
+                self.assertEqual(c.returncode, 0, source + ": " + c.stderr)
 
 
 if __name__ == "__main__":
