@@ -11,6 +11,7 @@
 #include "preprocessor/cpp_diagnostic.h"
 #include "preprocessor/cpp_dir.h"
 #include "preprocessor/line_map.h"
+#include "preprocessor/token_run.h"
 #include "support/obstack.h"
 
 struct line_maps;
@@ -23,6 +24,7 @@ struct _cpp_file;
 struct file_cache_entry_pool;
 struct ht;
 struct mkdeps;
+struct _cpp_buff;
 
 // Rows of lang_defaults: the FERIN rows are the dialects with extensions.
 enum c_lang {
@@ -186,6 +188,15 @@ struct cpp_callbacks {
                               const char *path);
 };
 
+// What the lexer is in the middle of.
+struct lexer_state {
+  bool in_directive;
+  // Arguments of a function-like macro are being collected: a buffer's end
+  // does not pop it.
+  unsigned char parsing_args;
+  bool skipping;
+};
+
 // The identifier nodes looked up once at creation.
 struct cpp_spec_nodes {
   cpp_hashnode *n_defined;
@@ -209,7 +220,18 @@ struct cpp_reader {
 
   // Input buffers.
   cpp_buffer *buffer;
+  cpp_buffer *overlaid_buffer;
   obstack buffer_ob;
+  lexer_state state;
+
+  // Memory pools, the free list of blocks, and the token runs.
+  _cpp_buff *a_buff;
+  _cpp_buff *u_buff;
+  _cpp_buff *free_buffs;
+  tokenrun base_run;
+  tokenrun *cur_run;
+  cpp_token *cur_token;
+  unsigned int lookaheads;
 
   // Identifier tables.
   ht *hash_table;
