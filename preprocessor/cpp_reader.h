@@ -10,6 +10,7 @@
 #include "preprocessor/charset_convert.h"
 #include "preprocessor/cpp_diagnostic.h"
 #include "preprocessor/cpp_dir.h"
+#include "preprocessor/cpp_token.h"
 #include "preprocessor/line_map.h"
 #include "preprocessor/token_run.h"
 #include "support/obstack.h"
@@ -232,6 +233,7 @@ struct cpp_reader {
   tokenrun *cur_run;
   cpp_token *cur_token;
   unsigned int lookaheads;
+  cpp_comment_table comments;
 
   // Identifier tables.
   ht *hash_table;
