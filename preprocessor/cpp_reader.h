@@ -191,11 +191,14 @@ struct cpp_callbacks {
 
 // What the lexer is in the middle of.
 struct lexer_state {
-  bool in_directive;
+  // 2 while an #include line is read.
+  unsigned char in_directive;
   // Arguments of a function-like macro are being collected: a buffer's end
   // does not pop it.
   unsigned char parsing_args;
   bool skipping;
+  // A directive wants a header name after "<".
+  bool angled_headers;
 };
 
 // The identifier nodes looked up once at creation.
@@ -233,6 +236,8 @@ struct cpp_reader {
   tokenrun *cur_run;
   cpp_token *cur_token;
   unsigned int lookaheads;
+  // Raised while look-ahead tokens must survive a new line.
+  unsigned int keep_tokens;
   cpp_comment_table comments;
 
   // Identifier tables.
