@@ -287,6 +287,11 @@ bool _cpp_skip_block_comment(cpp_reader *pfile) {
 }
 
 cpp_token *_cpp_lex_direct(cpp_reader *pfile) {
+  // A long line fills the current run; the lexer goes on in the next.
+  if (pfile->cur_token == pfile->cur_run->limit) {
+    pfile->cur_run = next_tokenrun(pfile->cur_run);
+    pfile->cur_token = pfile->cur_run->base;
+  }
   cpp_token *result = pfile->cur_token++;
   result->flags = 0;
   if (!pfile->buffer) {

@@ -143,6 +143,8 @@ void print_all_tokens(cpp_reader *pfile, FILE *out) {
 
 } // namespace
 
+const char *cpp_harness_lang_name(int row) { return lang_names[row]; }
+
 int cpp_harness_run(int argc, const char *const *argv, FILE *out) {
   harness h;
   h.out = out;

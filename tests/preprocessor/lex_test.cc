@@ -144,6 +144,16 @@ TEST(Lex, Diagnostics) {
   }
 }
 
+// A line longer than a token run goes on in the next run.
+TEST(Lex, LongLines) {
+  std::string text, want;
+  for (int i = 0; i < 600; i++) {
+    text += "x+";
+    want += i ? " NAME:x +" : "NAME:x +";
+  }
+  EXPECT_EQ(lex(STDC99, text).tokens, want);
+}
+
 TEST(Lex, PedanticC90LineComments) {
   Lexed got = lex(FERINC89, "a//b\nc//d", [](cpp_options &o) { o.pedantic_mode = true; });
   EXPECT_EQ(got.tokens, "NAME:a NAME:c");
