@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "preprocessor/bidi.h"
 #include "preprocessor/cpp_buff.h"
 #include "preprocessor/cpp_buffer.h"
 #include "preprocessor/cpp_hashnode.h"
@@ -16,6 +17,12 @@
 #include "support/safe_ctype.h"
 
 namespace {
+
+bool bidi_on(cpp_reader *pfile) { return pfile->opts.bidi_warning_level & 3; }
+
+bool bidi_escape(const unsigned char *p) {
+  return *p == '\\' && (p[1] == 'u' || p[1] == 'U' || p[1] == 'N');
+}
 
 bool is_hspace(unsigned char c) {
   return c == ' ' || c == '\t' || c == '\f' || c == '\v' || c == '\0';
@@ -52,6 +59,8 @@ bool forms_identifier_p(cpp_reader *pfile, bool first, normalize_state *nst) {
     return false;
   const unsigned char *s = buffer->cur;
   cppchar_t c;
+  if (bidi_on(pfile) && (*s == 0xe2 || bidi_escape(s)))
+    bidi_check_at(pfile, s);
   if (*s >= 0xc0) {
     if (_cpp_valid_utf8(pfile, &s, buffer->rlimit, first ? 1 : 2, nst, &c)) {
       buffer->cur = s;
@@ -90,6 +99,8 @@ void lex_identifier(cpp_reader *pfile, const unsigned char *start, cpp_token *re
   }
   // The identifier as written; converting its UCNs to UTF-8 for the node
   // waits for the identifier interpreter, so both nodes are the spelling.
+  if (bidi_on(pfile))
+    maybe_warn_bidi_on_close(pfile, buffer->cur);
   cpp_hashnode *node = lookup(pfile, start, buffer->cur);
   result->type = CPP_NAME;
   result->val.node.node = node;
@@ -169,12 +180,24 @@ void lex_string(cpp_reader *pfile, cpp_token *token, const unsigned char *base) 
   bool saw_nul = false;
   for (;;) {
     unsigned char c = *cur++;
+    if (bidi_on(pfile) && (c == 0xe2 || bidi_escape(cur - 1))) {
+      const unsigned char *next = bidi_check_at(pfile, cur - 1);
+      if (next != cur) {
+        cur = next;
+        continue;
+      }
+    }
     if (c == '\\' && !pfile->state.angled_headers && *cur != '\n') {
       cur++;
     } else if (c == terminator) {
+      if (bidi_on(pfile))
+        maybe_warn_bidi_on_close(pfile, cur);
       break;
     } else if (c == '\n') {
       cur--;
+      // A context never outlives its line.
+      if (bidi_on(pfile))
+        maybe_warn_bidi_on_close(pfile, cur);
       if (type == CPP_HEADER_NAME) {
         // No ">" on the line: the token is the operator "<".
         token->type = CPP_LESS;
@@ -218,6 +241,13 @@ bool literal_prefix(cpp_reader *pfile, const unsigned char *p) {
 void skip_line_comment(cpp_reader *pfile) {
   cpp_buffer *buffer = pfile->buffer;
   location_t before = pfile->line_table->highest_line;
+  if (bidi_on(pfile)) {
+    while (*buffer->cur != '\n')
+      buffer->cur = *buffer->cur == 0xe2 || bidi_escape(buffer->cur)
+                        ? bidi_check_at(pfile, buffer->cur)
+                        : buffer->cur + 1;
+    maybe_warn_bidi_on_close(pfile, buffer->cur);
+  }
   while (*buffer->cur != '\n')
     buffer->cur++;
   _cpp_process_line_notes(pfile, true);
@@ -259,6 +289,10 @@ bool _cpp_skip_block_comment(cpp_reader *pfile) {
     cur++;
   for (;;) {
     unsigned char c = *cur++;
+    if (bidi_on(pfile) && (c == 0xe2 || bidi_escape(cur - 1))) {
+      cur = bidi_check_at(pfile, cur - 1);
+      continue;
+    }
     if (c == '/') {
       if (cur[-2] == '*')
         break;
@@ -270,6 +304,8 @@ bool _cpp_skip_block_comment(cpp_reader *pfile) {
       }
     } else if (c == '\n') {
       buffer->cur = cur - 1;
+      if (bidi_on(pfile))
+        maybe_warn_bidi_on_close(pfile, buffer->cur);
       _cpp_process_line_notes(pfile, true);
       if (buffer->next_line >= buffer->rlimit)
         return true;
@@ -282,6 +318,8 @@ bool _cpp_skip_block_comment(cpp_reader *pfile) {
     }
   }
   buffer->cur = cur;
+  if (bidi_on(pfile))
+    maybe_warn_bidi_on_close(pfile, cur);
   _cpp_process_line_notes(pfile, true);
   return false;
 }
