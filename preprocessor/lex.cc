@@ -18,6 +18,9 @@
 
 namespace {
 
+// Continuation bytes already covered by the warning on their lead byte.
+unsigned int skip_continuation_warnings;
+
 bool bidi_on(cpp_reader *pfile) { return pfile->opts.bidi_warning_level & 3; }
 
 bool bidi_escape(const unsigned char *p) {
@@ -281,6 +284,38 @@ bool line_comment_allowed(cpp_reader *pfile) {
 }
 
 } // namespace
+
+const unsigned char *_cpp_warn_invalid_utf8(cpp_reader *pfile) {
+  cpp_buffer *buffer = pfile->buffer;
+  const unsigned char *p = buffer->cur;
+  auto cont = [](unsigned char b) { return b >= 0x80 && b <= 0xbf; };
+  int len = 3;
+  if (p[0] < 0xc0 || !cont(p[1]))
+    len = 1;
+  else if (!cont(p[2]))
+    len = 2;
+  else if (cont(p[3]))
+    len = 4;
+  static const char *const msgs[] = {
+      "invalid UTF-8 character <%x>", "invalid UTF-8 character <%x><%x>",
+      "invalid UTF-8 character <%x><%x><%x>", "invalid UTF-8 character <%x><%x><%x><%x>"};
+  // Bytes past the sequence are passed but not printed.
+  unsigned int b[4] = {p[0], len > 1 ? p[1] : 0u, len > 2 ? p[2] : 0u,
+                       len > 3 ? p[3] : 0u};
+  location_t line = pfile->line_table->highest_line;
+  unsigned int col = static_cast<unsigned int>(p - buffer->line_base);
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wformat-nonliteral"
+#pragma clang diagnostic ignored "-Wformat-extra-args"
+  if (pfile->opts.pedantic_mode && pfile->opts.invalid_utf8_warning == 2)
+    cpp_error_with_line(pfile, LEVEL_PEDANTIC, line, col, msgs[len - 1], b[0], b[1], b[2],
+                        b[3]);
+  else
+    cpp_warning_with_line(pfile, REASON_INVALID_UTF8, line, col, msgs[len - 1], b[0],
+                          b[1], b[2], b[3]);
+#pragma clang diagnostic pop
+  return p + len;
+}
 
 bool _cpp_skip_block_comment(cpp_reader *pfile) {
   cpp_buffer *buffer = pfile->buffer;
@@ -685,14 +720,29 @@ skip_white:
     {
       // One byte, or a whole well-formed UTF-8 sequence.
       const unsigned char *end = buffer->cur;
+      bool bad = false;
       if (c >= 0xc0) {
         // The line's newline stops the check before the end of the text.
         int n = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : 2;
         int i = 1;
         while (i < n && (start[i] & 0xc0) == 0x80)
           i++;
-        if (i == n)
+        if (i == n && c < 0xf8) {
           end = start + n;
+          bad = c >= 0xf4 && (c > 0xf4 || start[1] >= 0x90); // above U+10FFFF
+        } else {
+          bad = true;
+        }
+      } else if (c >= 0x80) {
+        bad = !skip_continuation_warnings;
+        if (skip_continuation_warnings)
+          skip_continuation_warnings--;
+      }
+      if (bad && pfile->opts.invalid_utf8_warning) {
+        buffer->cur = start;
+        const unsigned char *after = _cpp_warn_invalid_utf8(pfile);
+        if (c >= 0xc0 && end == start + 1)
+          skip_continuation_warnings = static_cast<unsigned int>(after - start - 1);
       }
       buffer->cur = end;
       result->type = CPP_OTHER;

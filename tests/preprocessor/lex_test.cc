@@ -154,6 +154,21 @@ TEST(Lex, LongLines) {
   EXPECT_EQ(lex(STDC99, text).tokens, want);
 }
 
+// A bad lead byte is reported with the continuation bytes it covers, and
+// they are not reported again.
+TEST(Lex, InvalidUtf8) {
+  auto on = [](cpp_options &o) { o.invalid_utf8_warning = 1; };
+  Lexed got = lex(STDC99, "\xe2\x82(", on);
+  EXPECT_EQ(got.tokens, "OTHER:\xe2 OTHER:\x82 (");
+  EXPECT_EQ(got.messages,
+            std::vector<std::string>{"0: invalid UTF-8 character <e2><82>"});
+  got = lex(STDC99, "\x82 \xf4\x90\x80\x80", on);
+  EXPECT_EQ(got.messages,
+            (std::vector<std::string>{"0: invalid UTF-8 character <82>",
+                                      "0: invalid UTF-8 character <f4><90><80><80>"}));
+  EXPECT_TRUE(lex(STDC99, "\xe2\x82(").messages.empty());
+}
+
 TEST(Lex, PedanticC90LineComments) {
   Lexed got = lex(FERINC89, "a//b\nc//d", [](cpp_options &o) { o.pedantic_mode = true; });
   EXPECT_EQ(got.tokens, "NAME:a NAME:c");
