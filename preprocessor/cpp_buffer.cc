@@ -8,6 +8,7 @@
 #include "preprocessor/cpp_files.h"
 #include "preprocessor/cpp_reader.h"
 #include "preprocessor/directives_seam.h"
+#include "support/alloc.h"
 
 cpp_buffer *cpp_push_buffer(cpp_reader *pfile, const unsigned char *text, size_t len,
                             bool pre_cleaned) {
@@ -17,6 +18,7 @@ cpp_buffer *cpp_push_buffer(cpp_reader *pfile, const unsigned char *text, size_t
   b->next_line = b->buf = text;
   b->rlimit = text + len;
   b->pre_cleaned = pre_cleaned;
+  b->line_consumed = true;
   b->prev = pfile->buffer;
   pfile->buffer = b;
   return b;
@@ -26,7 +28,11 @@ void _cpp_pop_buffer(cpp_reader *pfile) {
   cpp_buffer *b = pfile->buffer;
   _cpp_file *inc = b->file;
   const unsigned char *to_free = b->to_free;
+  // The open conditionals of the buffer are reported by the directive
+  // layer once it keeps them.
+  pfile->state.skipping = false;
   pfile->buffer = b->prev;
+  free(b->notes);
   obstack_free(&pfile->buffer_ob, b);
   if (inc) {
     _cpp_pop_file_buffer(pfile, inc, to_free);
@@ -34,4 +40,15 @@ void _cpp_pop_buffer(cpp_reader *pfile) {
   } else {
     free(const_cast<unsigned char *>(to_free));
   }
+}
+
+void add_line_note(cpp_buffer *buffer, const unsigned char *pos, unsigned int type) {
+  if (buffer->notes_used == buffer->notes_cap) {
+    buffer->notes_cap = buffer->notes_cap * 2 + 200;
+    buffer->notes = static_cast<line_note *>(
+        xrealloc(buffer->notes, buffer->notes_cap * sizeof(line_note)));
+  }
+  buffer->notes[buffer->notes_used].pos = pos;
+  buffer->notes[buffer->notes_used].type = type;
+  buffer->notes_used++;
 }

@@ -15,7 +15,9 @@
 location_t cpp_diagnostic_get_current_location(cpp_reader *pfile) {
   if (pfile->opts.traditional_mode && pfile->line_table)
     return pfile->line_table->highest_line;
-  return NO_LOCATION;
+  if (!pfile->cur_run || pfile->cur_token == pfile->cur_run->base)
+    return NO_LOCATION;
+  return pfile->cur_token[-1].src_loc;
 }
 
 static bool cpp_diagnostic_at(cpp_reader *pfile, cpp_diagnostic_level level,

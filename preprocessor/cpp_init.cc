@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "preprocessor/builtin_array.h"
+#include "preprocessor/cpp_buff.h"
 #include "preprocessor/cpp_buffer.h"
 #include "preprocessor/cpp_files.h"
 #include "preprocessor/cpp_hashnode.h"
@@ -127,6 +128,11 @@ cpp_reader *cpp_create_reader(c_lang lang, ht *table, line_maps *line_table,
   pfile->line_table = line_table;
   pfile->date_stamp = static_cast<time_t>(-1);
   obstack_specify_allocation(&pfile->buffer_ob, 0, 0, xmalloc, free);
+  _cpp_init_tokenrun(&pfile->base_run, 250);
+  pfile->cur_run = &pfile->base_run;
+  pfile->cur_token = pfile->base_run.base;
+  pfile->a_buff = _cpp_get_buff(pfile, 0);
+  pfile->u_buff = _cpp_get_buff(pfile, 0);
   _cpp_init_files(pfile);
   _cpp_init_hashtable(pfile, table, extra_table);
   return pfile;
@@ -319,6 +325,10 @@ void cpp_destroy(cpp_reader *pfile) {
     _cpp_pop_buffer(pfile);
   deps_free(pfile->deps);
   obstack_free(&pfile->buffer_ob, nullptr);
+  _cpp_free_buff(pfile->a_buff);
+  _cpp_free_buff(pfile->u_buff);
+  _cpp_free_buff(pfile->free_buffs);
+  _cpp_free_tokenruns(&pfile->base_run);
   _cpp_free_seam_macros(pfile);
   _cpp_destroy_hashtable(pfile);
   _cpp_cleanup_files(pfile);

@@ -10,7 +10,9 @@
 #include "preprocessor/charset_convert.h"
 #include "preprocessor/cpp_diagnostic.h"
 #include "preprocessor/cpp_dir.h"
+#include "preprocessor/cpp_token.h"
 #include "preprocessor/line_map.h"
+#include "preprocessor/token_run.h"
 #include "support/obstack.h"
 
 struct line_maps;
@@ -23,6 +25,7 @@ struct _cpp_file;
 struct file_cache_entry_pool;
 struct ht;
 struct mkdeps;
+struct _cpp_buff;
 
 // Rows of lang_defaults: the FERIN rows are the dialects with extensions.
 enum c_lang {
@@ -190,6 +193,18 @@ struct cpp_callbacks {
                               const char *path);
 };
 
+// What the lexer is in the middle of.
+struct lexer_state {
+  // 2 while an #include line is read.
+  unsigned char in_directive;
+  // Arguments of a function-like macro are being collected: a buffer's end
+  // does not pop it.
+  unsigned char parsing_args;
+  bool skipping;
+  // A directive wants a header name after "<".
+  bool angled_headers;
+};
+
 // The identifier nodes looked up once at creation.
 struct cpp_spec_nodes {
   cpp_hashnode *n_defined;
@@ -213,7 +228,21 @@ struct cpp_reader {
 
   // Input buffers.
   cpp_buffer *buffer;
+  cpp_buffer *overlaid_buffer;
   obstack buffer_ob;
+  lexer_state state;
+
+  // Memory pools, the free list of blocks, and the token runs.
+  _cpp_buff *a_buff;
+  _cpp_buff *u_buff;
+  _cpp_buff *free_buffs;
+  tokenrun base_run;
+  tokenrun *cur_run;
+  cpp_token *cur_token;
+  unsigned int lookaheads;
+  // Raised while look-ahead tokens must survive a new line.
+  unsigned int keep_tokens;
+  cpp_comment_table comments;
 
   // Identifier tables.
   ht *hash_table;

@@ -1,5 +1,4 @@
-// The token record and its types, as far as the literal and number
-// interpreters read them.
+// The token record, its types and flags.
 #ifndef PREPROCESSOR_CPP_TOKEN_H
 #define PREPROCESSOR_CPP_TOKEN_H
 
@@ -102,13 +101,71 @@ struct cpp_string {
   const unsigned char *text;
 };
 
+struct cpp_hashnode;
+
+enum cpp_token_flags : unsigned short {
+  TF_WHITE_BEFORE = 0x0001,
+  TF_DIGRAPH_FORM = 0x0002,
+  TF_STRINGIFY = 0x0004,
+  TF_PASTE_NEXT = 0x0008,
+  TF_OPERATOR_NAME = 0x0010,
+  TF_FALLTHROUGH_BEFORE = 0x0020,
+  TF_COLON_COLON = 0x0080,
+  TF_HASH_DIGRAPH = 0x0100,
+  TF_HASH_WHITE = 0x0200,
+  TF_NO_EXPAND = 0x0400,
+  TF_FROM_PRAGMA_OP = 0x0800,
+  TF_LINE_START = 0x1000
+};
+
+// An identifier: its node and the node of the name exactly as written.
+struct cpp_identifier {
+  cpp_hashnode *node;
+  cpp_hashnode *spelling;
+};
+
+// A parameter of a macro definition, numbered from 1.
+struct cpp_macro_arg {
+  unsigned int arg_no;
+  cpp_hashnode *spelling;
+};
+
+struct cpp_token;
+
+// Which member of a token's value is valid (cpp_token_val_index).
+enum cpp_token_fld_kind {
+  CPP_TOKEN_FLD_NODE,
+  CPP_TOKEN_FLD_SOURCE,
+  CPP_TOKEN_FLD_STR,
+  CPP_TOKEN_FLD_ARG_NO,
+  CPP_TOKEN_FLD_TOKEN_NO,
+  CPP_TOKEN_FLD_PRAGMA,
+  CPP_TOKEN_FLD_NONE
+};
+
 struct cpp_token {
   location_t src_loc;
   unsigned char type;
   unsigned short flags;
   union {
+    cpp_identifier node;
+    const cpp_token *source; // padding: whose white space it stands for
     cpp_string str;
+    cpp_macro_arg macro_arg;
+    unsigned int token_no; // a kept "##"
+    unsigned int pragma;
   } val;
+};
+
+// The comments kept while lexing, with their delimiters.
+struct cpp_comment {
+  char *comment;
+  location_t sloc;
+};
+struct cpp_comment_table {
+  cpp_comment *entries;
+  int count;
+  int allocated;
 };
 
 #endif

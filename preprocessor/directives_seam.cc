@@ -10,6 +10,7 @@
 #include "preprocessor/cpp_reader.h"
 #include "preprocessor/line_map_build.h"
 #include "preprocessor/symtab.h"
+#include "preprocessor/token_stream.h"
 #include "support/alloc.h"
 
 void _cpp_do_file_change(cpp_reader *pfile, lc_reason reason, const char *to_file,
@@ -78,3 +79,7 @@ void _cpp_free_seam_macros(cpp_reader *pfile) {
   if (pfile->hash_table)
     ht_forall(pfile->hash_table, free_one, nullptr);
 }
+
+int _cpp_handle_directive(cpp_reader *, bool) { return 0; }
+
+const cpp_token *cpp_get_token(cpp_reader *pfile) { return _cpp_lex_token(pfile); }

@@ -8,6 +8,7 @@
 
 struct cpp_reader;
 struct cpp_hashnode;
+struct cpp_token;
 
 // A definition as its text, "NAME VALUE".
 struct cpp_macro {
@@ -25,5 +26,9 @@ void cpp_undef(cpp_reader *pfile, const char *name);
 const char *cpp_macro_definition(cpp_reader *pfile, cpp_hashnode *node);
 // Frees the definitions the stand-in made.
 void _cpp_free_seam_macros(cpp_reader *pfile);
+// No directive is run yet: 0, the "#" stays a token.
+int _cpp_handle_directive(cpp_reader *pfile, bool indented);
+// Without macro expansion, the next token is the lexer's.
+const cpp_token *cpp_get_token(cpp_reader *pfile);
 
 #endif

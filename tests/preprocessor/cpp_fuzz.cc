@@ -1,5 +1,6 @@
 // Fuzz target: the input is the main file, read through the harness with
-// macros and dependencies printed. It lives in a memory file, so nothing
+// its tokens, macros and dependencies printed, in a dialect picked by the
+// input's bytes. It lives in a memory file, so nothing
 // is written to disk.
 #include <sys/mman.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "preprocessor/cpp_reader.h"
 #include "tests/preprocessor/cpp_harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -16,7 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     return 0;
   if (write(fd, data, size) == static_cast<ssize_t>(size)) {
     std::string path = "/proc/self/fd/" + std::to_string(fd);
-    const char *argv[] = {"cpp_fuzz", "-M", "-MP", "-dM", "-files", "-H", path.c_str()};
+    unsigned int sum = 0;
+    for (size_t i = 0; i < size; i++)
+      sum += data[i];
+    std::string lang = std::string("-lang=") + cpp_harness_lang_name(sum % (ASM + 1));
+    const char *argv[] = {"cpp_fuzz", lang.c_str(), "-tokens", "-M",        "-MP",
+                          "-dM",      "-files",     "-H",      path.c_str()};
     FILE *out = fopen("/dev/null", "w");
     if (out) {
       cpp_harness_run(static_cast<int>(sizeof argv / sizeof *argv), argv, out);

@@ -3,7 +3,9 @@
 //   -I DIR, -iquote DIR, -isystem DIR, -D NAME[=VALUE], -U NAME, -include FILE
 //   -M, -MM, -MF FILE, -MT TARGET, -MQ TARGET, -MP, -MG, -MD (output wanted too)
 //   -fdeps-file=FILE (P1689R5), -fpreprocessed, -traditional, -remap, -H,
-//   -fno-canonical-system-headers, -dM (print macros), -files (file changes)
+//   -fno-canonical-system-headers, -dM (print macros), -files (file changes),
+//   -tokens (every token of the input, one a line: type, spelling, flags),
+//   -trigraphs, -pedantic
 // Diagnostics are printed as JSON lines; the dependencies follow the other
 // output unless -MF names a file.
 #include "tests/preprocessor/cpp_harness.h"
@@ -19,8 +21,10 @@
 #include "preprocessor/cpp_hashnode.h"
 #include "preprocessor/cpp_init.h"
 #include "preprocessor/directives_seam.h"
+#include "preprocessor/lex.h"
 #include "preprocessor/mkdeps.h"
 #include "preprocessor/rich_location.h"
+#include "preprocessor/token_spell.h"
 #include "tests/preprocessor/line_table_fixture.h"
 
 namespace {
@@ -121,14 +125,32 @@ struct chain {
   }
 };
 
+// Lexes to the end of the input: directives and macros are not acted on.
+void print_all_tokens(cpp_reader *pfile, FILE *out) {
+  for (;;) {
+    const cpp_token *t = _cpp_lex_direct(pfile);
+    fputs(token_spellings[t->type].name, out);
+    if (TOKEN_SPELL(t) != SK_NONE) {
+      fputs(" '", out);
+      cpp_output_token(t, out);
+      putc('\'', out);
+    }
+    fprintf(out, " %#x\n", t->flags);
+    if (t->type == CPP_EOF)
+      break;
+  }
+}
+
 } // namespace
+
+const char *cpp_harness_lang_name(int row) { return lang_names[row]; }
 
 int cpp_harness_run(int argc, const char *const *argv, FILE *out) {
   harness h;
   h.out = out;
   current = &h;
   c_lang lang = FERINC17;
-  bool hosted = true, print_macros = false, deps_wanted = false;
+  bool hosted = true, print_macros = false, deps_wanted = false, print_tokens = false;
   struct option_setting {
     std::string flag, value;
   };
@@ -160,11 +182,14 @@ int cpp_harness_run(int argc, const char *const *argv, FILE *out) {
       hosted = false;
     } else if (a == "-dM") {
       print_macros = true;
+    } else if (a == "-tokens") {
+      print_tokens = true;
     } else if (a == "-files") {
       h.print_files = true;
     } else if (a == "-M" || a == "-MM" || a == "-MP" || a == "-MG" || a == "-MD" ||
                a == "-fpreprocessed" || a == "-traditional" || a == "-remap" ||
-               a == "-H" || a == "-fno-canonical-system-headers") {
+               a == "-H" || a == "-fno-canonical-system-headers" || a == "-trigraphs" ||
+               a == "-pedantic") {
       settings.push_back({a, ""});
       deps_wanted |= a == "-M" || a == "-MM";
     } else if (a.rfind("-fdeps-file=", 0) == 0) {
@@ -226,6 +251,10 @@ int cpp_harness_run(int argc, const char *const *argv, FILE *out) {
       o.show_includes = true;
     else if (s.flag == "-fno-canonical-system-headers")
       o.canonical_system_paths = false;
+    else if (s.flag == "-trigraphs")
+      o.trigraph_seqs = true;
+    else if (s.flag == "-pedantic")
+      o.pedantic_mode = true;
   }
   if (p1689_file)
     o.dep_json_format = 1;
@@ -262,6 +291,8 @@ int cpp_harness_run(int argc, const char *const *argv, FILE *out) {
       if (s.flag == "-include" && !h.fatal)
         cpp_push_include(pfile, s.value.c_str());
   }
+  if (print_tokens && read && !h.fatal)
+    print_all_tokens(pfile, out);
   if (print_macros) {
     std::vector<std::string> defs;
     cpp_forall_identifiers(pfile, collect_macro, &defs);

@@ -1,0 +1,17 @@
+// The token scanner: one token from the current buffer's logical line, with
+// no macro expansion and no directive processing.
+#ifndef PREPROCESSOR_LEX_H
+#define PREPROCESSOR_LEX_H
+
+struct cpp_reader;
+struct cpp_token;
+
+cpp_token *_cpp_lex_direct(cpp_reader *pfile);
+// Skips a block comment whose "*" is at the current position; true when
+// the input ended first.
+bool _cpp_skip_block_comment(cpp_reader *pfile);
+// Warns about the bad UTF-8 sequence at the current position; returns the
+// position after it.
+const unsigned char *_cpp_warn_invalid_utf8(cpp_reader *pfile);
+
+#endif

@@ -1,0 +1,25 @@
+// The token stream over the scanner: pushed-back tokens, directives at the
+// start of a line, the line-change notice, skipped tokens, and look-ahead.
+#ifndef PREPROCESSOR_TOKEN_STREAM_H
+#define PREPROCESSOR_TOKEN_STREAM_H
+
+#include <cstdio>
+
+struct cpp_reader;
+struct cpp_token;
+
+cpp_token *_cpp_lex_token(cpp_reader *pfile);
+// The token INDEX positions ahead (0 = the next), consuming nothing.
+const cpp_token *cpp_peek_token(cpp_reader *pfile, int index);
+// Pushes back COUNT tokens lexed directly.
+void _cpp_backup_tokens_direct(cpp_reader *pfile, unsigned int count);
+void cpp_backup_tokens(cpp_reader *pfile, unsigned int count);
+
+// Prints the tokens up to EOF on one line, blanks where they had white
+// space before them, and a newline.
+void cpp_output_line(cpp_reader *pfile, FILE *fp);
+// The same into a new heap string, after "#DIRECTIVE_NAME " when given.
+unsigned char *cpp_output_line_to_string(cpp_reader *pfile,
+                                         const unsigned char *directive_name);
+
+#endif

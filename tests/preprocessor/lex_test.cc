@@ -1,0 +1,187 @@
+// The scanner by dialect: token types and spellings of small snippets, and
+// the diagnostics the scanner gives.
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "preprocessor/cpp_buffer.h"
+#include "preprocessor/cpp_init.h"
+#include "preprocessor/lex.h"
+#include "preprocessor/token_spell.h"
+#include "tests/preprocessor/line_table_fixture.h"
+
+namespace {
+
+std::vector<std::string> messages;
+bool record_message(cpp_reader *pfile, cpp_diagnostic_level level, cpp_warning_reason,
+                    rich_location *, const char *msgid, va_list *ap) {
+  char buf[1024];
+  vsnprintf(buf, sizeof buf, msgid, *ap);
+  messages.push_back(std::to_string(level) + ": " + buf);
+  return true;
+}
+
+struct Lexed {
+  std::string tokens;
+  std::vector<std::string> messages;
+};
+
+// Every token up to EOF as "TYPE spelling", blank-separated; the text is
+// pushed without padding after it.
+Lexed lex(c_lang lang, const std::string &text, void (*setup)(cpp_options &) = nullptr) {
+  messages.clear();
+  one_file_line_table table("t.c", 0, 126);
+  cpp_reader *pfile = cpp_create_reader(lang, nullptr, &table.set);
+  pfile->cb.diagnostic = record_message;
+  if (setup)
+    setup(pfile->opts);
+  cpp_post_options(pfile);
+  std::unique_ptr<unsigned char[]> copy(new unsigned char[text.size() + 1]);
+  memcpy(copy.get(), text.data(), text.size());
+  copy[text.size()] = '\n';
+  cpp_push_buffer(pfile, copy.get(), text.size(), false);
+  Lexed out;
+  for (;;) {
+    const cpp_token *t = _cpp_lex_direct(pfile);
+    if (t->type == CPP_EOF)
+      break;
+    if (!out.tokens.empty())
+      out.tokens += ' ';
+    out.tokens += token_spellings[t->type].name;
+    if (TOKEN_SPELL(t) != SK_OPERATOR) {
+      out.tokens += ':';
+      out.tokens += reinterpret_cast<char *>(cpp_token_as_text(pfile, t));
+    }
+  }
+  cpp_destroy(pfile);
+  out.messages = messages;
+  return out;
+}
+
+struct Case {
+  c_lang lang;
+  const char *text;
+  const char *tokens;
+};
+
+TEST(Lex, ByDialect) {
+  // clang-format off
+  const Case cases[] = {
+      {CXX11, "a<::b", "NAME:a < :: NAME:b"},
+      {CXX98, "a<::b", "NAME:a [ : NAME:b"},
+      {CXX11, "<:::", "[ ::"},
+      {CXX11, "<::>", "[ ]"},
+      {STDC99, "a<::b", "NAME:a [ : NAME:b"},
+      {STDC89, "<: %:%: <%", "< : % : % : < %"},
+      {STDC99, "x->*y", "NAME:x -> * NAME:y"},
+      {CXX11, "x->*y .*", "NAME:x ->* NAME:y .*"},
+      {CXX20, "a<=>b", "NAME:a <=> NAME:b"},
+      {FERINCXX20, "a<=>b", "NAME:a <=> NAME:b"},
+      {CXX17, "a<=>b", "NAME:a <= > NAME:b"},
+      {STDC23, "a<=>b", "NAME:a <= > NAME:b"},
+      {CXX14, "1'000'000", "NUMBER:1'000'000"},
+      {STDC23, "1'000", "NUMBER:1'000"},
+      {STDC89, "0x1p-3", "NUMBER:0x1p - NUMBER:3"},
+      {STDC99, "0x1p-3", "NUMBER:0x1p-3"},
+      {FERINC17, "0x1p-3", "NUMBER:0x1p-3"},
+      {STDC89, "1e+5 1.e-2", "NUMBER:1e+5 NUMBER:1.e-2"},
+      {CXX14, "1'e+5", "NUMBER:1'e + NUMBER:5"},
+      {CXX98, "a::b :::", "NAME:a :: NAME:b :: :"},
+      {STDC99, "a::b", "NAME:a : : NAME:b"},
+      {CXX11, "a and b or_eq c", "NAME:a && NAME:b |= NAME:c"},
+      {STDC99, ">>= <<= ... != == ## -- ++ ->", ">>= <<= ... != == ## -- ++ ->"},
+      {STDC99, "a/**/b/* x\n y */c//z\nd", "NAME:a NAME:b NAME:c NAME:d"},
+      {STDC11, "\"s\\\"t\" 'c' L\"w\" u\"x\" U'y' u8\"z\"",
+       "STRING:\"s\\\"t\" CHAR:'c' WSTRING:L\"w\" STRING16:u\"x\" CHAR32:U'y' UTF8STRING:u8\"z\""},
+      {STDC89, "u\"x\"", "NAME:u STRING:\"x\""},
+      {STDC17, "u8'c'", "NAME:u8 CHAR:'c'"},
+      {STDC23, "u8'c'", "UTF8CHAR:u8'c'"},
+      {STDC99, "caf\xc3\xa9 \xc3\x97", "NAME:caf\\U000000e9 OTHER:\xc3\x97"},
+      {STDC99, "$x `", "NAME:$x OTHER:`"},
+      {STDC99, ".5 .x 1.2.3", "NUMBER:.5 . NAME:x NUMBER:1.2.3"},
+  };
+  // clang-format on
+  for (const Case &c : cases)
+    EXPECT_EQ(lex(c.lang, c.text).tokens, c.tokens) << c.lang << " " << c.text;
+}
+
+TEST(Lex, Diagnostics) {
+  struct DiagCase {
+    c_lang lang;
+    std::string text;
+    const char *tokens;
+    std::vector<std::string> messages;
+  };
+  // clang-format off
+  const DiagCase cases[] = {
+      {CXX14, "1''0", "NUMBER:1''0", {"3: adjacent digit separators"}},
+      {CXX14, "1'", "NUMBER:1 OTHER:'", {"2: missing terminating ' character"}},
+      {CXX14, "1''", "NUMBER:1 CHAR:''", {}},
+      {STDC99, "$x $y", "NAME:$x NAME:$y", {"2: '$' in identifier or number"}},
+      {STDC99, "\"ab", "OTHER:\"ab", {"2: missing terminating \" character"}},
+      {ASM, "\"ab", "OTHER:\"ab", {}},
+      {STDC99, "a/* x", "NAME:a", {"3: unterminated comment"}},
+      {STDC99, "/* /* */", "", {"0: \"/*\" within comment"}},
+      {STDC99, "// a\\\nb\nc", "NAME:c", {"0: multi-line comment"}},
+      {STDC89, "a//*b*/c", "NAME:a / NAME:c", {}},
+      {STDC89, "a//b\nc//d", "NAME:a NAME:c",
+       {"3: C++ style comments are not allowed in ISO C90",
+        "5: (this will be reported only once per input file)"}},
+      {FERINC89, "a//b", "NAME:a", {}},
+      {STDC99, std::string("a\0 b", 4), "NAME:a NAME:b",
+       {"0: null character(s) ignored"}},
+      {STDC99, std::string("\"a\0b\"", 5), "STRING:\"a", {"0: null character(s) preserved in literal"}},
+  };
+  // clang-format on
+  for (const DiagCase &c : cases) {
+    Lexed got = lex(c.lang, c.text, [](cpp_options &o) { o.comment_warning = true; });
+    EXPECT_EQ(got.tokens, c.tokens) << c.text;
+    EXPECT_EQ(got.messages, c.messages) << c.text;
+  }
+}
+
+// A line longer than a token run goes on in the next run.
+TEST(Lex, LongLines) {
+  std::string text, want;
+  for (int i = 0; i < 600; i++) {
+    text += "x+";
+    want += i ? " NAME:x +" : "NAME:x +";
+  }
+  EXPECT_EQ(lex(STDC99, text).tokens, want);
+}
+
+// A bad lead byte is reported with the continuation bytes it covers, and
+// they are not reported again.
+TEST(Lex, InvalidUtf8) {
+  auto on = [](cpp_options &o) { o.invalid_utf8_warning = 1; };
+  Lexed got = lex(STDC99, "\xe2\x82(", on);
+  EXPECT_EQ(got.tokens, "OTHER:\xe2 OTHER:\x82 (");
+  EXPECT_EQ(got.messages,
+            std::vector<std::string>{"0: invalid UTF-8 character <e2><82>"});
+  got = lex(STDC99, "\x82 \xf4\x90\x80\x80", on);
+  EXPECT_EQ(got.messages,
+            (std::vector<std::string>{"0: invalid UTF-8 character <82>",
+                                      "0: invalid UTF-8 character <f4><90><80><80>"}));
+  EXPECT_TRUE(lex(STDC99, "\xe2\x82(").messages.empty());
+}
+
+TEST(Lex, PedanticC90LineComments) {
+  Lexed got = lex(FERINC89, "a//b\nc//d", [](cpp_options &o) { o.pedantic_mode = true; });
+  EXPECT_EQ(got.tokens, "NAME:a NAME:c");
+  EXPECT_EQ(got.messages, (std::vector<std::string>{
+                              "2: C++ style comments are not allowed in ISO C90",
+                              "5: (this will be reported only once per input file)"}));
+}
+
+TEST(Lex, FormFeedOutsideDirectives) {
+  // Only a directive line reports it; outside one it is white space.
+  Lexed got = lex(STDC99, "a\fb", [](cpp_options &o) { o.pedantic_mode = true; });
+  EXPECT_EQ(got.tokens, "NAME:a NAME:b");
+  EXPECT_TRUE(got.messages.empty());
+}
+
+} // namespace
