@@ -11,6 +11,7 @@
 #include "preprocessor/cpp_init.h"
 #include "preprocessor/cpp_reader.h"
 #include "preprocessor/cpp_token.h"
+#include "preprocessor/interpret_identifier.h"
 #include "preprocessor/line_clean.h"
 #include "preprocessor/line_map_build.h"
 #include "preprocessor/ucn.h"
@@ -100,14 +101,17 @@ void lex_identifier(cpp_reader *pfile, const unsigned char *start, cpp_token *re
     if (!forms_identifier_p(pfile, false, &nst))
       break;
   }
-  // The identifier as written; converting its UCNs to UTF-8 for the node
-  // waits for the identifier interpreter, so both nodes are the spelling.
   if (bidi_on(pfile))
     maybe_warn_bidi_on_close(pfile, buffer->cur);
-  cpp_hashnode *node = lookup(pfile, start, buffer->cur);
+  // The spelling keeps the escapes as written; the node has them in UTF-8,
+  // so that "\u00e9" and "é" name one identifier.
+  cpp_hashnode *spelling = lookup(pfile, start, buffer->cur);
+  size_t len = static_cast<size_t>(buffer->cur - start);
+  cpp_hashnode *node =
+      memchr(start, '\\', len) ? _cpp_interpret_identifier(pfile, start, len) : spelling;
   result->type = CPP_NAME;
   result->val.node.node = node;
-  result->val.node.spelling = node;
+  result->val.node.spelling = spelling;
   if (node->flags & ID_NAMED_OPERATOR) {
     result->flags |= TF_OPERATOR_NAME;
     result->type = static_cast<unsigned char>(node->directive_index);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "preprocessor/cpp_buffer.h"
+#include "preprocessor/cpp_hashnode.h"
 #include "preprocessor/cpp_init.h"
 #include "preprocessor/lex.h"
 #include "preprocessor/token_spell.h"
@@ -28,6 +29,7 @@ bool record_message(cpp_reader *pfile, cpp_diagnostic_level level, cpp_warning_r
 struct Lexed {
   std::string tokens;
   std::vector<std::string> messages;
+  std::vector<std::string> nodes; // the identifier each NAME token names
 };
 
 // Every token up to EOF as "TYPE spelling", blank-separated; the text is
@@ -52,6 +54,9 @@ Lexed lex(c_lang lang, const std::string &text, void (*setup)(cpp_options &) = n
     if (!out.tokens.empty())
       out.tokens += ' ';
     out.tokens += token_spellings[t->type].name;
+    if (t->type == CPP_NAME)
+      out.nodes.emplace_back(reinterpret_cast<const char *>(NODE_NAME(t->val.node.node)),
+                             NODE_LEN(t->val.node.node));
     if (TOKEN_SPELL(t) != SK_OPERATOR) {
       out.tokens += ':';
       out.tokens += reinterpret_cast<char *>(cpp_token_as_text(pfile, t));
@@ -167,6 +172,18 @@ TEST(Lex, InvalidUtf8) {
             (std::vector<std::string>{"0: invalid UTF-8 character <82>",
                                       "0: invalid UTF-8 character <f4><90><80><80>"}));
   EXPECT_TRUE(lex(STDC99, "\xe2\x82(").messages.empty());
+}
+
+// An identifier spelled with escapes keeps its spelling but names the
+// identifier its characters make in UTF-8.
+TEST(Lex, EscapedIdentifiersNameTheirUtf8Node) {
+  Lexed got = lex(STDC99, "\\u00e9t\\U000000e9 \xc3\xa9t\xc3\xa9 plain");
+  // As text, extended characters are written as UCNs either way.
+  EXPECT_EQ(got.tokens,
+            "NAME:\\U000000e9t\\U000000e9 NAME:\\U000000e9t\\U000000e9 NAME:plain");
+  EXPECT_EQ(got.nodes, (std::vector<std::string>{"\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9",
+                                                 "plain"}));
+  EXPECT_TRUE(got.messages.empty());
 }
 
 TEST(Lex, PedanticC90LineComments) {
