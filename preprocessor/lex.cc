@@ -281,11 +281,23 @@ void lex_raw_string(cpp_reader *pfile, cpp_token *token, const unsigned char *ba
     if (restored)
       continue;
     unsigned char c = *cur;
+    if (c == 0xe2 && bidi_on(pfile)) {
+      const unsigned char *next = bidi_check_at(pfile, cur);
+      if (next != cur + 1) {
+        // A whole character, neither ")" nor a quote.
+        st.match = -1;
+        cur = next;
+        continue;
+      }
+    }
     if (c != '\n') {
       cur++;
       done = raw_feed(pfile, st, c, type);
       continue;
     }
+    // A context never outlives its line.
+    if (bidi_on(pfile))
+      maybe_warn_bidi_on_close(pfile, cur);
     // The end of a logical line.
     if (st.phase == raw_state::DELIM)
       raw_feed(pfile, st, c, type);
@@ -322,6 +334,8 @@ void lex_raw_string(cpp_reader *pfile, cpp_token *token, const unsigned char *ba
     cur = start = buffer->cur;
     note = buffer->cur_note;
   }
+  if (bidi_on(pfile))
+    maybe_warn_bidi_on_close(pfile, cur);
   buffer->cur = cur;
   if (accum.first) {
     accum.create_literal2(pfile, token, start, static_cast<unsigned int>(cur - start),

@@ -248,3 +248,17 @@ TEST(Lex, RawStrings) {
     EXPECT_EQ(got.messages, c.messages) << c.lang << " " << c.text;
   }
 }
+
+// An unpaired bidirectional control in a raw string is warned as in an
+// ordinary one, also when the raw string runs on to the next line.
+TEST(Lex, RawStringBidi) {
+  auto on = [](cpp_options &o) { o.bidi_warning_level = 1; };
+  Lexed plain = lex(CXX11, "\"\xe2\x80\xae\"\n", on);
+  ASSERT_EQ(plain.messages.size(), 1u);
+  Lexed raw = lex(CXX11, "R\"()\xe2\x80\xae)\"\n", on);
+  EXPECT_EQ(raw.tokens, "STRING:R\"()\xe2\x80\xae)\"");
+  EXPECT_EQ(raw.messages, plain.messages);
+  raw = lex(CXX11, "R\"(\xe2\x80\xae\n)\"\n", on);
+  EXPECT_EQ(raw.tokens, "STRING:R\"(\xe2\x80\xae\n)\"");
+  EXPECT_EQ(raw.messages, plain.messages);
+}
