@@ -163,6 +163,192 @@ void lex_number(cpp_reader *pfile, cpp_token *result) {
   result->val.str.text = cpp_alloc_token_string(pfile, base, len);
 }
 
+// Where the raw string's recognizer stands.
+struct raw_state {
+  enum { DELIM, BODY, TO_QUOTE } phase = DELIM;
+  unsigned char delim[17];
+  unsigned int delim_len = 0;
+  int match = -1; // delimiter characters matched after ")", or -1
+};
+
+// Feeds one original character of a raw string; true when it ends it.
+bool raw_feed(cpp_reader *pfile, raw_state &st, unsigned char c, cpp_ttype &type) {
+  switch (st.phase) {
+  case raw_state::DELIM:
+    if (c == '(') {
+      st.delim[st.delim_len] = '"';
+      st.phase = raw_state::BODY;
+      return false;
+    }
+    if (c == '\n')
+      cpp_error(pfile, LEVEL_ERROR, "invalid new-line in raw string delimiter");
+    else if (st.delim_len == 16)
+      cpp_error(pfile, LEVEL_ERROR, "raw string delimiter longer than 16 characters");
+    else if (c < '!' || c > '~' || c == '$' || c == '(' || c == ')' || c == '\\' ||
+             c == '@' || c == '`')
+      cpp_error(pfile, LEVEL_ERROR, "invalid character '%c' in raw string delimiter", c);
+    else {
+      st.delim[st.delim_len++] = c;
+      return false;
+    }
+    type = CPP_OTHER;
+    st.phase = raw_state::TO_QUOTE;
+    return c == '"';
+  case raw_state::TO_QUOTE:
+    return c == '"';
+  case raw_state::BODY:
+    if (st.match >= 0) {
+      if (c == st.delim[st.match]) {
+        if (static_cast<unsigned int>(st.match) == st.delim_len)
+          return true;
+        st.match++;
+        return false;
+      }
+      st.match = -1;
+    }
+    if (c == ')')
+      st.match = 0;
+    return false;
+  }
+  return false;
+}
+
+// A raw string from BASE; the current position is after its opening quote.
+// Line cleaning is undone inside it, and it may run over several lines.
+void lex_raw_string(cpp_reader *pfile, cpp_token *token, const unsigned char *base,
+                    cpp_ttype type) {
+  cpp_buffer *buffer = pfile->buffer;
+  const unsigned char *cur = buffer->cur;
+  const unsigned char *start = base; // first byte not yet in the accumulator
+  lit_accum accum;
+  raw_state st;
+  unsigned int note = buffer->cur_note;
+  // Notes inside the prefix were handled with the token's start.
+  while (buffer->notes[note].pos < cur)
+    note++;
+  bool done = false;
+  while (!done) {
+    // Undo the notes at this position.
+    bool restored = false;
+    while (buffer->notes[note].pos <= cur && buffer->notes[note].type != '\n') {
+      line_note *n = &buffer->notes[note];
+      unsigned char put[4];
+      unsigned int len = 0;
+      bool skip_converted = false;
+      if (n->type == '\\' || n->type == ' ') {
+        put[len++] = '\\';
+        if (n->type == ' ')
+          put[len++] = ' ';
+        put[len++] = '\n';
+        note++;
+      } else if (n->type == 0) {
+        note++;
+        continue;
+      } else {
+        unsigned int tri = n->type;
+        n->type = 0;
+        note++;
+        if (!pfile->opts.trigraph_seqs)
+          continue;
+        put[len++] = '?';
+        put[len++] = '?';
+        put[len++] = static_cast<unsigned char>(tri);
+        line_note *next = &buffer->notes[note];
+        if (tri == '/' && next->pos == n->pos &&
+            (next->type == '\\' || next->type == ' ')) {
+          // "??/" joined the lines: the converted backslash is gone.
+          if (next->type == ' ')
+            put[len++] = ' ';
+          put[len++] = '\n';
+          note++;
+        } else {
+          skip_converted = true;
+        }
+      }
+      accum.append(pfile, start, static_cast<size_t>(cur - start));
+      accum.append(pfile, put, len);
+      if (skip_converted)
+        cur++;
+      start = cur;
+      restored = true;
+      for (unsigned int i = 0; i < len && !done; i++)
+        done = raw_feed(pfile, st, put[i], type);
+      if (done)
+        break;
+    }
+    if (done)
+      break;
+    if (restored)
+      continue;
+    unsigned char c = *cur;
+    if (c == 0xe2 && bidi_on(pfile)) {
+      const unsigned char *next = bidi_check_at(pfile, cur);
+      if (next != cur + 1) {
+        // A whole character, neither ")" nor a quote.
+        st.match = -1;
+        cur = next;
+        continue;
+      }
+    }
+    if (c != '\n') {
+      cur++;
+      done = raw_feed(pfile, st, c, type);
+      continue;
+    }
+    // A context never outlives its line.
+    if (bidi_on(pfile))
+      maybe_warn_bidi_on_close(pfile, cur);
+    // The end of a logical line.
+    if (st.phase == raw_state::DELIM)
+      raw_feed(pfile, st, c, type);
+    if (pfile->state.in_directive ||
+        (pfile->state.parsing_args && buffer->next_line >= buffer->rlimit)) {
+      cpp_error_with_line(pfile, LEVEL_ERROR, token->src_loc, 0,
+                          "unterminated raw string");
+      type = CPP_OTHER;
+      break;
+    }
+    accum.append(pfile, start, static_cast<size_t>(cur + 1 - start));
+    if (buffer->notes[note].type == '\n')
+      buffer->notes[note].type = 0;
+    // The sentinel after the newline stops the note scan.
+    buffer->cur = cur;
+    _cpp_process_line_notes(pfile, false);
+    buffer->cur = cur + 1;
+    if (buffer->cur < buffer->rlimit)
+      _cpp_increment_line(pfile, 0);
+    buffer->line_consumed = true;
+    if (!_cpp_get_fresh_line(pfile)) {
+      token->type = CPP_EOF;
+      token->src_loc = pfile->line_table->highest_line;
+      token->flags = TF_LINE_START;
+      if (accum.first)
+        _cpp_release_buff(pfile, accum.first);
+      cpp_error_with_line(pfile, LEVEL_ERROR, token->src_loc, 0,
+                          "unterminated raw string");
+      if (pfile->buffer && !pfile->buffer->prev)
+        _cpp_pop_buffer(pfile);
+      return;
+    }
+    buffer = pfile->buffer;
+    cur = start = buffer->cur;
+    note = buffer->cur_note;
+  }
+  if (bidi_on(pfile))
+    maybe_warn_bidi_on_close(pfile, cur);
+  buffer->cur = cur;
+  if (accum.first) {
+    accum.create_literal2(pfile, token, start, static_cast<unsigned int>(cur - start),
+                          nullptr, 0, type);
+    _cpp_release_buff(pfile, accum.first);
+  } else {
+    unsigned int len = static_cast<unsigned int>(cur - start);
+    token->type = static_cast<unsigned char>(type);
+    token->val.str.len = len;
+    token->val.str.text = cpp_alloc_token_string(pfile, start, len);
+  }
+}
+
 // An ordinary string or character literal (or header name) from BASE, whose
 // opening delimiter is just behind the current position.
 void lex_string(cpp_reader *pfile, cpp_token *token, const unsigned char *base) {
@@ -183,6 +369,10 @@ void lex_string(cpp_reader *pfile, cpp_token *token, const unsigned char *base) 
   else {
     terminator = '>';
     type = CPP_HEADER_NAME;
+  }
+  if (terminator == '"' && cur - 2 >= base && cur[-2] == 'R') {
+    lex_raw_string(pfile, token, base, type);
+    return;
   }
   bool saw_nul = false;
   for (;;) {
@@ -232,17 +422,23 @@ void lex_string(cpp_reader *pfile, cpp_token *token, const unsigned char *base) 
   token->val.str.text = cpp_alloc_token_string(pfile, base, len);
 }
 
-// A literal prefix (L, u, U, u8) directly before a quote or apostrophe.
-bool literal_prefix(cpp_reader *pfile, const unsigned char *p) {
+// The length of a literal prefix (L, u, U, u8, and with raw literals R, LR,
+// uR, UR, u8R) directly before a quote or apostrophe, else 0.
+unsigned int literal_prefix(cpp_reader *pfile, const unsigned char *p) {
   const cpp_options &o = pfile->opts;
   unsigned char c = *p;
+  if (c == 'R' && o.raw_literals && p[1] == '"')
+    return 1;
   if (c == 'L' || ((c == 'u' || c == 'U') && o.unicode_literals)) {
     if (p[1] == '"' || p[1] == '\'')
-      return true;
+      return 1;
     if (c == 'u' && p[1] == '8' && (p[2] == '"' || (p[2] == '\'' && o.u8_char_literals)))
-      return true;
+      return 2;
+    unsigned int n = c == 'u' && p[1] == '8' ? 2 : 1;
+    if (o.raw_literals && p[n] == 'R' && p[n + 1] == '"')
+      return n + 1;
   }
-  return false;
+  return 0;
 }
 
 void skip_line_comment(cpp_reader *pfile) {
@@ -704,8 +900,8 @@ skip_white:
 
   default:
     if (ISIDST(c)) {
-      if (literal_prefix(pfile, start)) {
-        buffer->cur = start + (start[1] == '8' ? 3 : 2);
+      if (unsigned int n = literal_prefix(pfile, start)) {
+        buffer->cur = start + n + 1;
         lex_string(pfile, result, start);
       } else {
         lex_identifier(pfile, start, result);

@@ -3,7 +3,9 @@
 // several dialects. The known differences are applied to clang's list:
 //   - white space and comments: clang lists them as tokens; dropped;
 //   - continued lines: clang spells a token with its backslash-newlines;
-//     they are removed;
+//     they are removed, except in raw strings, where both keep them;
+//   - raw strings in extended C: clang has none there; the raw-string
+//     snippets are not compared in extended C;
 //   - "0x1p-3" where the dialect has no extended numbers (C90, C++98):
 //     clang takes the sign into the number anyway; it is split off;
 //   - "@" is an unknown token to clang outside Objective-C, our "@";
@@ -120,7 +122,10 @@ std::vector<Tok> clangs(const char *std, bool cxx, bool ext_numbers,
     if (kind == "unknown" &&
         spelling.find_first_not_of(" \t\n\r\f\v") == std::string::npos)
       continue;
-    for (size_t k; (k = spelling.find("\\\n")) != std::string::npos;)
+    size_t quote = spelling.find('"');
+    bool raw = quote != std::string::npos && quote > 0 && spelling[quote - 1] == 'R' &&
+               kind.find("string_literal") != std::string::npos;
+    for (size_t k; !raw && (k = spelling.find("\\\n")) != std::string::npos;)
       spelling.erase(k, 2);
     auto it = clang_kinds.find(kind);
     kind = it == clang_kinds.end() ? "op" : it->second;
@@ -180,6 +185,11 @@ TEST(LexClang, SnippetCorpus) {
   std::string root = std::string(TOLVAR_SOURCE_DIR) + "/tests/preprocessor/lex_corpus";
   for (auto &entry : std::filesystem::directory_iterator(root))
     compare(entry.path().string());
+}
+
+TEST(LexClang, RawStrings) {
+  compare(std::string(TOLVAR_SOURCE_DIR) + "/tests/preprocessor/lex_raw_strings.txt",
+          {STDC89, STDC11, CXX98, CXX11, CXX17, CXX20, FERINCXX20});
 }
 
 // C library headers (libc6-dev) in the C dialects; the project's own headers

@@ -202,3 +202,63 @@ TEST(Lex, FormFeedOutsideDirectives) {
 }
 
 } // namespace
+
+TEST(Lex, RawStrings) {
+  struct RawCase {
+    c_lang lang;
+    std::string text;
+    const char *tokens;
+    std::vector<std::string> messages;
+  };
+  // clang-format off
+  const RawCase cases[] = {
+      {CXX11, "R\"(a)\" LR\"x(b)x\" uR\"(c)\" UR\"(d)\" u8R\"(e)\"",
+       "STRING:R\"(a)\" WSTRING:LR\"x(b)x\" STRING16:uR\"(c)\" STRING32:UR\"(d)\" "
+       "UTF8STRING:u8R\"(e)\"", {}},
+      // Near matches of the closing delimiter stay in the body.
+      {CXX11, "R\"d()\" )d )dd\")d\" x", "STRING:R\"d()\" )d )dd\")d\" NAME:x", {}},
+      {CXX11, "R\"0123456789abcdef(x)0123456789abcdef\"",
+       "STRING:R\"0123456789abcdef(x)0123456789abcdef\"", {}},
+      {CXX11, "R\"(a\nb\n)\" c", "STRING:R\"(a\nb\n)\" NAME:c", {}},
+      // Line cleaning is undone; no trigraph warning inside.
+      {CXX11, "R\"(a\\\nb?\?=)\" ?\?=\n", "STRING:R\"(a\\\nb?\?=)\" #", {}},
+      {FERINCXX11, "R\"(a\\\nb?\?=)\" ?\?=\n", "STRING:R\"(a\\\nb?\?=)\" ? ? =",
+       {"0: trigraph ?\?= ignored, use -trigraphs to enable"}},
+      {CXX11, "R\"(?\?/\nx)\"\n", "STRING:R\"(?\?/\nx)\"", {}},
+      {CXX11, "R\"(a\\  \nb)\"\n", "STRING:R\"(a\\ \nb)\"",
+       {"0: backslash and newline separated by space"}},
+      // The closing delimiter is matched against the characters as written.
+      {CXX11, "R\"x(a)\\\nx\" y)x\"\n", "STRING:R\"x(a)\\\nx\" y)x\"", {}},
+      {CXX11, "R\"0123456789abcdefg(x)\" y", "OTHER:R\"0123456789abcdefg(x)\" NAME:y",
+       {"3: raw string delimiter longer than 16 characters"}},
+      {CXX11, "R\"a b(x)\" y", "OTHER:R\"a b(x)\" NAME:y",
+       {"3: invalid character ' ' in raw string delimiter"}},
+      {CXX11, "R\"ab\nc\" d", "OTHER:R\"ab\nc\" NAME:d",
+       {"3: invalid new-line in raw string delimiter"}},
+      {CXX11, "x R\"(abc\nd", "NAME:x", {"3: unterminated raw string"}},
+      // Dialects without raw strings.
+      {STDC11, "R\"(a)\"", "NAME:R STRING:\"(a)\"", {}},
+      {STDC23, "LR\"(a)\"", "NAME:LR STRING:\"(a)\"", {}},
+      {CXX98, "R\"(a)\"", "NAME:R STRING:\"(a)\"", {}},
+  };
+  // clang-format on
+  for (const RawCase &c : cases) {
+    Lexed got = lex(c.lang, c.text);
+    EXPECT_EQ(got.tokens, c.tokens) << c.lang << " " << c.text;
+    EXPECT_EQ(got.messages, c.messages) << c.lang << " " << c.text;
+  }
+}
+
+// An unpaired bidirectional control in a raw string is warned as in an
+// ordinary one, also when the raw string runs on to the next line.
+TEST(Lex, RawStringBidi) {
+  auto on = [](cpp_options &o) { o.bidi_warning_level = 1; };
+  Lexed plain = lex(CXX11, "\"\xe2\x80\xae\"\n", on);
+  ASSERT_EQ(plain.messages.size(), 1u);
+  Lexed raw = lex(CXX11, "R\"()\xe2\x80\xae)\"\n", on);
+  EXPECT_EQ(raw.tokens, "STRING:R\"()\xe2\x80\xae)\"");
+  EXPECT_EQ(raw.messages, plain.messages);
+  raw = lex(CXX11, "R\"(\xe2\x80\xae\n)\"\n", on);
+  EXPECT_EQ(raw.tokens, "STRING:R\"(\xe2\x80\xae\n)\"");
+  EXPECT_EQ(raw.messages, plain.messages);
+}
