@@ -1,4 +1,4 @@
-// The -femit-struct-debug-detailed= specification parser.
+// The parser of -femit-struct-debug-detailed= arguments.
 #include "options/struct_debug_option.h"
 
 #include <cstring>

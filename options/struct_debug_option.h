@@ -1,4 +1,4 @@
-// The -femit-struct-debug-detailed= specification parser.
+// The parser of -femit-struct-debug-detailed= arguments.
 #ifndef OPTIONS_STRUCT_DEBUG_OPTION_H
 #define OPTIONS_STRUCT_DEBUG_OPTION_H
 

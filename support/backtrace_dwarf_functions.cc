@@ -4,7 +4,7 @@
 
 #include "support/backtrace_dwarf.h"
 
-// Specifications may refer to one another; a chain longer than this is
+// DW_AT_specification entries may chain; a chain longer than this is
 // taken for a loop.
 static const int max_reference_depth = 64;
 

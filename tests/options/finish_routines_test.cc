@@ -1,4 +1,4 @@
-// The routines of option finishing: the struct-debug specification parser,
+// The routines of option finishing: the struct-debug argument parser,
 // file-name endings and base names, the recorded command line.
 #include <gtest/gtest.h>
 
