@@ -12,6 +12,7 @@
 #include "preprocessor/cpp_dir.h"
 #include "preprocessor/cpp_token.h"
 #include "preprocessor/line_map.h"
+#include "preprocessor/macro_expand.h"
 #include "preprocessor/token_run.h"
 #include "support/obstack.h"
 
@@ -203,6 +204,19 @@ struct lexer_state {
   bool skipping;
   // A directive wants a header name after "<".
   bool angled_headers;
+  bool in_deferred_pragma;
+  bool pragma_allow_expansion;
+  // Nonzero: macro names are not expanded.
+  unsigned char prevent_expansion;
+  bool save_comments;
+  bool va_args_ok;
+  bool poisoned_ok;
+  bool discarding_output;
+  bool directive_wants_padding;
+  // Traditional mode: in an #if or #elif line.
+  bool in_expression;
+  // Macro expansion is about to start (delivery keeps the invocation point).
+  bool about_to_expand_macro_p;
 };
 
 // The identifier nodes looked up once at creation.
@@ -215,6 +229,12 @@ struct cpp_spec_nodes {
   // Module keywords: the name the lexer sees and the one the host receives.
   cpp_hashnode *n_modules[4][2];
 };
+
+struct directive;
+struct pragma_entry;
+struct def_pragma_macro;
+struct op;
+struct macro_arg_saved_data;
 
 struct cpp_reader {
   line_maps *line_table;
@@ -279,6 +299,58 @@ struct cpp_reader {
   // #if evaluation: nonzero inside an operand that is not evaluated, where
   // its diagnostics stay silent.
   int unevaluated_depth;
+
+  // Directives.
+  const directive *directive;
+  cpp_token directive_result; // PADDING: nothing
+  location_t directive_line;
+  location_t invocation_location;
+  // The candidate of the last "#if !defined X".
+  const cpp_hashnode *mi_ind_cmacro;
+  // The C++20 module lines: tokens until a header name may follow.
+  unsigned char state_header_countdown;
+
+  // Macro expansion: the context stack (base_context has no previous entry).
+  cpp_context base_context;
+  cpp_context *context;
+  cpp_hashnode *top_most_macro_node;
+  cpp_token avoid_paste; // PADDING, no source, location 0
+  cpp_token endarg;      // EOF ending a collected argument
+  // Parameters saved while a definition is parsed.
+  macro_arg_saved_data *macro_param_saved;
+  unsigned int macro_param_saved_count;
+  unsigned int macro_param_saved_alloc;
+  // cpp_macro_definition's buffer.
+  unsigned char *macro_buffer;
+  unsigned int macro_buffer_len;
+  // -ftrack-macro-expansion= (0, 1 or 2).
+  int track_macro_expansion;
+
+  // #if evaluation: the operator stack.
+  op *op_stack;
+  op *op_limit;
+
+  // Pragmas and #pragma push_macro.
+  pragma_entry *pragmas;
+  def_pragma_macro *pushed_macros;
+
+  // Built-in macros.
+  const unsigned char *date;
+  const unsigned char *time;
+  int time_stamp_status; // cpp_get_date's status, 0 until asked
+  time_t time_stamp;
+  unsigned int counter;
+
+  // Traditional mode: the output buffer and the overlaid buffer's state.
+  struct {
+    unsigned char *base;
+    unsigned char *limit;
+    unsigned char *cur;
+    location_t first_line;
+  } out;
+  const unsigned char *saved_cur;
+  const unsigned char *saved_rlimit;
+  const unsigned char *saved_line_base;
 };
 
 extern const lang_flags lang_defaults[ASM + 1];

@@ -25,7 +25,7 @@ void _cpp_do_file_change(cpp_reader *pfile, lc_reason reason, const char *to_fil
 
 static void free_definition(cpp_hashnode *node) {
   if (cpp_user_macro_p(node) && node->value.macro) {
-    free(node->value.macro->seam_text);
+    free(const_cast<unsigned char *>(node->value.macro->exp.text));
     free(node->value.macro);
   }
   node->type = IDK_NONE;
@@ -37,8 +37,9 @@ void _cpp_define_builtin(cpp_reader *pfile, const char *str) {
   cpp_hashnode *node = cpp_lookup(pfile, reinterpret_cast<const unsigned char *>(str),
                                   static_cast<unsigned int>(name_len));
   free_definition(node);
-  cpp_macro *macro = static_cast<cpp_macro *>(xmalloc(sizeof(cpp_macro)));
-  macro->seam_text = xstrdup(str);
+  cpp_macro *macro = static_cast<cpp_macro *>(xcalloc(1, sizeof(cpp_macro)));
+  macro->flags = cmk_traditional;
+  macro->exp.text = reinterpret_cast<unsigned char *>(xstrdup(str));
   node->type = IDK_USER_MACRO;
   node->value.macro = macro;
   if (pfile->cb.define)
@@ -65,8 +66,8 @@ void cpp_undef(cpp_reader *pfile, const char *name) {
     free_definition(node);
 }
 
-const char *cpp_macro_definition(cpp_reader *, cpp_hashnode *node) {
-  return cpp_user_macro_p(node) && node->value.macro ? node->value.macro->seam_text
+const unsigned char *cpp_macro_definition(cpp_reader *, cpp_hashnode *node) {
+  return cpp_user_macro_p(node) && node->value.macro ? node->value.macro->exp.text
                                                      : nullptr;
 }
 
@@ -80,6 +81,13 @@ void _cpp_free_seam_macros(cpp_reader *pfile) {
     ht_forall(pfile->hash_table, free_one, nullptr);
 }
 
-int _cpp_handle_directive(cpp_reader *, bool) { return 0; }
+bool _cpp_handle_directive(cpp_reader *, bool) { return false; }
 
 const cpp_token *cpp_get_token(cpp_reader *pfile) { return _cpp_lex_token(pfile); }
+
+const cpp_token *cpp_get_token_with_location(cpp_reader *pfile, location_t *loc) {
+  const cpp_token *token = _cpp_lex_token(pfile);
+  if (loc)
+    *loc = token->src_loc;
+  return token;
+}

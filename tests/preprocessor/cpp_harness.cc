@@ -5,7 +5,8 @@
 //   -fdeps-file=FILE (P1689R5), -fpreprocessed, -traditional, -remap, -H,
 //   -fno-canonical-system-headers, -dM (print macros), -files (file changes),
 //   -tokens (every token of the input, one a line: type, spelling, flags),
-//   -trigraphs, -pedantic
+//   -trigraphs, -pedantic,
+//   -E (preprocessed text, with linemarkers), -P (the same without them)
 // Diagnostics are printed as JSON lines; the dependencies follow the other
 // output unless -MF names a file.
 #include "tests/preprocessor/cpp_harness.h"
@@ -17,11 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "preprocessor/avoid_paste.h"
 #include "preprocessor/cpp_files.h"
 #include "preprocessor/cpp_hashnode.h"
 #include "preprocessor/cpp_init.h"
 #include "preprocessor/directives_seam.h"
 #include "preprocessor/lex.h"
+#include "preprocessor/macro_expand.h"
 #include "preprocessor/mkdeps.h"
 #include "preprocessor/rich_location.h"
 #include "preprocessor/token_spell.h"
@@ -103,7 +106,7 @@ const char *const lang_names[] = {
     "CXX26",    "ASM"};
 
 int collect_macro(cpp_reader *pfile, cpp_hashnode *node, void *data) {
-  if (const char *def = cpp_macro_definition(pfile, node))
+  if (const char *def = reinterpret_cast<const char *>(cpp_macro_definition(pfile, node)))
     static_cast<std::vector<std::string> *>(data)->push_back(def);
   return 1;
 }
@@ -141,6 +144,61 @@ void print_all_tokens(cpp_reader *pfile, FILE *out) {
   }
 }
 
+// Preprocessed text: each token on the line of its expansion point, blanks
+// where the input (or the padding standing for it) had white space or where
+// two tokens would otherwise paste. A jump of more than 8 lines, or into another file, is
+// a linemarker (dropped under -P, where the jump is one newline).
+void print_preprocessed(cpp_reader *pfile, FILE *out, bool markers) {
+  const char *file = nullptr;
+  int line = 0;
+  bool line_has_tokens = false;
+  const cpp_token *prev = nullptr, *source = nullptr;
+  for (;;) {
+    location_t loc;
+    const cpp_token *t = cpp_get_token_with_location(pfile, &loc);
+    if (t->type == CPP_PADDING) {
+      if (!source || (!(source->flags & TF_WHITE_BEFORE) && !t->val.source))
+        source = t->val.source;
+      continue;
+    }
+    if (t->type == CPP_EOF)
+      break;
+    location_t point = linemap_resolve_location(pfile->line_table, loc,
+                                                RESOLVE_TO_EXPANSION_POINT, nullptr);
+    const char *tfile = linemap_get_expansion_filename(pfile->line_table, point);
+    int tline = linemap_get_expansion_line(pfile->line_table, point);
+    bool new_file = !file || !tfile || strcmp(file, tfile) != 0;
+    if (new_file || tline > line) {
+      if (line_has_tokens)
+        putc('\n', out);
+      if (new_file || tline - line > 8) {
+        if (markers)
+          fprintf(out, "# %d \"%s\"\n", tline, tfile ? tfile : "");
+        else if (line_has_tokens)
+          putc('\n', out);
+      } else {
+        for (int k = line + (line_has_tokens ? 1 : 0); k < tline; k++)
+          putc('\n', out);
+      }
+      file = tfile;
+      line = tline;
+      line_has_tokens = false;
+      prev = nullptr;
+    }
+    if (line_has_tokens) {
+      const cpp_token *white = source ? source : t;
+      if ((white->flags & TF_WHITE_BEFORE) || cpp_avoid_paste(pfile, prev, t))
+        putc(' ', out);
+    }
+    cpp_output_token(t, out);
+    line_has_tokens = true;
+    prev = t;
+    source = nullptr;
+  }
+  if (line_has_tokens)
+    putc('\n', out);
+}
+
 } // namespace
 
 const char *cpp_harness_lang_name(int row) { return lang_names[row]; }
@@ -151,6 +209,7 @@ int cpp_harness_run(int argc, const char *const *argv, FILE *out) {
   current = &h;
   c_lang lang = FERINC17;
   bool hosted = true, print_macros = false, deps_wanted = false, print_tokens = false;
+  int print_text = 0; // 1: -E, 2: -P
   struct option_setting {
     std::string flag, value;
   };
@@ -182,6 +241,8 @@ int cpp_harness_run(int argc, const char *const *argv, FILE *out) {
       hosted = false;
     } else if (a == "-dM") {
       print_macros = true;
+    } else if (a == "-E" || a == "-P") {
+      print_text = a == "-E" ? 1 : 2;
     } else if (a == "-tokens") {
       print_tokens = true;
     } else if (a == "-files") {
@@ -293,6 +354,8 @@ int cpp_harness_run(int argc, const char *const *argv, FILE *out) {
   }
   if (print_tokens && read && !h.fatal)
     print_all_tokens(pfile, out);
+  else if (print_text && read && !h.fatal)
+    print_preprocessed(pfile, out, print_text == 1);
   if (print_macros) {
     std::vector<std::string> defs;
     cpp_forall_identifiers(pfile, collect_macro, &defs);

@@ -21,7 +21,7 @@ namespace {
 std::map<std::string, std::string> *defined_now;
 
 void record_define(cpp_reader *pfile, location_t, cpp_hashnode *node) {
-  std::string def = cpp_macro_definition(pfile, node);
+  std::string def = reinterpret_cast<const char *>(cpp_macro_definition(pfile, node));
   size_t blank = def.find(' ');
   (*defined_now)[def.substr(0, blank)] = def.substr(blank + 1);
 }
