@@ -276,6 +276,24 @@ TEST_F(Expr, DefinedMarksUse) {
   EXPECT_EQ(take_messages(), "");
 }
 
+// Tokens that come out of macros. Skipped while cpp_get_token hands out
+// tokens unexpanded.
+TEST_F(Expr, ThroughMacros) {
+  cpp_define(pfile, "ONE=1");
+  if (!eval("ONE"))
+    GTEST_SKIP() << "no macro expansion";
+  cpp_define(pfile, "D=defined ONE");
+  cpp_define(pfile, "ALIAS=NOPE");
+  pfile->opts.expansion_to_defined_warning = true;
+  EXPECT_TRUE(eval("D"));
+  EXPECT_EQ(take_messages(), "2:this use of \"defined\" may not be portable\n");
+  pfile->opts.expansion_to_defined_warning = false;
+  EXPECT_TRUE(eval("D && ONE + ONE == 2"));
+  // The operand of "defined" is not expanded.
+  EXPECT_TRUE(eval("defined ALIAS && defined(ALIAS)"));
+  EXPECT_EQ(take_messages(), "");
+}
+
 // The stack grows past its first twenty entries.
 TEST_F(Expr, DeepNesting) {
   std::string open(500, '('), close(500, ')');
