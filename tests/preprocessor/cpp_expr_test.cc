@@ -93,6 +93,7 @@ enum setting : unsigned {
   CXX = 64,
   C90 = 128,
   C23 = 256,
+  ARITH32 = 512,
 };
 
 struct expr_case {
@@ -139,6 +140,15 @@ const expr_case expr_cases[] = {
   {0, "~0u == 0xffffffffffffffff", true, ""},
   {0, "'a' == 97 && '\\377' < 0", true, ""},
   {0, "L'\\xffffffff' > 0", true, ""},
+  // A 32-bit intmax_t.
+  {ARITH32, "-2147483647 - 1 < 0 && -1 < 0", true, ""},
+  {ARITH32, "0x7fffffff + 1 < 0", true, "2:integer overflow in preprocessor expression\n"},
+  {ARITH32 | PEDANTIC, "(-2147483647 - 1) / -1", true, "2:integer overflow in preprocessor expression\n"},
+  {ARITH32, "1u << 32", false, ""},
+  {ARITH32, "1 << 31", true, "2:integer overflow in preprocessor expression\n"},
+  {ARITH32, "-1 >> 40 == -1 && 0xffffffff == -1 && -1 < 0u == 0", true, ""},
+  {ARITH32 | PEDANTIC, "4294967295 == -1", true, "2:integer constant is so large that it is unsigned\n"},
+  {ARITH32, "'\\377' == -1 && 65536 * 65536 == 0", true, "2:integer overflow in preprocessor expression\n"},
   // Grouping.
   {0, "2 > 1 > 0", true, ""},
   {0, "3 > 2 > 1", false, ""},
@@ -189,6 +199,8 @@ const expr_case expr_cases[] = {
   {0, "1 ~ 2", false, "3:missing binary operator before token \"~\"\n"},
   {0, "(1", false, "3:missing ')' in expression\n"},
   {0, "((1)", false, "3:missing ')' in expression\n"},
+  {0, "0 && (1", false, "3:missing ')' in expression\n"},
+  {0, "1 || 1 ? (1", false, "3:missing ')' in expression\n"},
   {0, "(", false, "3:missing ')' in expression\n"},
   {0, "1)", false, "3:missing '(' in expression\n"},
   {0, ")", false, "3:operator ')' has no left operand\n"},
@@ -228,6 +240,7 @@ TEST_F(Expr, Cases) {
     o.warn_traditional_c = c.settings & TRADITIONAL_WARN;
     o.deprecated_warning = c.settings & DEPRECATED;
     o.expansion_to_defined_warning = true;
+    o.arith_bits = c.settings & ARITH32 ? 32 : 64;
     EXPECT_EQ(eval(c.text, !(c.settings & ELIF)), c.value);
     EXPECT_EQ(take_messages(), c.messages);
     EXPECT_EQ(pfile->unevaluated_depth, 0);
