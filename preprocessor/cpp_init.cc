@@ -8,6 +8,7 @@
 #include "preprocessor/builtin_array.h"
 #include "preprocessor/cpp_buff.h"
 #include "preprocessor/cpp_buffer.h"
+#include "preprocessor/cpp_expr.h"
 #include "preprocessor/cpp_files.h"
 #include "preprocessor/cpp_hashnode.h"
 #include "preprocessor/directives_seam.h"
@@ -127,6 +128,7 @@ cpp_reader *cpp_create_reader(c_lang lang, ht *table, line_maps *line_table,
   pfile->absolute_dir.path_name = const_cast<char *>("");
   pfile->line_table = line_table;
   pfile->date_stamp = static_cast<time_t>(-1);
+  _cpp_expand_op_stack(pfile);
   obstack_specify_allocation(&pfile->buffer_ob, 0, 0, xmalloc, free);
   _cpp_init_tokenrun(&pfile->base_run, 250);
   pfile->cur_run = &pfile->base_run;
@@ -321,6 +323,7 @@ void cpp_finish(cpp_reader *pfile, FILE *deps_stream, FILE *fdeps_stream) {
 }
 
 void cpp_destroy(cpp_reader *pfile) {
+  free(pfile->op_stack);
   while (pfile->buffer)
     _cpp_pop_buffer(pfile);
   deps_free(pfile->deps);

@@ -191,6 +191,8 @@ cpp_num num_binary_op(cpp_reader *pfile, cpp_num lhs, cpp_num rhs, int op) {
     if (pfile->opts.pedantic_mode &&
         (!pfile->opts.c99_rules || pfile->unevaluated_depth == 0))
       cpp_pedwarning(pfile, REASON_PEDANTIC, "comma operator in operand of #if");
+    // An overflow inside the right operand was reported where it happened.
+    rhs.overflowed = false;
     return rhs;
 
   default:
