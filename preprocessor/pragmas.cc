@@ -592,7 +592,9 @@ void do_pragma(cpp_reader *pfile) {
         pfile->state.prevent_expansion++;
     }
   } else if (pfile->cb.unknown_pragma) {
-    if (count == 1 || !pfile->context || pfile->context == &pfile->base_context) {
+    // A context without a previous one is a base context (_Pragma starts
+    // its own).
+    if (count == 1 || !pfile->context || !pfile->context->prev) {
       cpp_backup_tokens(pfile, count);
     } else {
       // Both tokens came from a macro expansion: push copies, which are

@@ -21,6 +21,7 @@
 #include "preprocessor/pragmas.h"
 #include "preprocessor/token_spell.h"
 #include "preprocessor/token_stream.h"
+#include "tests/preprocessor/cpp_harness.h"
 #include "tests/preprocessor/line_table_fixture.h"
 #include "tests/support/scratch_dir.h"
 
@@ -207,12 +208,13 @@ TEST_F(Pragmas, UnknownPragmas) {
   pfile->cb.unknown_pragma = on_unknown;
   unknown_lines.clear();
   unknown_first.clear();
-  tree.write("main.c", "#pragma unknown 1\n#pragma TOLVAR bogus 2\n#pragma 3\nb\n");
+  tree.write("main.c", "#pragma unknown 1\n#pragma TOLVAR bogus 2\n#pragma "
+                       "3\n_Pragma(\"TOLVAR no 4\") b\n");
   ASSERT_NE(cpp_read_main_file(pfile, tree.at("main.c").c_str()), nullptr);
   EXPECT_EQ(rest(), "b");
-  EXPECT_EQ(unknown_first,
-            (std::vector<std::string>{"unknown 1 ", "TOLVAR bogus 2 ", "3 "}));
-  ASSERT_EQ(unknown_lines.size(), 3u);
+  EXPECT_EQ(unknown_first, (std::vector<std::string>{"unknown 1 ", "TOLVAR bogus 2 ",
+                                                     "3 ", "TOLVAR no 4 "}));
+  ASSERT_EQ(unknown_lines.size(), 4u);
   EXPECT_EQ(linemap_get_expansion_line(&table.set, unknown_lines[1]), 2);
 }
 
@@ -557,6 +559,29 @@ TEST_F(Pragmas, DISABLED_PragmaOperatorWithADeferredPragma) {
   EXPECT_EQ(seen, (std::vector<std::string>{"PRAGMA", "for", "PRAGMA_EOL"}));
   pop_pushed_contexts(pfile);
   EXPECT_EQ(next(), "after");
+}
+
+// _Pragma in a macro's arguments runs when the argument is expanded, before
+// the directives on the following lines. Enable once macro expansion and
+// the directive layer exist.
+TEST(PragmaOperator, DISABLED_InMacroArguments) {
+  ScratchDir tree;
+  std::string main_c = tree.write("main.c", "#define X 1\n"
+                                            "#define ID(x) x\n"
+                                            "ID(_Pragma(\"push_macro(\\\"X\\\")\"))\n"
+                                            "#undef X\n"
+                                            "#define X 2\n"
+                                            "X\n"
+                                            "ID(_Pragma(\"pop_macro(\\\"X\\\")\"))\n"
+                                            "X\n");
+  const char *argv[] = {"cpp_harness", "-lang=FERINC17", "-P", main_c.c_str()};
+  char *out = nullptr;
+  size_t size = 0;
+  FILE *fp = open_memstream(&out, &size);
+  EXPECT_EQ(cpp_harness_run(4, argv, fp), 0);
+  fclose(fp);
+  EXPECT_STREQ(out, "2\n\n1\n");
+  free(out);
 }
 
 } // namespace
