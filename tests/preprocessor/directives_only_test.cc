@@ -135,12 +135,14 @@ TEST_F(DirectivesOnly, LiteralsHideWhatLooksLikeDirectives) {
     bool runs;
   } cases[] = {
       {"a = 1'000;", CXX14, true},
+      {"a = .5'0;", CXX14, true},
       {"a = 0x1'f.p+1'0'; b = '", CXX17, true},
       {"c = u8'a';", CXX17, true},
       {"c = x'a';", CXX17, true},
       // Without digit separators the apostrophe opens a literal.
       {"a = 1'000;", CXX11, false},
       {"s = R\"(a\"b)\";", CXX11, true},
+      {"R\"(a\"b)\";", CXX11, true},
       {"s = u8R\"(a\"b)\";", CXX11, true},
       {"s = LR\"(a\"b)\";", CXX11, true},
       // Not a raw string: an identifier ends in R.
