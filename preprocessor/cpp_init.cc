@@ -14,6 +14,7 @@
 #include "preprocessor/directives_seam.h"
 #include "preprocessor/exec_charset.h"
 #include "preprocessor/mkdeps.h"
+#include "preprocessor/pragmas.h"
 #include "preprocessor/symtab.h"
 #include "support/alloc.h"
 
@@ -332,6 +333,7 @@ void cpp_destroy(cpp_reader *pfile) {
   _cpp_free_buff(pfile->u_buff);
   _cpp_free_buff(pfile->free_buffs);
   _cpp_free_tokenruns(&pfile->base_run);
+  _cpp_free_pragmas(pfile);
   _cpp_free_seam_macros(pfile);
   _cpp_destroy_hashtable(pfile);
   _cpp_cleanup_files(pfile);
@@ -374,6 +376,7 @@ void _cpp_init_hashtable(cpp_reader *pfile, ht *table, ht *extra_table) {
   s.n__VA_ARGS__->flags |= ID_DIAGNOSE;
   s.n__VA_OPT__ = lookup_name(pfile, "__VA_OPT__");
   s.n__VA_OPT__->flags |= ID_DIAGNOSE;
+  _cpp_init_internal_pragmas(pfile);
 }
 
 void _cpp_destroy_hashtable(cpp_reader *pfile) {

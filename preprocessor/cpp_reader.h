@@ -232,7 +232,7 @@ struct cpp_spec_nodes {
 
 struct directive;
 struct pragma_entry;
-struct def_pragma_macro;
+struct pushed_macro;
 struct op;
 struct macro_arg_saved_data;
 
@@ -332,7 +332,7 @@ struct cpp_reader {
 
   // Pragmas and #pragma push_macro.
   pragma_entry *pragmas;
-  def_pragma_macro *pushed_macros;
+  pushed_macro *pushed_macros;
 
   // Built-in macros.
   const unsigned char *date;

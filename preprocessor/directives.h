@@ -14,6 +14,7 @@ struct cpp_hashnode;
 struct cpp_callbacks;
 struct cpp_options;
 struct mkdeps;
+struct directive;
 
 // One open conditional of a buffer.
 struct if_stack {
@@ -31,6 +32,12 @@ void _cpp_init_directives(cpp_reader *pfile);
 // directive and the "#" stays a token.
 bool _cpp_handle_directive(cpp_reader *pfile, bool indented);
 void skip_rest_of_line(cpp_reader *pfile);
+// The set-up and end common to every directive; _Pragma runs #pragma
+// through them on its own buffer.
+void start_directive(cpp_reader *pfile);
+void end_directive(cpp_reader *pfile, int skip_line);
+// The table's entry of directive NUMBER (13 is #pragma).
+const directive *_cpp_directive_entry(unsigned int number);
 void check_eol(cpp_reader *pfile, bool expand);
 void check_eol_1(cpp_reader *pfile, bool expand, cpp_warning_reason reason);
 

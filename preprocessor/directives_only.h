@@ -13,4 +13,18 @@ typedef void (*cpp_directive_only_cb)(cpp_reader *pfile, CPP_DO_task task, void 
 
 void cpp_directive_only_process(cpp_reader *pfile, void *data, cpp_directive_only_cb cb);
 
+// Raw-text look-ahead through backslash-newline continuations. PEEK is at a
+// backslash: the position after the continuations starting there, or PEEK.
+const unsigned char *do_peek_backslash(const unsigned char *peek,
+                                       const unsigned char *limit);
+// PEEK, or the character after the continuations starting at PEEK.
+const unsigned char *do_peek_next(const unsigned char *peek, const unsigned char *limit);
+// The character before PEEK, skipping continuations backward; null at BOUND.
+const unsigned char *do_peek_prev(const unsigned char *peek, const unsigned char *bound);
+// PEEK is just after KEYWORD's first character: matches the rest, which
+// must end the identifier; the position after the following blanks, or
+// null.
+const unsigned char *do_peek_ident(const char *keyword, const unsigned char *peek,
+                                   const unsigned char *limit);
+
 #endif
