@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,7 +12,9 @@
 #include "preprocessor/cpp_buffer.h"
 #include "preprocessor/cpp_hashnode.h"
 #include "preprocessor/cpp_init.h"
+#include "preprocessor/directives.h"
 #include "preprocessor/lex.h"
+#include "preprocessor/symtab.h"
 #include "preprocessor/token_spell.h"
 #include "tests/preprocessor/line_table_fixture.h"
 
@@ -34,13 +37,14 @@ struct Lexed {
 
 // Every token up to EOF as "TYPE spelling", blank-separated; the text is
 // pushed without padding after it.
-Lexed lex(c_lang lang, const std::string &text, void (*setup)(cpp_options &) = nullptr) {
+Lexed lex_reader(c_lang lang, const std::string &text,
+                 const std::function<void(cpp_reader *)> &setup) {
   messages.clear();
   one_file_line_table table("t.c", 0, 126);
   cpp_reader *pfile = cpp_create_reader(lang, nullptr, &table.set);
   pfile->cb.diagnostic = record_message;
   if (setup)
-    setup(pfile->opts);
+    setup(pfile);
   cpp_post_options(pfile);
   std::unique_ptr<unsigned char[]> copy(new unsigned char[text.size() + 1]);
   memcpy(copy.get(), text.data(), text.size());
@@ -65,6 +69,13 @@ Lexed lex(c_lang lang, const std::string &text, void (*setup)(cpp_options &) = n
   cpp_destroy(pfile);
   out.messages = messages;
   return out;
+}
+
+Lexed lex(c_lang lang, const std::string &text, void (*setup)(cpp_options &) = nullptr) {
+  return lex_reader(lang, text, [setup](cpp_reader *pfile) {
+    if (setup)
+      setup(pfile->opts);
+  });
 }
 
 struct Case {
@@ -261,4 +272,151 @@ TEST(Lex, RawStringBidi) {
   raw = lex(CXX11, "R\"(\xe2\x80\xae\n)\"\n", on);
   EXPECT_EQ(raw.tokens, "STRING:R\"(\xe2\x80\xae\n)\"");
   EXPECT_EQ(raw.messages, plain.messages);
+}
+
+namespace {
+
+cpp_hashnode *node_named(cpp_reader *pfile, const char *name) {
+  return cpp_lookup(pfile, reinterpret_cast<const unsigned char *>(name),
+                    static_cast<unsigned int>(strlen(name)));
+}
+
+struct ReaderCase {
+  c_lang lang;
+  std::string text;
+  std::function<void(cpp_reader *)> setup;
+  const char *tokens;
+  std::vector<std::string> messages;
+};
+
+void expect_cases(const std::vector<ReaderCase> &cases) {
+  for (const ReaderCase &c : cases) {
+    Lexed got = lex_reader(c.lang, c.text, c.setup);
+    EXPECT_EQ(got.tokens, c.tokens) << c.text;
+    EXPECT_EQ(got.messages, c.messages) << c.text;
+  }
+}
+
+auto pedantic = [](cpp_reader *pfile) { pfile->opts.pedantic_mode = true; };
+
+} // namespace
+
+TEST(Lex, IdentifierDiagnostics) {
+  auto poison = [](cpp_reader *pfile) {
+    node_named(pfile, "bad")->flags |= ID_POISONED | ID_DIAGNOSE;
+    auto *extra = reinterpret_cast<cpp_hashnode_extra *>(
+        ht_lookup(pfile->extra_hash_table, reinterpret_cast<const unsigned char *>("bad"),
+                  3, HT_ALLOC));
+    extra->poisoned_loc = 5;
+  };
+  // clang-format off
+  expect_cases({
+      {STDC99, "bad", poison, "NAME:bad",
+       {"3: attempt to use poisoned \"bad\"", "5: poisoned here"}},
+      {STDC99, "bad", [poison](cpp_reader *p) { poison(p); p->state.poisoned_ok = true; },
+       "NAME:bad", {}},
+      {STDC99, "bad", [poison](cpp_reader *p) { poison(p); p->state.skipping = true; },
+       "NAME:bad", {}},
+      {STDC99, "__VA_ARGS__", nullptr, "NAME:__VA_ARGS__",
+       {"2: __VA_ARGS__ can only appear in the expansion of a C99 variadic macro"}},
+      {CXX11, "__VA_ARGS__", nullptr, "NAME:__VA_ARGS__",
+       {"2: __VA_ARGS__ can only appear in the expansion of a C++11 variadic macro"}},
+      {CXX11, "__VA_ARGS__", [](cpp_reader *p) { p->state.va_args_ok = true; },
+       "NAME:__VA_ARGS__", {}},
+      {CXX20, "__VA_OPT__", nullptr, "NAME:__VA_OPT__",
+       {"2: __VA_OPT__ can only appear in the expansion of a C++20 variadic macro"}},
+      {CXX20, "__VA_OPT__", [](cpp_reader *p) { p->state.va_args_ok = true; },
+       "NAME:__VA_OPT__", {}},
+      {CXX17, "__VA_OPT__", pedantic, "NAME:__VA_OPT__",
+       {"2: __VA_OPT__ is not available until C++20"}},
+      {STDC17, "__VA_OPT__", pedantic, "NAME:__VA_OPT__",
+       {"2: __VA_OPT__ is not available until C23"}},
+      {CXX17, "__VA_OPT__", nullptr, "NAME:__VA_OPT__", {}},
+      {STDC99, "a and b", [](cpp_reader *p) { p->opts.operator_names_warning = true; },
+       "NAME:a NAME:and NAME:b",
+       {"0: identifier \"and\" is a special operator name in C++"}},
+      {STDC99, "a and b", nullptr, "NAME:a NAME:and NAME:b", {}},
+  });
+  // clang-format on
+}
+
+TEST(Lex, LexIdentifierLooksUpWithDiagnostics) {
+  one_file_line_table table("t.c", 0, 126);
+  messages.clear();
+  cpp_reader *pfile = cpp_create_reader(STDC99, nullptr, &table.set);
+  pfile->cb.diagnostic = record_message;
+  cpp_post_options(pfile);
+  cpp_hashnode *node = _cpp_lex_identifier(pfile, "__VA_ARGS__ rest");
+  EXPECT_EQ(node, pfile->spec_nodes.n__VA_ARGS__);
+  EXPECT_EQ(messages.size(), 1u);
+  // Hashed while scanned: the same node as a plain lookup.
+  EXPECT_EQ(_cpp_lex_identifier(pfile, "abc+"), node_named(pfile, "abc"));
+  cpp_destroy(pfile);
+}
+
+TEST(Lex, Normalization) {
+  auto level = [](int n) {
+    return [n](cpp_reader *p) { p->opts.normalize_warning_level = n; };
+  };
+  // The message spells the name with its characters as escapes.
+  // clang-format off
+  expect_cases({
+      // "e" and a combining acute accent: not composed, so not in NFC.
+      {STDC11, "e\xcc\x81", level(1), "NAME:e\\U00000301",
+       {"2: `e\\U00000301' is not in NFC"}},
+      {STDC11, "e\xcc\x81", level(3), "NAME:e\\U00000301", {}},
+      // The "fi" ligature is in NFC but not in NFKC.
+      {STDC11, "x\xef\xac\x81", level(0), "NAME:x\\U0000fb01",
+       {"0: `x\\U0000fb01' is not in NFKC"}},
+      {STDC11, "x\xef\xac\x81", level(1), "NAME:x\\U0000fb01", {}},
+  });
+  // clang-format on
+}
+
+TEST(Lex, LiteralSuffixes) {
+  auto macros = [](cpp_reader *p) {
+    p->opts.literal_suffix_warning = true;
+    p->opts.cxx11_compat_warning = true;
+    cpp_define(p, "__M=1");
+    cpp_define(p, "_M=1");
+    cpp_define(p, "PRId=1");
+  };
+  // clang-format off
+  expect_cases({
+      {CXX11, "\"s\"_x 'c'_y u8\"t\"_z", nullptr,
+       "STRING_USERDEF:\"s\"_x CHAR_USERDEF:'c'_y UTF8STRING_USERDEF:u8\"t\"_z", {}},
+      {CXX11, "R\"d(a\nb)d\"_r", nullptr, "STRING_USERDEF:R\"d(a\nb)d\"_r", {}},
+      {CXX11, "LR\"(a)\"s", nullptr, "WSTRING_USERDEF:LR\"(a)\"s", {}},
+      // A macro keeps its own token, unless its name is a user's suffix.
+      {CXX11, "\"s\"__M \"s\"_M \"%\"PRId", macros,
+       "STRING:\"s\" NAME:__M STRING_USERDEF:\"s\"_M STRING:\"%\" NAME:PRId",
+       {"0: invalid suffix on literal; C++11 requires a space between literal and string macro",
+        "0: invalid suffix on literal; C++11 requires a space between literal and string macro"}},
+      {CXX98, "\"s\"PRId \"s\"x", macros, "STRING:\"s\" NAME:PRId STRING:\"s\" NAME:x",
+       {"0: C++11 requires a space between string literal and macro"}},
+      {STDC99, "\"s\"PRId", macros, "STRING:\"s\" NAME:PRId",
+       {"0: C++11 requires a space between string literal and macro"}},
+      {STDC99, "\"s\"PRId", [](cpp_reader *p) { p->opts.cxx11_compat_warning = true; }, "STRING:\"s\" NAME:PRId", {}},
+  });
+  // clang-format on
+}
+
+TEST(Lex, InvalidUtf8InLiteralsAndComments) {
+  auto warn = [](cpp_reader *p) { p->opts.invalid_utf8_warning = 1; };
+  // clang-format off
+  expect_cases({
+      {STDC99, "\"a\x80z\" x", warn, "STRING:\"a\x80z\" NAME:x",
+       {"0: invalid UTF-8 character <80>"}},
+      {STDC99, "'\xc3\xa9' \"\xe2\x82\xac\"", warn, "CHAR:'\xc3\xa9' STRING:\"\xe2\x82\xac\"", {}},
+      {STDC99, "/* \xff */ a // \xc3\n", warn, "NAME:a",
+       {"0: invalid UTF-8 character <ff>", "0: invalid UTF-8 character <c3>"}},
+      {STDC99, "/* \xff */ a // \xc3\n", nullptr, "NAME:a", {}},
+      // Above U+10FFFF.
+      {CXX11, "R\"(\xf5\x80\x80\x80)\"", warn, "STRING:R\"(\xf5\x80\x80\x80)\"",
+       {"0: invalid UTF-8 character <f5><80><80><80>"}},
+      // A surrogate is not a character.
+      {STDC99, "\"\xed\xa0\x80\"", warn, "STRING:\"\xed\xa0\x80\"",
+       {"0: invalid UTF-8 character <ed><a0><80>"}},
+  });
+  // clang-format on
 }
