@@ -420,3 +420,170 @@ TEST(Lex, InvalidUtf8InLiteralsAndComments) {
   });
   // clang-format on
 }
+
+namespace {
+
+// A reader over one text, for tests that look at single tokens.
+struct Scan {
+  one_file_line_table table{"t.c", 0, 126};
+  cpp_reader *pfile;
+  std::unique_ptr<unsigned char[]> copy;
+
+  Scan(c_lang lang, const std::string &text,
+       const std::function<void(cpp_reader *)> &setup = nullptr) {
+    messages.clear();
+    pfile = cpp_create_reader(lang, nullptr, &table.set);
+    pfile->cb.diagnostic = record_message;
+    if (setup)
+      setup(pfile);
+    cpp_post_options(pfile);
+    copy.reset(new unsigned char[text.size() + 1]);
+    memcpy(copy.get(), text.data(), text.size());
+    copy[text.size()] = '\n';
+    cpp_push_buffer(pfile, copy.get(), text.size(), false);
+  }
+  ~Scan() { cpp_destroy(pfile); }
+  const cpp_token *next() { return _cpp_lex_direct(pfile); }
+  std::string text(const cpp_token *t) {
+    return reinterpret_cast<char *>(cpp_token_as_text(pfile, t));
+  }
+  location_t start(const cpp_token *t) {
+    return table.set.get_range_from_loc(t->src_loc).start;
+  }
+  location_t finish(const cpp_token *t) {
+    return table.set.get_range_from_loc(t->src_loc).finish;
+  }
+};
+
+} // namespace
+
+TEST(Lex, FallthroughMarksTheNextIdentifier) {
+  Scan s(STDC99,
+         "/* FALLTHRU */ x /* fall thru here */ y\n// Falls through.\n  z 1\n"
+         "/* FALLTHRU */ 2 w",
+         [](cpp_reader *p) { p->opts.fallthrough_level = 3; });
+  const cpp_token *x = s.next();
+  EXPECT_EQ(s.text(x), "x");
+  EXPECT_TRUE(x->flags & TF_FALLTHROUGH_BEFORE);
+  // Level 3 wants the whole comment in one of its forms.
+  EXPECT_FALSE(s.next()->flags & TF_FALLTHROUGH_BEFORE);
+  const cpp_token *z = s.next();
+  EXPECT_EQ(s.text(z), "z");
+  EXPECT_TRUE(z->flags & TF_FALLTHROUGH_BEFORE);
+  EXPECT_FALSE(s.next()->flags & TF_FALLTHROUGH_BEFORE); // 1
+  // Only identifiers take the mark, and only the one right after.
+  EXPECT_FALSE(s.next()->flags & TF_FALLTHROUGH_BEFORE); // 2
+  EXPECT_FALSE(s.next()->flags & TF_FALLTHROUGH_BEFORE); // w
+}
+
+namespace {
+std::vector<std::string> seen_comments;
+void on_comment(cpp_reader *, location_t, const unsigned char *text, size_t len) {
+  seen_comments.emplace_back(reinterpret_cast<const char *>(text), len);
+}
+} // namespace
+
+TEST(Lex, KeptComments) {
+  seen_comments.clear();
+  Scan s(STDC99, "a /* c */ b // d */ e\n/* FALLTHRU */ f", [](cpp_reader *p) {
+    p->state.save_comments = true;
+    p->opts.fallthrough_level = 4;
+    p->cb.comment = on_comment;
+  });
+  std::vector<std::string> got;
+  const cpp_token *t;
+  while ((t = s.next())->type != CPP_EOF) {
+    got.push_back(s.text(t));
+    if (t->type == CPP_COMMENT && got.back() == "/* FALLTHRU */")
+      EXPECT_TRUE(t->flags & TF_FALLTHROUGH_BEFORE);
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{"a", "/* c */", "b", "// d */ e",
+                                           "/* FALLTHRU */", "f"}));
+  EXPECT_EQ(seen_comments,
+            (std::vector<std::string>{"/* c */", "// d */ e", "/* FALLTHRU */"}));
+  cpp_comment_table *table = cpp_get_comments(s.pfile);
+  ASSERT_EQ(table->count, 3);
+  EXPECT_STREQ(table->entries[1].comment, "// d */ e");
+}
+
+TEST(Lex, KeptLineCommentInADirectiveBecomesABlockComment) {
+  seen_comments.clear();
+  Scan s(STDC99, "x // a */ b /*c\ny", [](cpp_reader *p) {
+    p->state.save_comments = true;
+    p->cb.comment = on_comment;
+  });
+  EXPECT_EQ(s.text(s.next()), "x");
+  s.pfile->state.in_directive = 1;
+  const cpp_token *c = s.next();
+  ASSERT_EQ(c->type, CPP_COMMENT);
+  EXPECT_EQ(s.text(c), "/* a *| b |*c*/");
+  // The host still sees the comment as written.
+  EXPECT_EQ(seen_comments, std::vector<std::string>{"// a */ b /*c"});
+  EXPECT_EQ(s.next()->type, CPP_EOF);
+}
+
+TEST(Lex, DeferredPragmaEndsWithPragmaEol) {
+  Scan s(STDC99, "x p q\nr");
+  EXPECT_EQ(s.text(s.next()), "x");
+  s.pfile->state.in_deferred_pragma = true;
+  s.pfile->state.prevent_expansion = 1;
+  EXPECT_EQ(s.text(s.next()), "p");
+  EXPECT_EQ(s.text(s.next()), "q");
+  const cpp_token *eol = s.next();
+  EXPECT_EQ(eol->type, CPP_PRAGMA_EOL);
+  EXPECT_FALSE(eol->flags & TF_WHITE_BEFORE);
+  EXPECT_FALSE(s.pfile->state.in_deferred_pragma);
+  EXPECT_EQ(s.pfile->state.prevent_expansion, 0);
+  EXPECT_EQ(s.text(s.next()), "r");
+
+  // With expansion allowed the counter stays; a line already used up
+  // ends the pragma at once.
+  s.pfile->state.in_deferred_pragma = true;
+  s.pfile->state.pragma_allow_expansion = true;
+  s.pfile->state.prevent_expansion = 1;
+  EXPECT_EQ(s.next()->type, CPP_PRAGMA_EOL);
+  s.pfile->state.in_deferred_pragma = true;
+  EXPECT_EQ(s.next()->type, CPP_PRAGMA_EOL);
+  EXPECT_EQ(s.pfile->state.prevent_expansion, 1);
+  EXPECT_EQ(s.next()->type, CPP_EOF);
+}
+
+TEST(Lex, EofInADirectiveKeepsTheNewlinesLocation) {
+  Scan s(STDC99, "ab  \ncd");
+  EXPECT_EQ(s.text(s.next()), "ab");
+  s.pfile->state.in_directive = 1;
+  const cpp_token *eof = s.next();
+  EXPECT_EQ(eof->type, CPP_EOF);
+  EXPECT_EQ(eof->src_loc, s.table.pos(1, 5));
+  EXPECT_FALSE(eof->flags & TF_LINE_START);
+  // Asked again with the line used up: the line table's current line.
+  eof = s.next();
+  EXPECT_EQ(eof->type, CPP_EOF);
+  EXPECT_EQ(eof->src_loc, s.table.set.highest_line);
+  s.pfile->state.in_directive = 0;
+  EXPECT_EQ(s.text(s.next()), "cd");
+}
+
+TEST(Lex, TokensCoverTheirSpelling) {
+  Scan s(STDC99, "abc  += \"s t\"\nab\\\ncd x\\\n+");
+  const cpp_token *t = s.next();
+  EXPECT_EQ(s.start(t), s.table.pos(1, 1));
+  EXPECT_EQ(s.finish(t), s.table.pos(1, 3));
+  t = s.next();
+  EXPECT_EQ(s.start(t), s.table.pos(1, 6));
+  EXPECT_EQ(s.finish(t), s.table.pos(1, 7));
+  t = s.next();
+  EXPECT_EQ(s.finish(t), s.table.pos(1, 13));
+  // A name continued over a backslash-newline ends on the next line.
+  t = s.next();
+  EXPECT_EQ(s.text(t), "abcd");
+  EXPECT_EQ(s.start(t), s.table.pos(2, 1));
+  EXPECT_EQ(s.finish(t), s.table.pos(3, 2));
+  // A backslash-newline right after a token is not part of it.
+  t = s.next();
+  EXPECT_EQ(s.text(t), "x");
+  EXPECT_EQ(s.finish(t), s.table.pos(3, 4));
+  t = s.next();
+  EXPECT_EQ(s.text(t), "+");
+  EXPECT_EQ(s.start(t), s.table.pos(4, 1));
+}
