@@ -812,7 +812,14 @@ const unsigned char *_cpp_warn_invalid_utf8(cpp_reader *pfile) {
   return p + len;
 }
 
-bool _cpp_skip_block_comment(cpp_reader *pfile) {
+namespace {
+
+// Skips a block comment. With PIECES, a comment that spans lines keeps its
+// earlier lines there (cleaning the next line leaves a gap after a line
+// that lost backslash-newlines), and *PIECE_START is where its last line's
+// text begins.
+bool skip_block_comment(cpp_reader *pfile, lit_accum *pieces,
+                        const unsigned char **piece_start) {
   cpp_buffer *buffer = pfile->buffer;
   const unsigned char *cur = buffer->cur + 1;
   if (*cur == '/')
@@ -841,12 +848,16 @@ bool _cpp_skip_block_comment(cpp_reader *pfile) {
       _cpp_process_line_notes(pfile, true);
       if (buffer->next_line >= buffer->rlimit)
         return true;
+      if (pieces)
+        pieces->append(pfile, *piece_start, static_cast<size_t>(cur - *piece_start));
       _cpp_clean_line(pfile);
       const unsigned char *end = buffer->cur;
       while (*end != '\n')
         end++;
       _cpp_increment_line(pfile, static_cast<unsigned int>(end - buffer->cur));
       cur = buffer->cur;
+      if (pieces)
+        *piece_start = cur;
     }
   }
   buffer->cur = cur;
@@ -854,6 +865,12 @@ bool _cpp_skip_block_comment(cpp_reader *pfile) {
     maybe_warn_bidi_on_close(pfile, cur);
   _cpp_process_line_notes(pfile, true);
   return false;
+}
+
+} // namespace
+
+bool _cpp_skip_block_comment(cpp_reader *pfile) {
+  return skip_block_comment(pfile, nullptr, nullptr);
 }
 
 cpp_token *_cpp_lex_direct(cpp_reader *pfile) {
@@ -960,28 +977,42 @@ skip_white:
   case '/':
     if (*buffer->cur == '*' || (*buffer->cur == '/' && line_comment_allowed(pfile))) {
       bool block = *buffer->cur == '*';
+      lit_accum pieces;
+      const unsigned char *piece_start = start;
       if (!block) {
         skip_line_comment(pfile);
-      } else if (_cpp_skip_block_comment(pfile)) {
+      } else if (skip_block_comment(pfile,
+                                    pfile->state.save_comments || pfile->cb.comment ||
+                                            pfile->opts.fallthrough_level
+                                        ? &pieces
+                                        : nullptr,
+                                    &piece_start)) {
         cpp_error(pfile, LEVEL_ERROR, "unterminated comment");
       }
+      const unsigned char *text = start;
+      size_t len = static_cast<size_t>(buffer->cur - start);
+      if (pieces.first) {
+        pieces.create_literal2(pfile, result, piece_start,
+                               static_cast<unsigned int>(buffer->cur - piece_start),
+                               nullptr, 0, CPP_COMMENT);
+        _cpp_release_buff(pfile, pieces.first);
+        text = result->val.str.text;
+        len = result->val.str.len;
+      }
       // The comment's own text, without its delimiters.
-      const unsigned char *text_end = buffer->cur;
-      if (block && text_end - start >= 4 && text_end[-1] == '/' && text_end[-2] == '*')
-        text_end -= 2;
+      size_t inner = len - 2;
+      if (block && len >= 4 && text[len - 1] == '/' && text[len - 2] == '*')
+        inner -= 2;
       if (pfile->opts.fallthrough_level &&
-          fallthrough_comment_p(start + 2, static_cast<size_t>(text_end - (start + 2)),
-                                pfile->opts.fallthrough_level))
+          fallthrough_comment_p(text + 2, inner, pfile->opts.fallthrough_level))
         fallthrough = true;
       if (pfile->cb.comment)
-        pfile->cb.comment(pfile, result->src_loc, start,
-                          static_cast<size_t>(buffer->cur - start));
+        pfile->cb.comment(pfile, result->src_loc, text, len);
       if (!pfile->state.save_comments) {
         result->flags |= TF_WHITE_BEFORE;
         goto skip_white;
       }
-      save_comment(pfile, result, start, static_cast<unsigned int>(buffer->cur - start),
-                   !block);
+      save_comment(pfile, result, text, static_cast<unsigned int>(len), !block);
       if (fallthrough)
         result->flags |= TF_FALLTHROUGH_BEFORE;
       break;

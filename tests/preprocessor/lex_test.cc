@@ -587,3 +587,25 @@ TEST(Lex, TokensCoverTheirSpelling) {
   EXPECT_EQ(s.text(t), "+");
   EXPECT_EQ(s.start(t), s.table.pos(4, 1));
 }
+
+// Cleaning a line that lost a backslash-newline leaves a gap before the
+// next line: a comment over both must not show it.
+TEST(Lex, KeptCommentOverCleanedLines) {
+  seen_comments.clear();
+  Scan s(STDC99, "/* a\\\n b\n c\\\nd */ x", [](cpp_reader *p) {
+    p->state.save_comments = true;
+    p->cb.comment = on_comment;
+  });
+  const cpp_token *c = s.next();
+  ASSERT_EQ(c->type, CPP_COMMENT);
+  EXPECT_EQ(s.text(c), "/* a b\n cd */");
+  EXPECT_EQ(seen_comments, std::vector<std::string>{"/* a b\n cd */"});
+  EXPECT_EQ(s.text(s.next()), "x");
+}
+
+// The comment is judged on its cleaned text.
+TEST(Lex, FallthroughCommentOverABackslashNewline) {
+  Scan s(STDC99, "/* FALL\\\nTHRU */ x",
+         [](cpp_reader *p) { p->opts.fallthrough_level = 4; });
+  EXPECT_TRUE(s.next()->flags & TF_FALLTHROUGH_BEFORE);
+}
