@@ -588,6 +588,20 @@ TEST(Lex, TokensCoverTheirSpelling) {
   EXPECT_EQ(s.start(t), s.table.pos(4, 1));
 }
 
+TEST(Lex, EofWhileCollectingArgumentsLeavesTheBuffer) {
+  Scan s(STDC99, "f (a");
+  EXPECT_EQ(s.text(s.next()), "f");
+  s.pfile->state.parsing_args = 2;
+  EXPECT_EQ(s.text(s.next()), "(");
+  EXPECT_EQ(s.text(s.next()), "a");
+  const cpp_token *eof = s.next();
+  EXPECT_EQ(eof->type, CPP_EOF);
+  EXPECT_EQ(eof->src_loc, s.table.pos(1, 5));
+  EXPECT_FALSE(eof->flags & TF_LINE_START);
+  // The caller decides: the buffer is still there.
+  EXPECT_NE(s.pfile->buffer, nullptr);
+}
+
 // Cleaning a line that lost a backslash-newline leaves a gap before the
 // next line: a comment over both must not show it.
 TEST(Lex, KeptCommentOverCleanedLines) {

@@ -13,6 +13,7 @@
 #include "preprocessor/cpp_hashnode.h"
 #include "preprocessor/cpp_init.h"
 #include "preprocessor/directives.h"
+#include "preprocessor/line_map_build.h"
 #include "preprocessor/macro_expand.h"
 #include "preprocessor/token_spell.h"
 #include "preprocessor/token_stream.h"
@@ -214,6 +215,24 @@ TEST_F(Stream, ImportHeaderNames) {
   // "/" cannot start a header name: not a control line.
   EXPECT_EQ(header(), "NAME import");
   EXPECT_EQ(header(), "/ /");
+}
+
+TEST_F(Stream, ModuleLineInAnIncludedFile) {
+  linemap_add(&table.set, LC_ENTER, 0, "inc.h", 1);
+  linemap_line_start(&table.set, 1, 80);
+  start_modules(CXX20, "module;\nimport x;\n");
+  EXPECT_EQ(all(), (std::vector<std::string>{"[module ]", ";", "PRAGMA_EOL", "[import ]",
+                                             "[x]", ";", "PRAGMA_EOL"}));
+  EXPECT_EQ(messages,
+            std::vector<std::string>{"module control-line cannot be in included file"});
+}
+
+TEST_F(Stream, ImportOfAMissingHeaderUnit) {
+  start_modules(CXX20, "import \"nowhere-to-be-found.h\";");
+  _cpp_module_header_token(pfile, _cpp_lex_token(pfile));
+  const cpp_token *t = _cpp_module_header_token(pfile, _cpp_lex_token(pfile));
+  EXPECT_EQ(t->type, CPP_HEADER_NAME);
+  EXPECT_EQ(t->val.str.len, 0u);
 }
 
 // Two macro contexts over the lexer: "p" with one token left, and inside
