@@ -673,6 +673,9 @@ void end_deferred_pragma(cpp_reader *pfile) {
   pfile->state.in_deferred_pragma = false;
   if (!pfile->state.pragma_allow_expansion)
     pfile->state.prevent_expansion--;
+  // A module control line stopped keeping comments; the lines after it
+  // keep them as the option says.
+  pfile->state.save_comments = !pfile->opts.drop_comments;
 }
 
 void identifier_token(cpp_reader *pfile, cpp_token *result, const unsigned char *start,

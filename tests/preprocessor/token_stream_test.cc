@@ -217,6 +217,15 @@ TEST_F(Stream, ImportHeaderNames) {
   EXPECT_EQ(header(), "/ /");
 }
 
+TEST_F(Stream, CommentsAreKeptAgainAfterAModuleLine) {
+  start_modules(CXX20, "module m; // a\n/* b */", [](cpp_reader *p) {
+    p->opts.drop_comments = false;
+    p->state.save_comments = true;
+  });
+  EXPECT_EQ(all(),
+            (std::vector<std::string>{"[module ]", "[m]", ";", "PRAGMA_EOL", "/* b */"}));
+}
+
 TEST_F(Stream, ModuleLineInAnIncludedFile) {
   linemap_add(&table.set, LC_ENTER, 0, "inc.h", 1);
   linemap_line_start(&table.set, 1, 80);
