@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "preprocessor/cpp_diagnostic.h"
 #include "preprocessor/cpp_files.h"
 #include "preprocessor/cpp_reader.h"
+#include "preprocessor/directives.h"
 #include "preprocessor/directives_seam.h"
 #include "support/alloc.h"
 
@@ -24,12 +26,26 @@ cpp_buffer *cpp_push_buffer(cpp_reader *pfile, const unsigned char *text, size_t
   return b;
 }
 
+namespace {
+
+// The directive names by directive number.
+const char *const directive_name[] = {
+    "define",  "include",      "endif", "ifdef",   "if",       "else",     "ifndef",
+    "undef",   "line",         "elif",  "elifdef", "elifndef", "error",    "pragma",
+    "warning", "include_next", "ident", "import",  "assert",   "unassert", "sccs"};
+
+} // namespace
+
 void _cpp_pop_buffer(cpp_reader *pfile) {
   cpp_buffer *b = pfile->buffer;
   _cpp_file *inc = b->file;
   const unsigned char *to_free = b->to_free;
-  // The open conditionals of the buffer are reported by the directive
-  // layer once it keeps them.
+  // A conditional cannot span files: each one still open ends here.
+  for (if_stack *ifs = b->if_stack; ifs; ifs = ifs->next)
+    cpp_error_with_line(pfile, LEVEL_ERROR, ifs->line, 0, "unterminated #%s",
+                        ifs->type < sizeof directive_name / sizeof *directive_name
+                            ? directive_name[ifs->type]
+                            : "if");
   pfile->state.skipping = false;
   pfile->buffer = b->prev;
   free(b->notes);

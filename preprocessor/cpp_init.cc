@@ -328,6 +328,10 @@ void cpp_destroy(cpp_reader *pfile) {
   while (pfile->buffer)
     _cpp_pop_buffer(pfile);
   deps_free(pfile->deps);
+  // The kept comments' copies.
+  for (int i = 0; i < pfile->comments.count; i++)
+    free(pfile->comments.entries[i].comment);
+  free(pfile->comments.entries);
   obstack_free(&pfile->buffer_ob, nullptr);
   _cpp_free_buff(pfile->a_buff);
   _cpp_free_buff(pfile->u_buff);

@@ -4,17 +4,27 @@
 
 #include <cstring>
 
+#include <cstdlib>
+
 #include "preprocessor/bidi.h"
+#include "preprocessor/charset_codec.h"
 #include "preprocessor/cpp_buff.h"
 #include "preprocessor/cpp_buffer.h"
 #include "preprocessor/cpp_hashnode.h"
 #include "preprocessor/cpp_init.h"
+#include "preprocessor/cpp_macro.h"
 #include "preprocessor/cpp_reader.h"
 #include "preprocessor/cpp_token.h"
+#include "preprocessor/fallthrough_comment.h"
 #include "preprocessor/interpret_identifier.h"
 #include "preprocessor/line_clean.h"
 #include "preprocessor/line_map_build.h"
+#include "preprocessor/numbers.h"
+#include "preprocessor/rich_location.h"
+#include "preprocessor/symtab.h"
+#include "preprocessor/token_spell.h"
 #include "preprocessor/ucn.h"
+#include "support/alloc.h"
 #include "support/safe_ctype.h"
 
 namespace {
@@ -43,6 +53,37 @@ location_t column_loc(cpp_reader *pfile, const unsigned char *pos) {
     return pfile->forced_token_location;
   return linemap_position_for_column(
       pfile->line_table, static_cast<unsigned int>(pos - pfile->buffer->line_base) + 1);
+}
+
+// A well-formed UTF-8 character at P: its length, else 0.
+size_t valid_utf8_len(cpp_reader *pfile, const unsigned char *p) {
+  const unsigned char *q = p;
+  size_t left = static_cast<size_t>(pfile->buffer->rlimit + 1 - p);
+  cppchar_t c;
+  if (one_utf8_to_cppchar(&q, &left, &c) != 0 || c > 0x10ffff)
+    return 0;
+  return static_cast<size_t>(q - p);
+}
+
+// Bidirectional checks and invalid UTF-8 at P (a byte from 0x80 or a
+// backslash) inside a literal or comment: where scanning goes on, or P
+// itself when the byte is an ordinary one there.
+const unsigned char *check_extended_char(cpp_reader *pfile, const unsigned char *p) {
+  if (bidi_on(pfile) && (*p == 0xe2 || bidi_escape(p))) {
+    const unsigned char *next = bidi_check_at(pfile, p);
+    if (next != p + 1)
+      return next;
+  }
+  if (*p < 0x80 || !pfile->opts.invalid_utf8_warning)
+    return p;
+  if (size_t n = valid_utf8_len(pfile, p))
+    return p + n;
+  cpp_buffer *buffer = pfile->buffer;
+  const unsigned char *saved = buffer->cur;
+  buffer->cur = p;
+  const unsigned char *next = _cpp_warn_invalid_utf8(pfile);
+  buffer->cur = saved;
+  return next;
 }
 
 // "$", a UTF-8 character or a UCN continuing (or, with FIRST, starting) an
@@ -88,34 +129,94 @@ cpp_hashnode *lookup(cpp_reader *pfile, const unsigned char *start,
   return cpp_lookup(pfile, start, static_cast<unsigned int>(end - start));
 }
 
-// An identifier whose first byte (or first extended character) at START is
-// already behind the current position.
-void lex_identifier(cpp_reader *pfile, const unsigned char *start, cpp_token *result) {
+bool may_extend_identifier(unsigned char c) { return c == '$' || c == '\\' || c >= 0x80; }
+
+// An identifier that begins at START; the current position is just after
+// its first byte unless STARTS_UCN. Plain ASCII names are hashed while they
+// are scanned, so that the lookup needs no second pass.
+cpp_hashnode *lex_identifier(cpp_reader *pfile, const unsigned char *start,
+                             bool starts_ucn, normalize_state *nst,
+                             cpp_hashnode **spelling) {
   cpp_buffer *buffer = pfile->buffer;
-  normalize_state nst = {0, 0, normalized_KC};
+  if (!starts_ucn) {
+    const unsigned char *cur = buffer->cur;
+    unsigned int hash = static_cast<unsigned int>(*start) - 113u;
+    while (ISIDNUM(*cur)) {
+      hash = hash * 67 + static_cast<unsigned int>(*cur) - 113u;
+      cur++;
+    }
+    buffer->cur = cur;
+    nst->last_starter = cur[-1];
+    nst->last_class = 0;
+    if (!may_extend_identifier(*cur) || !forms_identifier_p(pfile, false, nst)) {
+      unsigned int len = static_cast<unsigned int>(cur - start);
+      auto *node = reinterpret_cast<cpp_hashnode *>(
+          ht_lookup_with_hash(pfile->hash_table, start, len, hash + len, HT_ALLOC));
+      *spelling = node;
+      return node;
+    }
+  }
   for (;;) {
-    while (ISIDNUM(*buffer->cur))
-      buffer->cur++;
-    if (*buffer->cur != '$' && *buffer->cur < 0x80 && *buffer->cur != '\\')
-      break;
-    if (!forms_identifier_p(pfile, false, &nst))
+    while (ISIDNUM(*buffer->cur)) {
+      nst->last_starter = *buffer->cur++;
+      nst->last_class = 0;
+    }
+    if (!may_extend_identifier(*buffer->cur) || !forms_identifier_p(pfile, false, nst))
       break;
   }
   if (bidi_on(pfile))
     maybe_warn_bidi_on_close(pfile, buffer->cur);
   // The spelling keeps the escapes as written; the node has them in UTF-8,
   // so that "\u00e9" and "é" name one identifier.
-  cpp_hashnode *spelling = lookup(pfile, start, buffer->cur);
+  *spelling = lookup(pfile, start, buffer->cur);
   size_t len = static_cast<size_t>(buffer->cur - start);
-  cpp_hashnode *node =
-      memchr(start, '\\', len) ? _cpp_interpret_identifier(pfile, start, len) : spelling;
-  result->type = CPP_NAME;
-  result->val.node.node = node;
-  result->val.node.spelling = spelling;
-  if (node->flags & ID_NAMED_OPERATOR) {
-    result->flags |= TF_OPERATOR_NAME;
-    result->type = static_cast<unsigned char>(node->directive_index);
+  return memchr(start, '\\', len) ? _cpp_interpret_identifier(pfile, start, len)
+                                  : *spelling;
+}
+
+struct scan_id_result {
+  cpp_hashnode *node = nullptr;
+  cpp_hashnode *spelling = nullptr;
+  normalize_state nst = {0, 0, normalized_KC};
+};
+
+// An identifier at the current position, or nothing.
+scan_id_result scan_cur_identifier(cpp_reader *pfile) {
+  scan_id_result r;
+  const unsigned char *cur = pfile->buffer->cur;
+  if (ISIDST(*cur)) {
+    pfile->buffer->cur++;
+    r.node = lex_identifier(pfile, cur, false, &r.nst, &r.spelling);
+  } else if (may_extend_identifier(*cur) && forms_identifier_p(pfile, true, &r.nst)) {
+    r.node = lex_identifier(pfile, cur, true, &r.nst, &r.spelling);
   }
+  return r;
+}
+
+void warn_about_normalization(cpp_reader *pfile, const cpp_token *token,
+                              const normalize_state *nst, bool identifier) {
+  if (nst->norm_level <= pfile->opts.normalize_warning_level || pfile->state.skipping)
+    return;
+  cpp_buffer *buffer = pfile->buffer;
+  location_t loc = token->src_loc;
+  if (loc >= 2 && token->type != CPP_EOF &&
+      (buffer->cur < buffer->notes[buffer->cur_note].pos || pfile->overlaid_buffer)) {
+    location_t end = linemap_position_for_column(
+        pfile->line_table, static_cast<unsigned int>(buffer->cur - buffer->line_base));
+    loc = pfile->line_table->make_location(loc, loc, end);
+  }
+  rich_location richloc(pfile->line_table, loc);
+  unsigned char *buf = static_cast<unsigned char *>(xmalloc(cpp_token_len(token)));
+  int len = static_cast<int>(cpp_spell_token(pfile, token, buf, false) - buf);
+  if (nst->norm_level == normalized_C)
+    cpp_warning_at(pfile, REASON_NORMALIZED, &richloc, "`%.*s' is not in NFKC", len, buf);
+  else if (identifier &&
+           (pfile->opts.c11_identifier_chars || pfile->opts.xid_identifier_chars))
+    cpp_pedwarning_at(pfile, REASON_NORMALIZED, &richloc, "`%.*s' is not in NFC", len,
+                      buf);
+  else
+    cpp_warning_at(pfile, REASON_NORMALIZED, &richloc, "`%.*s' is not in NFC", len, buf);
+  free(buf);
 }
 
 // A preprocessing number whose first byte is just behind the current
@@ -154,13 +255,71 @@ void lex_number(cpp_reader *pfile, cpp_token *result) {
       }
     }
     buffer->cur = cur;
-    if (!forms_identifier_p(pfile, false, &nst))
+    if (!may_extend_identifier(*cur) || !forms_identifier_p(pfile, false, &nst))
       break;
   }
   unsigned int len = static_cast<unsigned int>(buffer->cur - base);
   result->type = CPP_NUMBER;
   result->val.str.len = len;
   result->val.str.text = cpp_alloc_token_string(pfile, base, len);
+  warn_about_normalization(pfile, result, &nst, false);
+}
+
+// An ASCII identifier at P that names a macro.
+bool is_macro_at(cpp_reader *pfile, const unsigned char *p) {
+  if (!ISIDST(*p))
+    return false;
+  const unsigned char *end = p + 1;
+  while (ISIDNUM(*end))
+    end++;
+  auto *node = reinterpret_cast<cpp_hashnode *>(
+      ht_lookup(pfile->hash_table, p, static_cast<size_t>(end - p), HT_NO_INSERT));
+  return node && cpp_macro_p(node);
+}
+
+// True when the identifier NODE, written at SUFFIX right after a literal,
+// must stay a separate token: a macro such as a format-string macro, unless
+// the name has the single "_" of suffixes reserved for users.
+bool maybe_ignore_udl_macro_suffix(cpp_reader *pfile, location_t loc,
+                                   const unsigned char *suffix, cpp_hashnode *node) {
+  if ((suffix[0] == '_' && suffix[1] != '_') || !cpp_macro_p(node))
+    return false;
+  if (pfile->opts.literal_suffix_warning && !pfile->state.skipping)
+    cpp_warning_with_line(pfile, REASON_LITERAL_SUFFIX, loc, 0,
+                          "invalid suffix on literal; C++11 requires a space between "
+                          "literal and string macro");
+  return true;
+}
+
+bool char_type_p(cpp_ttype type) {
+  return type == CPP_CHAR || type == CPP_WCHAR || type == CPP_CHAR16 ||
+         type == CPP_CHAR32 || type == CPP_UTF8CHAR;
+}
+
+// The suffix of a literal that ends at the current position: true when one
+// was taken (the position is then after it), with TYPE made user-defined.
+bool lex_literal_suffix(cpp_reader *pfile, const cpp_token *token, cpp_ttype &type,
+                        normalize_state *nst) {
+  cpp_buffer *buffer = pfile->buffer;
+  const unsigned char *end = buffer->cur;
+  if (!pfile->opts.ud_suffixes) {
+    if (pfile->opts.cxx11_compat_warning && !pfile->state.skipping &&
+        is_macro_at(pfile, end))
+      cpp_warning_with_line(pfile, REASON_CXX11_COMPAT, token->src_loc, 0,
+                            "C++11 requires a space between string literal and macro");
+    return false;
+  }
+  scan_id_result r = scan_cur_identifier(pfile);
+  if (!r.node)
+    return false;
+  if (maybe_ignore_udl_macro_suffix(pfile, token->src_loc, end, r.node)) {
+    buffer->cur = end;
+    return false;
+  }
+  type = char_type_p(type) ? cpp_userdef_char_add_type(type)
+                           : cpp_userdef_string_add_type(type);
+  *nst = r.nst;
+  return true;
 }
 
 // Where the raw string's recognizer stands.
@@ -290,6 +449,17 @@ void lex_raw_string(cpp_reader *pfile, cpp_token *token, const unsigned char *ba
         continue;
       }
     }
+    if (c >= 0x80 && st.phase != raw_state::DELIM && pfile->opts.invalid_utf8_warning) {
+      const unsigned char *next = check_extended_char(pfile, cur);
+      if (next == cur)
+        next = cur + 1;
+      // A note inside the character is undone at its place.
+      if (buffer->notes[note].pos > cur && buffer->notes[note].pos < next)
+        next = buffer->notes[note].pos;
+      st.match = -1;
+      cur = next;
+      continue;
+    }
     if (c != '\n') {
       cur++;
       done = raw_feed(pfile, st, c, type);
@@ -337,6 +507,10 @@ void lex_raw_string(cpp_reader *pfile, cpp_token *token, const unsigned char *ba
   if (bidi_on(pfile))
     maybe_warn_bidi_on_close(pfile, cur);
   buffer->cur = cur;
+  normalize_state suffix_nst;
+  bool suffixed =
+      type != CPP_OTHER && lex_literal_suffix(pfile, token, type, &suffix_nst);
+  cur = buffer->cur;
   if (accum.first) {
     accum.create_literal2(pfile, token, start, static_cast<unsigned int>(cur - start),
                           nullptr, 0, type);
@@ -347,6 +521,8 @@ void lex_raw_string(cpp_reader *pfile, cpp_token *token, const unsigned char *ba
     token->val.str.len = len;
     token->val.str.text = cpp_alloc_token_string(pfile, start, len);
   }
+  if (suffixed)
+    warn_about_normalization(pfile, token, &suffix_nst, true);
 }
 
 // An ordinary string or character literal (or header name) from BASE, whose
@@ -377,9 +553,9 @@ void lex_string(cpp_reader *pfile, cpp_token *token, const unsigned char *base) 
   bool saw_nul = false;
   for (;;) {
     unsigned char c = *cur++;
-    if (bidi_on(pfile) && (c == 0xe2 || bidi_escape(cur - 1))) {
-      const unsigned char *next = bidi_check_at(pfile, cur - 1);
-      if (next != cur) {
+    if (c >= 0x80 || c == '\\') {
+      const unsigned char *next = check_extended_char(pfile, cur - 1);
+      if (next != cur - 1) {
         cur = next;
         continue;
       }
@@ -414,12 +590,18 @@ void lex_string(cpp_reader *pfile, cpp_token *token, const unsigned char *base) 
   if (saw_nul && type != CPP_OTHER && !pfile->state.skipping)
     cpp_error(pfile, LEVEL_WARNING, "null character(s) preserved in literal");
   buffer->cur = cur;
+  normalize_state suffix_nst;
+  bool suffixed = type != CPP_OTHER && type != CPP_HEADER_NAME &&
+                  lex_literal_suffix(pfile, token, type, &suffix_nst);
+  cur = buffer->cur;
   if (type == CPP_HEADER_NAME)
     base++;
   unsigned int len = static_cast<unsigned int>(cur - base) - (type == CPP_HEADER_NAME);
   token->type = static_cast<unsigned char>(type);
   token->val.str.len = len;
   token->val.str.text = cpp_alloc_token_string(pfile, base, len);
+  if (suffixed)
+    warn_about_normalization(pfile, token, &suffix_nst, true);
 }
 
 // The length of a literal prefix (L, u, U, u8, and with raw literals R, LR,
@@ -444,12 +626,16 @@ unsigned int literal_prefix(cpp_reader *pfile, const unsigned char *p) {
 void skip_line_comment(cpp_reader *pfile) {
   cpp_buffer *buffer = pfile->buffer;
   location_t before = pfile->line_table->highest_line;
-  if (bidi_on(pfile)) {
-    while (*buffer->cur != '\n')
-      buffer->cur = *buffer->cur == 0xe2 || bidi_escape(buffer->cur)
-                        ? bidi_check_at(pfile, buffer->cur)
-                        : buffer->cur + 1;
-    maybe_warn_bidi_on_close(pfile, buffer->cur);
+  if (bidi_on(pfile) || pfile->opts.invalid_utf8_warning) {
+    while (*buffer->cur != '\n') {
+      const unsigned char *p = buffer->cur;
+      const unsigned char *next = p;
+      if (*p >= 0x80 || *p == '\\')
+        next = check_extended_char(pfile, p);
+      buffer->cur = next != p ? next : p + 1;
+    }
+    if (bidi_on(pfile))
+      maybe_warn_bidi_on_close(pfile, buffer->cur);
   }
   while (*buffer->cur != '\n')
     buffer->cur++;
@@ -483,7 +669,119 @@ bool line_comment_allowed(cpp_reader *pfile) {
   return true;
 }
 
+void end_deferred_pragma(cpp_reader *pfile) {
+  pfile->state.in_deferred_pragma = false;
+  if (!pfile->state.pragma_allow_expansion)
+    pfile->state.prevent_expansion--;
+  // A module control line stopped keeping comments; the lines after it
+  // keep them as the option says.
+  pfile->state.save_comments = !pfile->opts.drop_comments;
+}
+
+void identifier_token(cpp_reader *pfile, cpp_token *result, const unsigned char *start,
+                      bool starts_ucn, bool fallthrough) {
+  normalize_state nst = {0, 0, normalized_KC};
+  cpp_hashnode *spelling;
+  cpp_hashnode *node = lex_identifier(pfile, start, starts_ucn, &nst, &spelling);
+  result->type = CPP_NAME;
+  result->val.node.node = node;
+  result->val.node.spelling = spelling;
+  if ((node->flags & ID_DIAGNOSE) && !pfile->state.skipping)
+    identifier_diagnostics_on_lex(pfile, node);
+  warn_about_normalization(pfile, result, &nst, true);
+  if (node->flags & ID_NAMED_OPERATOR) {
+    result->flags |= TF_OPERATOR_NAME;
+    result->type = static_cast<unsigned char>(node->directive_index);
+  }
+  if (fallthrough)
+    result->flags |= TF_FALLTHROUGH_BEFORE;
+}
+
+// A kept comment of LEN bytes at FROM becomes TOKEN and joins the comment
+// table. A line comment inside a directive or macro arguments is made a
+// block comment, so that it cannot swallow what follows it on one line.
+void save_comment(cpp_reader *pfile, cpp_token *token, const unsigned char *from,
+                  unsigned int len, bool line_comment) {
+  bool convert = line_comment && (pfile->state.in_directive || pfile->state.parsing_args);
+  unsigned int clen = len + (convert ? 2 : 0);
+  unsigned char *text = _cpp_unaligned_alloc(pfile, clen + 1);
+  memcpy(text, from, len);
+  if (convert) {
+    text[1] = '*';
+    text[clen - 2] = '*';
+    text[clen - 1] = '/';
+    // A "*/" (or "/*") inside must not end (or nest) the new comment.
+    for (unsigned int i = 2; i < clen - 2; i++)
+      if (text[i] == '/' && (text[i - 1] == '*' || text[i + 1] == '*'))
+        text[i] = '|';
+  }
+  text[clen] = '\0';
+  token->type = CPP_COMMENT;
+  token->val.str.len = clen;
+  token->val.str.text = text;
+
+  cpp_comment_table &table = pfile->comments;
+  if (table.count == table.allocated) {
+    table.allocated = table.allocated ? table.allocated * 2 : 256;
+    table.entries = static_cast<cpp_comment *>(xrealloc(
+        table.entries, static_cast<size_t>(table.allocated) * sizeof(cpp_comment)));
+  }
+  char *copy = static_cast<char *>(xmalloc(clen + 1));
+  memcpy(copy, text, clen + 1);
+  table.entries[table.count].comment = copy;
+  table.entries[table.count].sloc = token->src_loc;
+  table.count++;
+}
+
 } // namespace
+
+void identifier_diagnostics_on_lex(cpp_reader *pfile, cpp_hashnode *node) {
+  const cpp_options &o = pfile->opts;
+  if ((node->flags & ID_POISONED) && !pfile->state.poisoned_ok) {
+    cpp_error(pfile, LEVEL_ERROR, "attempt to use poisoned \"%s\"", NODE_NAME(node));
+    auto *extra = reinterpret_cast<cpp_hashnode_extra *>(ht_lookup(
+        pfile->extra_hash_table, NODE_NAME(node), NODE_LEN(node), HT_NO_INSERT));
+    if (extra && extra->poisoned_loc)
+      cpp_error_at(pfile, LEVEL_NOTE, extra->poisoned_loc, "poisoned here");
+  }
+  if (node == pfile->spec_nodes.n__VA_ARGS__ && !pfile->state.va_args_ok) {
+    if (o.cplusplus_lang)
+      cpp_pedwarning(pfile, REASON_PEDANTIC,
+                     "__VA_ARGS__ can only appear in the expansion of a C++11 variadic "
+                     "macro");
+    else
+      cpp_pedwarning(pfile, REASON_PEDANTIC,
+                     "__VA_ARGS__ can only appear in the expansion of a C99 variadic "
+                     "macro");
+  }
+  if (node == pfile->spec_nodes.n__VA_OPT__) {
+    if (!o.va_opt_allowed) {
+      // System headers may use it in any language.
+      if (o.pedantic_mode && !(pfile->buffer && pfile->buffer->sysp))
+        cpp_pedwarning(pfile, REASON_PEDANTIC,
+                       o.cplusplus_lang ? "__VA_OPT__ is not available until C++20"
+                                        : "__VA_OPT__ is not available until C23");
+    } else if (!pfile->state.va_args_ok) {
+      cpp_pedwarning(pfile, REASON_PEDANTIC,
+                     "__VA_OPT__ can only appear in the expansion of a C++20 variadic "
+                     "macro");
+    }
+  }
+  if ((node->flags & ID_WARN_OPERATOR) && !o.cplusplus_lang)
+    cpp_warning(pfile, REASON_OPERATOR_NAMES,
+                "identifier \"%s\" is a special operator name in C++", NODE_NAME(node));
+}
+
+cpp_hashnode *_cpp_lex_identifier(cpp_reader *pfile, const char *name) {
+  const unsigned char *start = reinterpret_cast<const unsigned char *>(name);
+  const unsigned char *end = start;
+  while (ISIDNUM(*end))
+    end++;
+  cpp_hashnode *node = lookup(pfile, start, end);
+  if ((node->flags & ID_DIAGNOSE) && !pfile->state.skipping)
+    identifier_diagnostics_on_lex(pfile, node);
+  return node;
+}
 
 const unsigned char *_cpp_warn_invalid_utf8(cpp_reader *pfile) {
   cpp_buffer *buffer = pfile->buffer;
@@ -517,15 +815,24 @@ const unsigned char *_cpp_warn_invalid_utf8(cpp_reader *pfile) {
   return p + len;
 }
 
-bool _cpp_skip_block_comment(cpp_reader *pfile) {
+namespace {
+
+// Skips a block comment. With PIECES, a comment that spans lines keeps its
+// earlier lines there (cleaning the next line leaves a gap after a line
+// that lost backslash-newlines), and *PIECE_START is where its last line's
+// text begins.
+bool skip_block_comment(cpp_reader *pfile, lit_accum *pieces,
+                        const unsigned char **piece_start) {
   cpp_buffer *buffer = pfile->buffer;
   const unsigned char *cur = buffer->cur + 1;
   if (*cur == '/')
     cur++;
   for (;;) {
     unsigned char c = *cur++;
-    if (bidi_on(pfile) && (c == 0xe2 || bidi_escape(cur - 1))) {
-      cur = bidi_check_at(pfile, cur - 1);
+    if (c >= 0x80 || c == '\\') {
+      const unsigned char *next = check_extended_char(pfile, cur - 1);
+      if (next != cur - 1)
+        cur = next;
       continue;
     }
     if (c == '/') {
@@ -544,12 +851,16 @@ bool _cpp_skip_block_comment(cpp_reader *pfile) {
       _cpp_process_line_notes(pfile, true);
       if (buffer->next_line >= buffer->rlimit)
         return true;
+      if (pieces)
+        pieces->append(pfile, *piece_start, static_cast<size_t>(cur - *piece_start));
       _cpp_clean_line(pfile);
       const unsigned char *end = buffer->cur;
       while (*end != '\n')
         end++;
       _cpp_increment_line(pfile, static_cast<unsigned int>(end - buffer->cur));
       cur = buffer->cur;
+      if (pieces)
+        *piece_start = cur;
     }
   }
   buffer->cur = cur;
@@ -557,6 +868,12 @@ bool _cpp_skip_block_comment(cpp_reader *pfile) {
     maybe_warn_bidi_on_close(pfile, cur);
   _cpp_process_line_notes(pfile, true);
   return false;
+}
+
+} // namespace
+
+bool _cpp_skip_block_comment(cpp_reader *pfile) {
+  return skip_block_comment(pfile, nullptr, nullptr);
 }
 
 cpp_token *_cpp_lex_direct(cpp_reader *pfile) {
@@ -572,11 +889,26 @@ cpp_token *_cpp_lex_direct(cpp_reader *pfile) {
     result->src_loc = pfile->line_table->highest_line;
     return result;
   }
+  // Set by fall-through comments; survives white space and new lines of
+  // the same buffer.
+  bool fallthrough = false;
+  bool lexed_newline = false;
+  cpp_buffer *buffer = pfile->buffer;
 fresh_line:
   if (pfile->buffer->line_consumed) {
+    if (pfile->state.in_deferred_pragma) {
+      result->type = CPP_PRAGMA_EOL;
+      result->src_loc = pfile->line_table->highest_line;
+      end_deferred_pragma(pfile);
+      return result;
+    }
     if (!_cpp_get_fresh_line(pfile)) {
       result->type = CPP_EOF;
-      if (!pfile->state.in_directive && !pfile->state.parsing_args) {
+      if (pfile->state.in_directive || pfile->state.parsing_args) {
+        // Keeps the location of the newline that ended the line.
+        if (!lexed_newline)
+          result->src_loc = pfile->line_table->highest_line;
+      } else {
         result->src_loc = pfile->line_table->highest_line;
         result->flags = TF_LINE_START;
         if (!pfile->buffer->prev)
@@ -584,6 +916,8 @@ fresh_line:
       }
       return result;
     }
+    if (buffer != pfile->buffer)
+      fallthrough = false;
     if (!pfile->keep_tokens) {
       pfile->cur_run = &pfile->base_run;
       result = pfile->base_run.base;
@@ -593,7 +927,7 @@ fresh_line:
     if (pfile->state.parsing_args == 2)
       result->flags |= TF_WHITE_BEFORE;
   }
-  cpp_buffer *buffer = pfile->buffer;
+  buffer = pfile->buffer;
 
 skip_white:
   process_notes_at_cur(pfile, false);
@@ -629,6 +963,13 @@ skip_white:
         (pfile->state.in_directive == 2 && !pfile->opts.traditional_mode))
       _cpp_increment_line(pfile, 0);
     buffer->line_consumed = true;
+    lexed_newline = true;
+    if (pfile->state.in_deferred_pragma) {
+      result->type = CPP_PRAGMA_EOL;
+      result->flags &= static_cast<unsigned short>(~TF_WHITE_BEFORE);
+      end_deferred_pragma(pfile);
+      return result;
+    }
     goto fresh_line;
 
   case '"':
@@ -637,16 +978,47 @@ skip_white:
     break;
 
   case '/':
-    if (*buffer->cur == '*') {
-      if (_cpp_skip_block_comment(pfile))
+    if (*buffer->cur == '*' || (*buffer->cur == '/' && line_comment_allowed(pfile))) {
+      bool block = *buffer->cur == '*';
+      lit_accum pieces;
+      const unsigned char *piece_start = start;
+      if (!block) {
+        skip_line_comment(pfile);
+      } else if (skip_block_comment(pfile,
+                                    pfile->state.save_comments || pfile->cb.comment ||
+                                            pfile->opts.fallthrough_level
+                                        ? &pieces
+                                        : nullptr,
+                                    &piece_start)) {
         cpp_error(pfile, LEVEL_ERROR, "unterminated comment");
-      result->flags |= TF_WHITE_BEFORE;
-      goto skip_white;
-    }
-    if (*buffer->cur == '/' && line_comment_allowed(pfile)) {
-      skip_line_comment(pfile);
-      result->flags |= TF_WHITE_BEFORE;
-      goto skip_white;
+      }
+      const unsigned char *text = start;
+      size_t len = static_cast<size_t>(buffer->cur - start);
+      if (pieces.first) {
+        pieces.create_literal2(pfile, result, piece_start,
+                               static_cast<unsigned int>(buffer->cur - piece_start),
+                               nullptr, 0, CPP_COMMENT);
+        _cpp_release_buff(pfile, pieces.first);
+        text = result->val.str.text;
+        len = result->val.str.len;
+      }
+      // The comment's own text, without its delimiters.
+      size_t inner = len - 2;
+      if (block && len >= 4 && text[len - 1] == '/' && text[len - 2] == '*')
+        inner -= 2;
+      if (pfile->opts.fallthrough_level &&
+          fallthrough_comment_p(text + 2, inner, pfile->opts.fallthrough_level))
+        fallthrough = true;
+      if (pfile->cb.comment)
+        pfile->cb.comment(pfile, result->src_loc, text, len);
+      if (!pfile->state.save_comments) {
+        result->flags |= TF_WHITE_BEFORE;
+        goto skip_white;
+      }
+      save_comment(pfile, result, text, static_cast<unsigned int>(len), !block);
+      if (fallthrough)
+        result->flags |= TF_FALLTHROUGH_BEFORE;
+      break;
     }
     result->type = CPP_DIV;
     if (*buffer->cur == '=') {
@@ -904,7 +1276,7 @@ skip_white:
         buffer->cur = start + n + 1;
         lex_string(pfile, result, start);
       } else {
-        lex_identifier(pfile, start, result);
+        identifier_token(pfile, result, start, false, fallthrough);
       }
       break;
     }
@@ -912,7 +1284,7 @@ skip_white:
     {
       normalize_state nst = {0, 0, normalized_KC};
       if (forms_identifier_p(pfile, true, &nst)) {
-        lex_identifier(pfile, start, result);
+        identifier_token(pfile, result, start, true, fallthrough);
         break;
       }
     }
@@ -950,6 +1322,23 @@ skip_white:
       result->val.str.text = cpp_alloc_token_string(pfile, start, result->val.str.len);
     }
     break;
+  }
+
+  // The location covers the whole spelling.
+  if (result->src_loc >= 2 && result->type != CPP_EOF) {
+    buffer = pfile->buffer;
+    // Only the notes inside the token: one right after it belongs to the
+    // next token's line.
+    const unsigned char *last = buffer->cur - 1;
+    if (!pfile->overlaid_buffer && last >= buffer->notes[buffer->cur_note].pos) {
+      buffer->cur = last;
+      _cpp_process_line_notes(pfile, false);
+      buffer->cur = last + 1;
+    }
+    location_t finish = linemap_position_for_column(
+        pfile->line_table, static_cast<unsigned int>(buffer->cur - buffer->line_base));
+    result->src_loc =
+        pfile->line_table->make_location(result->src_loc, result->src_loc, finish);
   }
   return result;
 }

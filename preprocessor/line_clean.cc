@@ -175,7 +175,9 @@ void _cpp_process_line_notes(cpp_reader *pfile, int in_comment) {
       if (note->type == ' ' && !in_comment)
         cpp_error_with_line(pfile, LEVEL_WARNING, line, col,
                             "backslash and newline separated by space");
-      if (buffer->next_line > buffer->rlimit) {
+      // Only a backslash-newline that nothing follows ends the file; the
+      // last line may merely lack its newline.
+      if (buffer->next_line > buffer->rlimit && *note->pos == '\n') {
         cpp_pedwarning_with_line(pfile, REASON_PEDANTIC, line, col,
                                  "backslash-newline at end of file");
         buffer->next_line = buffer->rlimit;

@@ -15,6 +15,12 @@ const cpp_token *cpp_peek_token(cpp_reader *pfile, int index);
 void _cpp_backup_tokens_direct(cpp_reader *pfile, unsigned int count);
 void cpp_backup_tokens(cpp_reader *pfile, unsigned int count);
 
+// While the header countdown of an "import" line runs: counts TOKEN, and
+// when it is the one after the keyword, turns it into a HEADER_NAME naming
+// the header unit's path. Called by token delivery on each token it
+// returns.
+const cpp_token *_cpp_module_header_token(cpp_reader *pfile, const cpp_token *token);
+
 // Prints the tokens up to EOF on one line, blanks where they had white
 // space before them, and a newline.
 void cpp_output_line(cpp_reader *pfile, FILE *fp);

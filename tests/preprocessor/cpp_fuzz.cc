@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "preprocessor/cpp_reader.h"
 #include "tests/preprocessor/cpp_harness.h"
@@ -22,11 +23,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (size_t i = 0; i < size; i++)
       sum += data[i];
     std::string lang = std::string("-lang=") + cpp_harness_lang_name(sum % (ASM + 1));
-    const char *argv[] = {"cpp_fuzz", lang.c_str(), "-tokens", "-M",        "-MP",
-                          "-dM",      "-files",     "-H",      path.c_str()};
+    std::vector<const char *> argv = {"cpp_fuzz", lang.c_str(), "-tokens", "-M",
+                                      "-MP",      "-dM",        "-files",  "-H"};
+    // The lexer's optional checks, picked by the input's length.
+    static const char *const lexer_flags[] = {
+        "-C",        "-Winvalid-utf8", "-Wbidi-chars=any", "-Wimplicit-fallthrough=3",
+        "-fmodules", "-trigraphs"};
+    for (size_t k = 0; k < sizeof lexer_flags / sizeof *lexer_flags; k++)
+      if (size & (size_t{1} << k))
+        argv.push_back(lexer_flags[k]);
+    argv.push_back(path.c_str());
     FILE *out = fopen("/dev/null", "w");
     if (out) {
-      cpp_harness_run(static_cast<int>(sizeof argv / sizeof *argv), argv, out);
+      cpp_harness_run(static_cast<int>(argv.size()), argv.data(), out);
       fclose(out);
     }
   }

@@ -5,7 +5,8 @@
 //   -fdeps-file=FILE (P1689R5), -fpreprocessed, -traditional, -remap, -H,
 //   -fno-canonical-system-headers, -dM (print macros), -files (file changes),
 //   -tokens (every token of the input, one a line: type, spelling, flags),
-//   -trigraphs, -pedantic,
+//   -trigraphs, -pedantic, and for the lexer -C (keep comments),
+//   -Winvalid-utf8, -Wbidi-chars=any, -Wimplicit-fallthrough=3, -fmodules,
 //   -E (preprocessed text, with linemarkers), -P (the same without them)
 // Diagnostics are printed as JSON lines; the dependencies follow the other
 // output unless -MF names a file.
@@ -250,7 +251,9 @@ int cpp_harness_run(int argc, const char *const *argv, FILE *out) {
     } else if (a == "-M" || a == "-MM" || a == "-MP" || a == "-MG" || a == "-MD" ||
                a == "-fpreprocessed" || a == "-traditional" || a == "-remap" ||
                a == "-H" || a == "-fno-canonical-system-headers" || a == "-trigraphs" ||
-               a == "-pedantic") {
+               a == "-pedantic" || a == "-C" || a == "-Winvalid-utf8" ||
+               a == "-Wbidi-chars=any" || a == "-Wimplicit-fallthrough=3" ||
+               a == "-fmodules") {
       settings.push_back({a, ""});
       deps_wanted |= a == "-M" || a == "-MM";
     } else if (a.rfind("-fdeps-file=", 0) == 0) {
@@ -316,6 +319,17 @@ int cpp_harness_run(int argc, const char *const *argv, FILE *out) {
       o.trigraph_seqs = true;
     else if (s.flag == "-pedantic")
       o.pedantic_mode = true;
+    // Lexer options.
+    else if (s.flag == "-C")
+      o.drop_comments = false, pfile->state.save_comments = true;
+    else if (s.flag == "-Winvalid-utf8")
+      o.invalid_utf8_warning = 1;
+    else if (s.flag == "-Wbidi-chars=any")
+      o.bidi_warning_level = 2;
+    else if (s.flag == "-Wimplicit-fallthrough=3")
+      o.fallthrough_level = 3;
+    else if (s.flag == "-fmodules")
+      o.modules_mode = true;
   }
   if (p1689_file)
     o.dep_json_format = 1;

@@ -14,7 +14,16 @@
 //   - extended C has the "::" token (for attributes); clang 14 lexes two
 //     ":" there, so ours is split;
 //   - a UCN the dialect does not allow in identifiers continues ours with
-//     an error, while clang ends the identifier: the corpus has none.
+//     an error, while clang ends the identifier: the corpus has none;
+//   - a literal with a user-defined suffix keeps clang's literal kind; ours
+//     is the _USERDEF kind, compared as the literal's kind;
+//   - a suffix without a leading "_" is a separate identifier to clang
+//     unless the dialect's standard library names it ("s", "h", "min",
+//     "ms", "us", "ns", "i", "il", "if" from C++14, "sv" from C++17, "d"
+//     and "y" from C++20); ours takes any identifier: ours is split there;
+//   - clang takes any identifier as a suffix in raw mode; ours leaves a
+//     macro's name apart (raw mode knows no macros: the corpus defines
+//     none).
 // Keyword classification does not differ in raw mode (raw identifiers).
 #include <gtest/gtest.h>
 
@@ -22,12 +31,14 @@
 #include <cstdarg>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "preprocessor/cpp_init.h"
 #include "preprocessor/lex.h"
+#include "preprocessor/numbers.h"
 #include "preprocessor/token_spell.h"
 #include "tests/preprocessor/line_table_fixture.h"
 
@@ -45,6 +56,21 @@ std::ostream &operator<<(std::ostream &os, const Tok &t) {
 bool quiet(cpp_reader *, cpp_diagnostic_level, cpp_warning_reason, rich_location *,
            const char *, va_list *) {
   return true;
+}
+
+// The suffixes the C++ standard library of LANG defines.
+bool standard_suffix(c_lang lang, const std::string &suffix) {
+  auto in = [&suffix](std::initializer_list<const char *> names) {
+    for (const char *n : names)
+      if (suffix == n)
+        return true;
+    return false;
+  };
+  bool cxx14 = lang >= FERINCXX14 && lang != ASM;
+  bool cxx17 = lang >= FERINCXX17 && lang != ASM;
+  bool cxx20 = lang >= FERINCXX20 && lang != ASM;
+  return (cxx14 && in({"s", "h", "min", "ms", "us", "ns", "i", "il", "if"})) ||
+         (cxx17 && suffix == "sv") || (cxx20 && in({"d", "y"}));
 }
 
 std::vector<Tok> ours(c_lang lang, const std::string &path) {
@@ -66,6 +92,20 @@ std::vector<Tok> ours(c_lang lang, const std::string &path) {
                              : token_spellings[t->type].name;
       if (t->flags & TF_OPERATOR_NAME)
         kind = "NAME";
+      cpp_ttype type = static_cast<cpp_ttype>(t->type);
+      if (cpp_userdef_string_p(type) || cpp_userdef_char_p(type)) {
+        kind = token_spellings[cpp_userdef_string_p(type)
+                                   ? cpp_userdef_string_remove_type(type)
+                                   : cpp_userdef_char_remove_type(type)]
+                   .name;
+        std::string text(reinterpret_cast<char *>(buf), end - buf);
+        std::string suffix = cpp_get_userdef_suffix(t);
+        if (suffix[0] != '_' && !standard_suffix(lang, suffix)) {
+          out.push_back({kind, text.substr(0, text.size() - suffix.size())});
+          out.push_back({"NAME", suffix});
+          continue;
+        }
+      }
       if (split_scope && t->type == CPP_SCOPE) {
         out.push_back({"op", ":"});
         out.push_back({"op", ":"});
@@ -202,6 +242,16 @@ TEST(LexClang, RealHeaders) {
   for (const char *h : {"/preprocessor/cpp_reader.h", "/support/vec.h",
                         "/support/hash_table.h", "/preprocessor/line_map.h"})
     compare(root + h, {CXX11, FERINCXX20});
+}
+
+// The C++ standard library's headers (user-defined literals in <chrono>
+// and <string>), where the machine has them.
+TEST(LexClang, CxxStandardHeaders) {
+  std::error_code ec;
+  for (auto &dir : std::filesystem::directory_iterator("/usr/include/c++", ec))
+    for (const char *h : {"/chrono", "/string", "/bits/basic_string.h", "/complex"})
+      if (std::filesystem::exists(dir.path().string() + h))
+        compare(dir.path().string() + h, {CXX11, CXX20, FERINCXX20});
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,7 +12,9 @@
 #include "preprocessor/cpp_buffer.h"
 #include "preprocessor/cpp_hashnode.h"
 #include "preprocessor/cpp_init.h"
+#include "preprocessor/directives.h"
 #include "preprocessor/lex.h"
+#include "preprocessor/symtab.h"
 #include "preprocessor/token_spell.h"
 #include "tests/preprocessor/line_table_fixture.h"
 
@@ -34,13 +37,14 @@ struct Lexed {
 
 // Every token up to EOF as "TYPE spelling", blank-separated; the text is
 // pushed without padding after it.
-Lexed lex(c_lang lang, const std::string &text, void (*setup)(cpp_options &) = nullptr) {
+Lexed lex_reader(c_lang lang, const std::string &text,
+                 const std::function<void(cpp_reader *)> &setup) {
   messages.clear();
   one_file_line_table table("t.c", 0, 126);
   cpp_reader *pfile = cpp_create_reader(lang, nullptr, &table.set);
   pfile->cb.diagnostic = record_message;
   if (setup)
-    setup(pfile->opts);
+    setup(pfile);
   cpp_post_options(pfile);
   std::unique_ptr<unsigned char[]> copy(new unsigned char[text.size() + 1]);
   memcpy(copy.get(), text.data(), text.size());
@@ -65,6 +69,13 @@ Lexed lex(c_lang lang, const std::string &text, void (*setup)(cpp_options &) = n
   cpp_destroy(pfile);
   out.messages = messages;
   return out;
+}
+
+Lexed lex(c_lang lang, const std::string &text, void (*setup)(cpp_options &) = nullptr) {
+  return lex_reader(lang, text, [setup](cpp_reader *pfile) {
+    if (setup)
+      setup(pfile->opts);
+  });
 }
 
 struct Case {
@@ -261,4 +272,354 @@ TEST(Lex, RawStringBidi) {
   raw = lex(CXX11, "R\"(\xe2\x80\xae\n)\"\n", on);
   EXPECT_EQ(raw.tokens, "STRING:R\"(\xe2\x80\xae\n)\"");
   EXPECT_EQ(raw.messages, plain.messages);
+}
+
+namespace {
+
+cpp_hashnode *node_named(cpp_reader *pfile, const char *name) {
+  return cpp_lookup(pfile, reinterpret_cast<const unsigned char *>(name),
+                    static_cast<unsigned int>(strlen(name)));
+}
+
+struct ReaderCase {
+  c_lang lang;
+  std::string text;
+  std::function<void(cpp_reader *)> setup;
+  const char *tokens;
+  std::vector<std::string> messages;
+};
+
+void expect_cases(const std::vector<ReaderCase> &cases) {
+  for (const ReaderCase &c : cases) {
+    Lexed got = lex_reader(c.lang, c.text, c.setup);
+    EXPECT_EQ(got.tokens, c.tokens) << c.text;
+    EXPECT_EQ(got.messages, c.messages) << c.text;
+  }
+}
+
+auto pedantic = [](cpp_reader *pfile) { pfile->opts.pedantic_mode = true; };
+
+} // namespace
+
+TEST(Lex, IdentifierDiagnostics) {
+  auto poison = [](cpp_reader *pfile) {
+    node_named(pfile, "bad")->flags |= ID_POISONED | ID_DIAGNOSE;
+    auto *extra = reinterpret_cast<cpp_hashnode_extra *>(
+        ht_lookup(pfile->extra_hash_table, reinterpret_cast<const unsigned char *>("bad"),
+                  3, HT_ALLOC));
+    extra->poisoned_loc = 5;
+  };
+  // clang-format off
+  expect_cases({
+      {STDC99, "bad", poison, "NAME:bad",
+       {"3: attempt to use poisoned \"bad\"", "5: poisoned here"}},
+      {STDC99, "bad", [poison](cpp_reader *p) { poison(p); p->state.poisoned_ok = true; },
+       "NAME:bad", {}},
+      {STDC99, "bad", [poison](cpp_reader *p) { poison(p); p->state.skipping = true; },
+       "NAME:bad", {}},
+      {STDC99, "__VA_ARGS__", nullptr, "NAME:__VA_ARGS__",
+       {"2: __VA_ARGS__ can only appear in the expansion of a C99 variadic macro"}},
+      {CXX11, "__VA_ARGS__", nullptr, "NAME:__VA_ARGS__",
+       {"2: __VA_ARGS__ can only appear in the expansion of a C++11 variadic macro"}},
+      {CXX11, "__VA_ARGS__", [](cpp_reader *p) { p->state.va_args_ok = true; },
+       "NAME:__VA_ARGS__", {}},
+      {CXX20, "__VA_OPT__", nullptr, "NAME:__VA_OPT__",
+       {"2: __VA_OPT__ can only appear in the expansion of a C++20 variadic macro"}},
+      {CXX20, "__VA_OPT__", [](cpp_reader *p) { p->state.va_args_ok = true; },
+       "NAME:__VA_OPT__", {}},
+      {CXX17, "__VA_OPT__", pedantic, "NAME:__VA_OPT__",
+       {"2: __VA_OPT__ is not available until C++20"}},
+      {STDC17, "__VA_OPT__", pedantic, "NAME:__VA_OPT__",
+       {"2: __VA_OPT__ is not available until C23"}},
+      {CXX17, "__VA_OPT__", nullptr, "NAME:__VA_OPT__", {}},
+      {STDC99, "a and b", [](cpp_reader *p) { p->opts.operator_names_warning = true; },
+       "NAME:a NAME:and NAME:b",
+       {"0: identifier \"and\" is a special operator name in C++"}},
+      {STDC99, "a and b", nullptr, "NAME:a NAME:and NAME:b", {}},
+  });
+  // clang-format on
+}
+
+TEST(Lex, LexIdentifierLooksUpWithDiagnostics) {
+  one_file_line_table table("t.c", 0, 126);
+  messages.clear();
+  cpp_reader *pfile = cpp_create_reader(STDC99, nullptr, &table.set);
+  pfile->cb.diagnostic = record_message;
+  cpp_post_options(pfile);
+  cpp_hashnode *node = _cpp_lex_identifier(pfile, "__VA_ARGS__ rest");
+  EXPECT_EQ(node, pfile->spec_nodes.n__VA_ARGS__);
+  EXPECT_EQ(messages.size(), 1u);
+  // Hashed while scanned: the same node as a plain lookup.
+  EXPECT_EQ(_cpp_lex_identifier(pfile, "abc+"), node_named(pfile, "abc"));
+  cpp_destroy(pfile);
+}
+
+TEST(Lex, Normalization) {
+  auto level = [](int n) {
+    return [n](cpp_reader *p) { p->opts.normalize_warning_level = n; };
+  };
+  // The message spells the name with its characters as escapes.
+  // clang-format off
+  expect_cases({
+      // "e" and a combining acute accent: not composed, so not in NFC.
+      {STDC11, "e\xcc\x81", level(1), "NAME:e\\U00000301",
+       {"2: `e\\U00000301' is not in NFC"}},
+      {STDC11, "e\xcc\x81", level(3), "NAME:e\\U00000301", {}},
+      // The "fi" ligature is in NFC but not in NFKC.
+      {STDC11, "x\xef\xac\x81", level(0), "NAME:x\\U0000fb01",
+       {"0: `x\\U0000fb01' is not in NFKC"}},
+      {STDC11, "x\xef\xac\x81", level(1), "NAME:x\\U0000fb01", {}},
+  });
+  // clang-format on
+}
+
+TEST(Lex, LiteralSuffixes) {
+  auto macros = [](cpp_reader *p) {
+    p->opts.literal_suffix_warning = true;
+    p->opts.cxx11_compat_warning = true;
+    cpp_define(p, "__M=1");
+    cpp_define(p, "_M=1");
+    cpp_define(p, "PRId=1");
+  };
+  // clang-format off
+  expect_cases({
+      {CXX11, "\"s\"_x 'c'_y u8\"t\"_z", nullptr,
+       "STRING_USERDEF:\"s\"_x CHAR_USERDEF:'c'_y UTF8STRING_USERDEF:u8\"t\"_z", {}},
+      {CXX11, "R\"d(a\nb)d\"_r", nullptr, "STRING_USERDEF:R\"d(a\nb)d\"_r", {}},
+      {CXX11, "LR\"(a)\"s", nullptr, "WSTRING_USERDEF:LR\"(a)\"s", {}},
+      // A macro keeps its own token, unless its name is a user's suffix.
+      {CXX11, "\"s\"__M \"s\"_M \"%\"PRId", macros,
+       "STRING:\"s\" NAME:__M STRING_USERDEF:\"s\"_M STRING:\"%\" NAME:PRId",
+       {"0: invalid suffix on literal; C++11 requires a space between literal and string macro",
+        "0: invalid suffix on literal; C++11 requires a space between literal and string macro"}},
+      {CXX98, "\"s\"PRId \"s\"x", macros, "STRING:\"s\" NAME:PRId STRING:\"s\" NAME:x",
+       {"0: C++11 requires a space between string literal and macro"}},
+      {STDC99, "\"s\"PRId", macros, "STRING:\"s\" NAME:PRId",
+       {"0: C++11 requires a space between string literal and macro"}},
+      {STDC99, "\"s\"PRId", [](cpp_reader *p) { p->opts.cxx11_compat_warning = true; }, "STRING:\"s\" NAME:PRId", {}},
+  });
+  // clang-format on
+}
+
+TEST(Lex, InvalidUtf8InLiteralsAndComments) {
+  auto warn = [](cpp_reader *p) { p->opts.invalid_utf8_warning = 1; };
+  // clang-format off
+  expect_cases({
+      {STDC99, "\"a\x80z\" x", warn, "STRING:\"a\x80z\" NAME:x",
+       {"0: invalid UTF-8 character <80>"}},
+      {STDC99, "'\xc3\xa9' \"\xe2\x82\xac\"", warn, "CHAR:'\xc3\xa9' STRING:\"\xe2\x82\xac\"", {}},
+      {STDC99, "/* \xff */ a // \xc3\n", warn, "NAME:a",
+       {"0: invalid UTF-8 character <ff>", "0: invalid UTF-8 character <c3>"}},
+      {STDC99, "/* \xff */ a // \xc3\n", nullptr, "NAME:a", {}},
+      // Above U+10FFFF.
+      {CXX11, "R\"(\xf5\x80\x80\x80)\"", warn, "STRING:R\"(\xf5\x80\x80\x80)\"",
+       {"0: invalid UTF-8 character <f5><80><80><80>"}},
+      // A surrogate is not a character.
+      {STDC99, "\"\xed\xa0\x80\"", warn, "STRING:\"\xed\xa0\x80\"",
+       {"0: invalid UTF-8 character <ed><a0><80>"}},
+  });
+  // clang-format on
+}
+
+namespace {
+
+// A reader over one text, for tests that look at single tokens.
+struct Scan {
+  one_file_line_table table{"t.c", 0, 126};
+  cpp_reader *pfile;
+  std::unique_ptr<unsigned char[]> copy;
+
+  Scan(c_lang lang, const std::string &text,
+       const std::function<void(cpp_reader *)> &setup = nullptr) {
+    messages.clear();
+    pfile = cpp_create_reader(lang, nullptr, &table.set);
+    pfile->cb.diagnostic = record_message;
+    if (setup)
+      setup(pfile);
+    cpp_post_options(pfile);
+    copy.reset(new unsigned char[text.size() + 1]);
+    memcpy(copy.get(), text.data(), text.size());
+    copy[text.size()] = '\n';
+    cpp_push_buffer(pfile, copy.get(), text.size(), false);
+  }
+  ~Scan() { cpp_destroy(pfile); }
+  const cpp_token *next() { return _cpp_lex_direct(pfile); }
+  std::string text(const cpp_token *t) {
+    return reinterpret_cast<char *>(cpp_token_as_text(pfile, t));
+  }
+  location_t start(const cpp_token *t) {
+    return table.set.get_range_from_loc(t->src_loc).start;
+  }
+  location_t finish(const cpp_token *t) {
+    return table.set.get_range_from_loc(t->src_loc).finish;
+  }
+};
+
+} // namespace
+
+TEST(Lex, FallthroughMarksTheNextIdentifier) {
+  Scan s(STDC99,
+         "/* FALLTHRU */ x /* fall thru here */ y\n// Falls through.\n  z 1\n"
+         "/* FALLTHRU */ 2 w",
+         [](cpp_reader *p) { p->opts.fallthrough_level = 3; });
+  const cpp_token *x = s.next();
+  EXPECT_EQ(s.text(x), "x");
+  EXPECT_TRUE(x->flags & TF_FALLTHROUGH_BEFORE);
+  // Level 3 wants the whole comment in one of its forms.
+  EXPECT_FALSE(s.next()->flags & TF_FALLTHROUGH_BEFORE);
+  const cpp_token *z = s.next();
+  EXPECT_EQ(s.text(z), "z");
+  EXPECT_TRUE(z->flags & TF_FALLTHROUGH_BEFORE);
+  EXPECT_FALSE(s.next()->flags & TF_FALLTHROUGH_BEFORE); // 1
+  // Only identifiers take the mark, and only the one right after.
+  EXPECT_FALSE(s.next()->flags & TF_FALLTHROUGH_BEFORE); // 2
+  EXPECT_FALSE(s.next()->flags & TF_FALLTHROUGH_BEFORE); // w
+}
+
+namespace {
+std::vector<std::string> seen_comments;
+void on_comment(cpp_reader *, location_t, const unsigned char *text, size_t len) {
+  seen_comments.emplace_back(reinterpret_cast<const char *>(text), len);
+}
+} // namespace
+
+TEST(Lex, KeptComments) {
+  seen_comments.clear();
+  Scan s(STDC99, "a /* c */ b // d */ e\n/* FALLTHRU */ f", [](cpp_reader *p) {
+    p->state.save_comments = true;
+    p->opts.fallthrough_level = 4;
+    p->cb.comment = on_comment;
+  });
+  std::vector<std::string> got;
+  const cpp_token *t;
+  while ((t = s.next())->type != CPP_EOF) {
+    got.push_back(s.text(t));
+    if (t->type == CPP_COMMENT && got.back() == "/* FALLTHRU */")
+      EXPECT_TRUE(t->flags & TF_FALLTHROUGH_BEFORE);
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{"a", "/* c */", "b", "// d */ e",
+                                           "/* FALLTHRU */", "f"}));
+  EXPECT_EQ(seen_comments,
+            (std::vector<std::string>{"/* c */", "// d */ e", "/* FALLTHRU */"}));
+  cpp_comment_table *table = cpp_get_comments(s.pfile);
+  ASSERT_EQ(table->count, 3);
+  EXPECT_STREQ(table->entries[1].comment, "// d */ e");
+}
+
+TEST(Lex, KeptLineCommentInADirectiveBecomesABlockComment) {
+  seen_comments.clear();
+  Scan s(STDC99, "x // a */ b /*c\ny", [](cpp_reader *p) {
+    p->state.save_comments = true;
+    p->cb.comment = on_comment;
+  });
+  EXPECT_EQ(s.text(s.next()), "x");
+  s.pfile->state.in_directive = 1;
+  const cpp_token *c = s.next();
+  ASSERT_EQ(c->type, CPP_COMMENT);
+  EXPECT_EQ(s.text(c), "/* a *| b |*c*/");
+  // The host still sees the comment as written.
+  EXPECT_EQ(seen_comments, std::vector<std::string>{"// a */ b /*c"});
+  EXPECT_EQ(s.next()->type, CPP_EOF);
+}
+
+TEST(Lex, DeferredPragmaEndsWithPragmaEol) {
+  Scan s(STDC99, "x p q\nr");
+  EXPECT_EQ(s.text(s.next()), "x");
+  s.pfile->state.in_deferred_pragma = true;
+  s.pfile->state.prevent_expansion = 1;
+  EXPECT_EQ(s.text(s.next()), "p");
+  EXPECT_EQ(s.text(s.next()), "q");
+  const cpp_token *eol = s.next();
+  EXPECT_EQ(eol->type, CPP_PRAGMA_EOL);
+  EXPECT_FALSE(eol->flags & TF_WHITE_BEFORE);
+  EXPECT_FALSE(s.pfile->state.in_deferred_pragma);
+  EXPECT_EQ(s.pfile->state.prevent_expansion, 0);
+  EXPECT_EQ(s.text(s.next()), "r");
+
+  // With expansion allowed the counter stays; a line already used up
+  // ends the pragma at once.
+  s.pfile->state.in_deferred_pragma = true;
+  s.pfile->state.pragma_allow_expansion = true;
+  s.pfile->state.prevent_expansion = 1;
+  EXPECT_EQ(s.next()->type, CPP_PRAGMA_EOL);
+  s.pfile->state.in_deferred_pragma = true;
+  EXPECT_EQ(s.next()->type, CPP_PRAGMA_EOL);
+  EXPECT_EQ(s.pfile->state.prevent_expansion, 1);
+  EXPECT_EQ(s.next()->type, CPP_EOF);
+}
+
+TEST(Lex, EofInADirectiveKeepsTheNewlinesLocation) {
+  Scan s(STDC99, "ab  \ncd");
+  EXPECT_EQ(s.text(s.next()), "ab");
+  s.pfile->state.in_directive = 1;
+  const cpp_token *eof = s.next();
+  EXPECT_EQ(eof->type, CPP_EOF);
+  EXPECT_EQ(eof->src_loc, s.table.pos(1, 5));
+  EXPECT_FALSE(eof->flags & TF_LINE_START);
+  // Asked again with the line used up: the line table's current line.
+  eof = s.next();
+  EXPECT_EQ(eof->type, CPP_EOF);
+  EXPECT_EQ(eof->src_loc, s.table.set.highest_line);
+  s.pfile->state.in_directive = 0;
+  EXPECT_EQ(s.text(s.next()), "cd");
+}
+
+TEST(Lex, TokensCoverTheirSpelling) {
+  Scan s(STDC99, "abc  += \"s t\"\nab\\\ncd x\\\n+");
+  const cpp_token *t = s.next();
+  EXPECT_EQ(s.start(t), s.table.pos(1, 1));
+  EXPECT_EQ(s.finish(t), s.table.pos(1, 3));
+  t = s.next();
+  EXPECT_EQ(s.start(t), s.table.pos(1, 6));
+  EXPECT_EQ(s.finish(t), s.table.pos(1, 7));
+  t = s.next();
+  EXPECT_EQ(s.finish(t), s.table.pos(1, 13));
+  // A name continued over a backslash-newline ends on the next line.
+  t = s.next();
+  EXPECT_EQ(s.text(t), "abcd");
+  EXPECT_EQ(s.start(t), s.table.pos(2, 1));
+  EXPECT_EQ(s.finish(t), s.table.pos(3, 2));
+  // A backslash-newline right after a token is not part of it.
+  t = s.next();
+  EXPECT_EQ(s.text(t), "x");
+  EXPECT_EQ(s.finish(t), s.table.pos(3, 4));
+  t = s.next();
+  EXPECT_EQ(s.text(t), "+");
+  EXPECT_EQ(s.start(t), s.table.pos(4, 1));
+}
+
+TEST(Lex, EofWhileCollectingArgumentsLeavesTheBuffer) {
+  Scan s(STDC99, "f (a");
+  EXPECT_EQ(s.text(s.next()), "f");
+  s.pfile->state.parsing_args = 2;
+  EXPECT_EQ(s.text(s.next()), "(");
+  EXPECT_EQ(s.text(s.next()), "a");
+  const cpp_token *eof = s.next();
+  EXPECT_EQ(eof->type, CPP_EOF);
+  EXPECT_EQ(eof->src_loc, s.table.pos(1, 5));
+  EXPECT_FALSE(eof->flags & TF_LINE_START);
+  // The caller decides: the buffer is still there.
+  EXPECT_NE(s.pfile->buffer, nullptr);
+}
+
+// Cleaning a line that lost a backslash-newline leaves a gap before the
+// next line: a comment over both must not show it.
+TEST(Lex, KeptCommentOverCleanedLines) {
+  seen_comments.clear();
+  Scan s(STDC99, "/* a\\\n b\n c\\\nd */ x", [](cpp_reader *p) {
+    p->state.save_comments = true;
+    p->cb.comment = on_comment;
+  });
+  const cpp_token *c = s.next();
+  ASSERT_EQ(c->type, CPP_COMMENT);
+  EXPECT_EQ(s.text(c), "/* a b\n cd */");
+  EXPECT_EQ(seen_comments, std::vector<std::string>{"/* a b\n cd */"});
+  EXPECT_EQ(s.text(s.next()), "x");
+}
+
+// The comment is judged on its cleaned text.
+TEST(Lex, FallthroughCommentOverABackslashNewline) {
+  Scan s(STDC99, "/* FALL\\\nTHRU */ x",
+         [](cpp_reader *p) { p->opts.fallthrough_level = 4; });
+  EXPECT_TRUE(s.next()->flags & TF_FALLTHROUGH_BEFORE);
 }

@@ -84,8 +84,10 @@ TEST_F(LexerInput, LogicalLines) {
       {"\\\n\\\n", {""}, "backslash-newline at end of file"},
       {"a\\\n", {"a"}, "backslash-newline at end of file"},
       {"a\\", {"a\\"}, nullptr},
-      // A continued last line without its newline reaches past the text.
-      {"a\\\nb", {"ab"}, "backslash-newline at end of file"},
+      // A last line without its newline: the backslash-newline is not at
+      // the end of the file.
+      {"a\\\nb", {"ab"}, nullptr},
+      {"a\\\nb\\\n", {"ab"}, "backslash-newline at end of file"},
       {"x \\ y\nz", {"x \\ y", "z"}, nullptr},
       {"", {}, nullptr},
       {"\n\n", {"", ""}, nullptr},
