@@ -2,7 +2,7 @@
 next
 #endif
 #if __has_include_next(<only1.h>)
-wrong
+    wrong
 #else
 not_next
 #endif
