@@ -486,6 +486,7 @@ TEST_F(Builtins, HasInclude) {
     const char *value;
     bool in_directive;
     std::vector<message> messages;
+    const char *name = "__has_include";
   } cases[] = {
       {"(\"found.h\")", "1", true, {}},
       {"(<found.h>)", "1", true, {}},
@@ -528,6 +529,14 @@ TEST_F(Builtins, HasInclude) {
        true,
        {{E, 0, "missing '(' before \"__has_include\" operand"},
         {E, 0, "operator \"__has_include\" requires a header-name"}}},
+      // The messages name the operator used; from the main file the next
+      // header is looked for in the bracket chain.
+      {"<found.h>",
+       "1",
+       false,
+       {{E, 0, "\"__has_include_next\" used outside of preprocessing directive"},
+        {E, 0, "missing '(' before \"__has_include_next\" operand"}},
+       "__has_include_next"},
   };
   for (auto &c : cases) {
     SCOPED_TRACE(c.line);
@@ -540,7 +549,7 @@ TEST_F(Builtins, HasInclude) {
     start("main.c", std::string(c.line) + "\n");
     pfile->state.in_directive = c.in_directive;
     messages.clear();
-    EXPECT_EQ(text("__has_include"), c.value);
+    EXPECT_EQ(text(c.name), c.value);
     EXPECT_EQ(messages, c.messages);
     EXPECT_FALSE(pfile->state.angled_headers);
   }
