@@ -10,6 +10,6 @@ struct builtin_macro {
 };
 
 // Order matters: the reader enters the first 17, 18 or 19 rows.
-extern const builtin_macro builtin_array[19];
+extern const struct builtin_macro builtin_array[19];
 
 #endif

@@ -82,6 +82,11 @@ void cpp_scan_nooutput(cpp_reader *pfile);
 
 void _cpp_push_token_context(cpp_reader *pfile, cpp_hashnode *macro,
                              const cpp_token *first, unsigned int count);
+// COUNT token pointers at FIRST, inside TOKEN_BUFF, with one virtual
+// location each; the context owns TOKEN_BUFF and VIRT_LOCS.
+void push_extended_tokens_context(cpp_reader *pfile, cpp_hashnode *macro,
+                                  _cpp_buff *token_buff, location_t *virt_locs,
+                                  const cpp_token **first, unsigned int count);
 // Also disables MACRO.
 void _cpp_push_text_context(cpp_reader *pfile, cpp_hashnode *macro,
                             const unsigned char *text, size_t len);

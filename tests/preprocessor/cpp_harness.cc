@@ -5,8 +5,9 @@
 //   -fdeps-file=FILE (P1689R5), -fpreprocessed, -traditional, -remap, -H,
 //   -fno-canonical-system-headers, -dM (print macros), -files (file changes),
 //   -tokens (every token of the input, one a line: type, spelling, flags),
-//   -trigraphs, -pedantic, and for the lexer -C (keep comments),
-//   -Winvalid-utf8, -Wbidi-chars=any, -Wimplicit-fallthrough=3, -fmodules,
+//   -trigraphs, -pedantic, -source-date=N (the host's fixed date), and for
+//   the lexer -C (keep comments), -Winvalid-utf8, -Wbidi-chars=any,
+//   -Wimplicit-fallthrough=3, -fmodules,
 //   -E (preprocessed text, with linemarkers), -P (the same without them)
 // Diagnostics are printed as JSON lines; the dependencies follow the other
 // output unless -MF names a file.
@@ -92,8 +93,9 @@ void on_file_change(cpp_reader *, const line_map_ordinary *map) {
           map->to_file ? map->to_file : "", map->to_line, map->sysp);
 }
 
-// A fixed date, so outputs do not change from run to run.
-time_t source_date(cpp_reader *) { return 1700000000; }
+// A fixed date, so outputs do not change from run to run (-source-date=N).
+time_t fixed_date = 1700000000;
+time_t source_date(cpp_reader *) { return fixed_date; }
 // The host's answers to the __has_ queries: nothing is supported.
 int attribute_query(cpp_reader *, bool) { return 0; }
 int builtin_query(cpp_reader *) { return 0; }
@@ -208,6 +210,7 @@ int cpp_harness_run(int argc, const char *const *argv, FILE *out) {
   harness h;
   h.out = out;
   current = &h;
+  fixed_date = 1700000000;
   c_lang lang = FERINC17;
   bool hosted = true, print_macros = false, deps_wanted = false, print_tokens = false;
   int print_text = 0; // 1: -E, 2: -P
@@ -256,6 +259,8 @@ int cpp_harness_run(int argc, const char *const *argv, FILE *out) {
                a == "-fmodules") {
       settings.push_back({a, ""});
       deps_wanted |= a == "-M" || a == "-MM";
+    } else if (a.rfind("-source-date=", 0) == 0) {
+      fixed_date = static_cast<time_t>(strtoll(argv[i] + 13, nullptr, 10));
     } else if (a.rfind("-fdeps-file=", 0) == 0) {
       p1689_file = argv[i] + 12;
     } else if ((v = value("-MF"))) {
