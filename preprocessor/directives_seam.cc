@@ -81,8 +81,6 @@ void _cpp_free_seam_macros(cpp_reader *pfile) {
     ht_forall(pfile->hash_table, free_one, nullptr);
 }
 
-bool _cpp_handle_directive(cpp_reader *, bool) { return false; }
-
 const cpp_token *cpp_get_token(cpp_reader *pfile) { return _cpp_lex_token(pfile); }
 
 const cpp_token *cpp_get_token_with_location(cpp_reader *pfile, location_t *loc) {
