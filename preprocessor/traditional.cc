@@ -109,6 +109,14 @@ void check_output_buffer(cpp_reader *pfile, size_t n) {
   pfile->out.cur = pfile->out.base + used;
 }
 
+// The bytes from CUR to the end of its line (text ends in a newline).
+size_t line_room(const uchar *cur) {
+  const uchar *end = cur;
+  while (*end != '\n')
+    end++;
+  return static_cast<size_t>(end - cur);
+}
+
 // CUR is at the "*" of a comment whose "/" would be the next output byte.
 // Returns the position after the comment.
 const uchar *copy_comment(cpp_reader *pfile, const uchar *cur, bool in_define) {
@@ -158,7 +166,7 @@ const uchar *skip_whitespace(cpp_reader *pfile, const uchar *cur, bool skip_comm
       cur++;
     } else if (c == '/' && cur[1] == '*' && skip_comments) {
       cur = copy_comment(pfile, cur + 1, false);
-      check_output_buffer(pfile, static_cast<size_t>(pfile->buffer->rlimit - cur));
+      check_output_buffer(pfile, line_room(cur));
     } else {
       return cur;
     }
@@ -521,7 +529,7 @@ bool _cpp_scan_out_logical_line(cpp_reader *pfile, cpp_macro *macro,
 new_context:
   context = pfile->context;
   cur = context->u.trad.cur;
-  check_output_buffer(pfile, static_cast<size_t>(context->u.trad.rlimit - cur));
+  check_output_buffer(pfile, line_room(cur));
   out = pfile->out.cur;
 
   for (;;) {
@@ -571,7 +579,7 @@ new_context:
           *out++ = ' ';
         }
         pfile->out.cur = out;
-        check_output_buffer(pfile, static_cast<size_t>(buffer->rlimit - cur));
+        check_output_buffer(pfile, line_room(cur));
         out = pfile->out.cur;
         continue;
       }
@@ -598,6 +606,8 @@ new_context:
       if (!quote && *cur == '*') {
         pfile->out.cur = out - 1;
         cur = copy_comment(pfile, cur, in_define);
+        // The comment may have ended on a later line.
+        check_output_buffer(pfile, line_room(cur));
         out = pfile->out.cur;
         continue;
       }
@@ -789,7 +799,7 @@ cpp_macro *_cpp_create_trad_definition(cpp_reader *pfile) {
   cpp_buffer *buffer = pfile->buffer;
   const uchar *cur = buffer->cur;
   pfile->out.cur = pfile->out.base;
-  check_output_buffer(pfile, static_cast<size_t>(buffer->rlimit - cur));
+  check_output_buffer(pfile, line_room(cur));
 
   // The parameters, kept here until the list is committed.
   cpp_hashnode **params = nullptr;

@@ -327,12 +327,65 @@ TEST_F(Trad, OverlayLetsTheLexerReadScannedText) {
   EXPECT_EQ(rest(), "second\n");
 }
 
+// A directive's line as the directive code prepares it: scanned in the
+// directive state the code sets.
+TEST_F(Trad, DirectiveLinesKeepOperands) {
+  struct {
+    bool expression, angled;
+    const char *input, *output;
+  } cases[] = {
+      // After "defined" and inside an assertion's answer names stay.
+      {true, false, "defined X || defined ( X ) || X",
+       "defined X || defined ( X ) || 42"},
+      {true, false, "#machine(X) && X", "#machine(X) && 42"},
+      {true, false, "defined(X) X", "defined(X) 42"},
+      {false, false, "defined X", "defined 42"},
+      // A header name is a literal.
+      {false, true, "<X.h> X", "<X.h> 42"},
+      {false, false, "<X.h>", "<42.h>"},
+      // Comments become one blank.
+      {false, false, "a/**/X", "a 42"},
+  };
+  reader();
+  define("X", " 42");
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.input);
+    push(c.input);
+    _cpp_clean_line(pfile);
+    pfile->state.in_directive = 1;
+    pfile->state.in_expression = c.expression;
+    pfile->state.angled_headers = c.angled;
+    EXPECT_TRUE(_cpp_scan_out_logical_line(pfile, nullptr, false));
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(pfile->out.base),
+                          static_cast<size_t>(pfile->out.cur - pfile->out.base)),
+              c.output);
+    // The overlay needs a newline after the text.
+    EXPECT_EQ(*pfile->out.cur, '\n');
+    pfile->state = lexer_state{};
+    _cpp_pop_buffer(pfile);
+  }
+}
+
+TEST_F(Trad, TextOutsideDirectivesEndsTheIncludeGuard) {
+  reader();
+  pfile->guard_tracking = true;
+  EXPECT_EQ(lines("   \n\n"), "   \n\n");
+  EXPECT_TRUE(pfile->guard_tracking);
+  EXPECT_EQ(lines("x"), "x\n");
+  EXPECT_FALSE(pfile->guard_tracking);
+}
+
 // The operand built-ins read their operand through the lexer; a missing
 // header gives 0.
 TEST_F(Trad, OperandBuiltinIsReplacedByItsValue) {
   reader();
   cpp_init_special_builtins(pfile);
+  define("HI", " __has_include(<no_such_header_x.h>)");
+  define("H", " <no_such_header_x.h>");
   EXPECT_EQ(lines("a __has_include(<no_such_header_x.h>) b"), "a 0 b\n");
+  EXPECT_EQ(lines("HI HI"), "0 0\n");
+  EXPECT_EQ(lines("__has_include(H) __has_include(__has_include(H))"), "0 0\n");
+  EXPECT_EQ(diagnostics, std::vector<std::string>{});
 }
 
 } // namespace
