@@ -604,11 +604,17 @@ new_context:
 
     case '/':
       if (!quote && *cur == '*') {
+        size_t comment_offset = static_cast<size_t>(out - 1 - pfile->out.base);
         pfile->out.cur = out - 1;
         cur = copy_comment(pfile, cur, in_define);
         // The comment may have ended on a later line.
         check_output_buffer(pfile, line_room(cur));
         out = pfile->out.cur;
+        // A newline would end the replacement text the comment goes into.
+        if (in_define || lex_state == ls_fun_close)
+          for (uchar *p = pfile->out.base + comment_offset; p < out; p++)
+            if (*p == '\n')
+              *p = ' ';
         continue;
       }
       break;
@@ -786,9 +792,9 @@ bool _cpp_read_logical_line_trad(cpp_reader *pfile) {
     if (!pfile->buffer)
       return false;
     if (pfile->buffer->line_consumed && !_cpp_get_fresh_line(pfile)) {
-      // The bottom buffer stays until its end was seen.
-      if (!pfile->buffer->prev)
-        _cpp_pop_buffer(pfile);
+      // The buffer the fresh line did not pop: the bottom one, or one that
+      // ends the translation.
+      _cpp_pop_buffer(pfile);
       return false;
     }
   } while (!_cpp_scan_out_logical_line(pfile, nullptr, false) || pfile->state.skipping);

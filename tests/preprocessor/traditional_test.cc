@@ -225,9 +225,13 @@ TEST_F(Trad, CommentsInDefinitions) {
   pfile->opts.drop_macro_comments = false;
   define("k", "(a) a /* note */ + 1");
   EXPECT_EQ(lines("k(2)"), "2 /* note */ + 1\n");
+  // A comment over several lines inside a call stays one comment.
+  EXPECT_EQ(lines("k(2 /* a\nb */ ) next\nlast"),
+            "2 /* a b */  /* note */ + 1 next\nlast\n");
   pfile->opts.drop_macro_comments = true;
   define("d", "(a) a /* gone */ + 1");
   EXPECT_EQ(lines("d(2)"), "2  + 1\n");
+  EXPECT_EQ(diagnostics, std::vector<std::string>{});
 }
 
 TEST_F(Trad, DirectiveLinesGiveNoText) {
