@@ -133,6 +133,8 @@ TEST_F(Trad, CallsAndReplacement) {
       {"f + 1", "f + 1\n"},
       {"f (2) f(3)", "2 3\n"},
       {"g((1,2),3)", "[(1,2)|3]\n"},
+      // Inside a call a "#" line is argument text, not a directive.
+      {"g(1,\n#x\n2)", "[1| #x 2]\n"},
       // Macros in arguments are replaced when the result is rescanned.
       {"f(OBJ)", "42\n"},
       // A replacement ending in a function-like name takes the "(" after it.
@@ -159,6 +161,16 @@ TEST_F(Trad, CallsAndReplacement) {
     EXPECT_EQ(lines(c.input), c.output);
   }
   EXPECT_EQ(diagnostics, std::vector<std::string>{});
+}
+
+TEST_F(Trad, BuffersEndOneAfterTheOther) {
+  reader();
+  define("f", "(x) <x>");
+  push("a f\n(1)");
+  // A call does not reach past the end of its buffer.
+  EXPECT_EQ(lines("b f\n\n"), "b f\n\na <1>\n");
+  EXPECT_EQ(pfile->buffer, nullptr);
+  EXPECT_FALSE(_cpp_read_logical_line_trad(pfile));
 }
 
 TEST_F(Trad, ObjectLikeRecursionIsReported) {
@@ -250,9 +262,13 @@ TEST_F(Trad, DefinitionsAndTheirText) {
     unsigned int paramc;
     bool fun_like;
   } cases[] = {
-      {" 1 + 2  \t", "1 + 2", 0, false},       {"() x", "x", 0, true},
-      {"(a, b) a + b", "a + b", 2, true},      {"( a , b ) b a b", "b a b", 2, true},
-      {"(x) \"x\" 'x'", "\"x\" 'x'", 1, true}, {"(x)", "", 1, true},
+      {" 1 + 2  \t", "1 + 2", 0, false},
+      {"", "", 0, false},
+      {"() x", "x", 0, true},
+      {"(a, b) a + b", "a + b", 2, true},
+      {"( a , b ) b a b", "b a b", 2, true},
+      {"(x) \"x\" 'x'", "\"x\" 'x'", 1, true},
+      {"(x)", "", 1, true},
       {"(x) /* c */ x", "x", 1, true},
   };
   reader();
