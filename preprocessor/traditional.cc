@@ -117,11 +117,46 @@ size_t line_room(const uchar *cur) {
   return static_cast<size_t>(end - cur);
 }
 
+// Appends LEN bytes of TEXT to the output.
+void append(cpp_reader *pfile, const uchar *text, size_t len) {
+  check_output_buffer(pfile, len + 2);
+  memcpy(pfile->out.cur, text, len);
+  pfile->out.cur += len;
+}
+
+// Skips the comment whose "*" is at CUR in the buffer's line, copying it to
+// the output line by line: a line that cleaning shortened leaves bytes of
+// its raw text before the next line. Returns whether it is unterminated.
+bool skip_and_copy_comment(cpp_reader *pfile, const uchar *cur) {
+  cpp_buffer *buffer = pfile->buffer;
+  const uchar *start = cur - 1;
+  buffer->cur = cur;
+  for (;;) {
+    // The skip stops at the end of this line.
+    const uchar *next_line = buffer->next_line;
+    buffer->next_line = buffer->rlimit;
+    bool unterminated = _cpp_skip_block_comment(pfile);
+    buffer->next_line = next_line;
+    append(pfile, start, static_cast<size_t>(buffer->cur - start));
+    if (!unterminated || next_line >= buffer->rlimit)
+      return unterminated;
+    *pfile->out.cur++ = '\n';
+    _cpp_clean_line(pfile);
+    _cpp_increment_line(pfile, static_cast<unsigned int>(line_room(buffer->cur)));
+    // The skip starts after the byte it is given: the previous line's end.
+    start = buffer->cur;
+    buffer->cur = start - 1;
+  }
+}
+
 // CUR is at the "*" of a comment whose "/" would be the next output byte.
 // Returns the position after the comment.
 const uchar *copy_comment(cpp_reader *pfile, const uchar *cur, bool in_define) {
   const uchar *start = cur - 1;
   location_t src_line = pfile->line_table->highest_line;
+  bool blank = pfile->state.in_directive && !in_define;
+  bool copy = !blank &&
+              (in_define ? !pfile->opts.drop_macro_comments : !pfile->opts.drop_comments);
   bool unterminated;
   if (pfile->context->prev) {
     // A replacement text holds one line: the comment ends with it.
@@ -132,6 +167,11 @@ const uchar *copy_comment(cpp_reader *pfile, const uchar *cur, bool in_define) {
         unterminated = false;
         break;
       }
+    if (copy)
+      append(pfile, start, static_cast<size_t>(cur - start));
+  } else if (copy) {
+    unterminated = skip_and_copy_comment(pfile, cur);
+    cur = pfile->buffer->cur;
   } else {
     pfile->buffer->cur = cur;
     unterminated = _cpp_skip_block_comment(pfile);
@@ -140,18 +180,12 @@ const uchar *copy_comment(cpp_reader *pfile, const uchar *cur, bool in_define) {
   if (unterminated)
     cpp_error_with_line(pfile, LEVEL_ERROR, src_line, 0, "unterminated comment");
 
-  if (pfile->state.in_directive && !in_define) {
+  if (blank) {
     // The directive's own parsing sees white space.
     *pfile->out.cur++ = ' ';
-  } else if (in_define ? !pfile->opts.drop_macro_comments : !pfile->opts.drop_comments) {
-    size_t len = static_cast<size_t>(cur - start);
-    check_output_buffer(pfile, len + 2);
-    memcpy(pfile->out.cur, start, len);
-    pfile->out.cur += len;
-    if (unterminated) {
-      *pfile->out.cur++ = '*';
-      *pfile->out.cur++ = '/';
-    }
+  } else if (copy && unterminated) {
+    *pfile->out.cur++ = '*';
+    *pfile->out.cur++ = '/';
   }
   return cur;
 }

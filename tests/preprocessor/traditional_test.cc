@@ -212,6 +212,9 @@ TEST_F(Trad, Comments) {
       {true, "a /* c\n d */ b", "a /* c\n d */ b\n"},
       {false, "a \"/* x */\" b", "a \"/* x */\" b\n"},
       {false, "a /* c\n d */ b\nnext", "a  b\nnext\n"},
+      // Cleaning shortened the comment's first line.
+      {true, "a \\\nb /* c\n d */ e", "a b /* c\n d */ e\n"},
+      {true, "/* a ?\?/\nb \\\nc\n/ d */ e", "/* a ?\?/\nb c\n/ d */ e\n"},
   };
   for (auto &c : cases) {
     SCOPED_TRACE(c.input);
