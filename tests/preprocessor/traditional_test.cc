@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "preprocessor/cpp_buffer.h"
+#include "preprocessor/cpp_files.h"
 #include "preprocessor/cpp_hashnode.h"
 #include "preprocessor/cpp_init.h"
 #include "preprocessor/cpp_macro.h"
@@ -40,6 +41,7 @@ struct Trad : testing::Test {
   cpp_reader *pfile = nullptr;
   std::vector<std::unique_ptr<unsigned char[]>> texts;
   std::vector<cpp_hashnode *> defined;
+  cpp_dir dir = {}; // an include directory outlives the reader
 
   void SetUp() override { diagnostics.clear(); }
   void TearDown() override {
@@ -402,6 +404,10 @@ TEST_F(Trad, TextOutsideDirectivesEndsTheIncludeGuard) {
 // header gives 0.
 TEST_F(Trad, OperandBuiltinIsReplacedByItsValue) {
   reader();
+  // One directory to search, without the header.
+  dir.path_name = const_cast<char *>(".");
+  dir.path_len = 1;
+  cpp_set_include_chains(pfile, &dir, &dir, false);
   cpp_init_special_builtins(pfile);
   define("HI", " __has_include(<no_such_header_x.h>)");
   define("H", " <no_such_header_x.h>");
