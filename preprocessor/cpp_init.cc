@@ -136,6 +136,9 @@ cpp_reader *cpp_create_reader(c_lang lang, ht *table, line_maps *line_table,
   pfile->cur_token = pfile->base_run.base;
   pfile->a_buff = _cpp_get_buff(pfile, 0);
   pfile->u_buff = _cpp_get_buff(pfile, 0);
+  // Traditional mode reads from the current context; its output buffer
+  // grows on first use.
+  pfile->context = &pfile->base_context;
   _cpp_init_files(pfile);
   _cpp_init_hashtable(pfile, table, extra_table);
   return pfile;
@@ -338,6 +341,7 @@ void cpp_destroy(cpp_reader *pfile) {
   _cpp_free_buff(pfile->free_buffs);
   _cpp_free_tokenruns(&pfile->base_run);
   _cpp_free_pragmas(pfile);
+  free(pfile->out.base);
   _cpp_free_seam_macros(pfile);
   _cpp_destroy_hashtable(pfile);
   _cpp_cleanup_files(pfile);

@@ -30,6 +30,7 @@
 #include "preprocessor/mkdeps.h"
 #include "preprocessor/rich_location.h"
 #include "preprocessor/token_spell.h"
+#include "preprocessor/traditional.h"
 #include "tests/preprocessor/line_table_fixture.h"
 
 namespace {
@@ -200,6 +201,34 @@ void print_preprocessed(cpp_reader *pfile, FILE *out, bool markers) {
   }
   if (line_has_tokens)
     putc('\n', out);
+}
+
+// Traditional mode: the output buffer's lines, each on the line it came
+// from, with the same linemarker rule as above.
+void print_traditional(cpp_reader *pfile, FILE *out, bool markers) {
+  const char *file = nullptr;
+  int line = 0; // the line the next output line stands on
+  while (_cpp_read_logical_line_trad(pfile)) {
+    location_t loc = pfile->out.first_line;
+    const char *tfile = linemap_get_expansion_filename(pfile->line_table, loc);
+    int tline = linemap_get_expansion_line(pfile->line_table, loc);
+    bool new_file = !file || !tfile || strcmp(file, tfile) != 0;
+    if (new_file || tline - line > 8) {
+      if (markers)
+        fprintf(out, "# %d \"%s\"\n", tline, tfile ? tfile : "");
+      else if (file)
+        putc('\n', out);
+    } else {
+      for (; line < tline; line++)
+        putc('\n', out);
+    }
+    size_t len = static_cast<size_t>(pfile->out.cur - pfile->out.base);
+    fwrite(pfile->out.base, 1, len, out);
+    putc('\n', out);
+    file = tfile;
+    line =
+        tline + 1 + static_cast<int>(std::count(pfile->out.base, pfile->out.cur, '\n'));
+  }
 }
 
 } // namespace
@@ -373,6 +402,8 @@ int cpp_harness_run(int argc, const char *const *argv, FILE *out) {
   }
   if (print_tokens && read && !h.fatal)
     print_all_tokens(pfile, out);
+  else if (print_text && read && !h.fatal && o.traditional_mode)
+    print_traditional(pfile, out, print_text == 1);
   else if (print_text && read && !h.fatal)
     print_preprocessed(pfile, out, print_text == 1);
   if (print_macros) {
