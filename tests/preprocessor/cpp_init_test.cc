@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "preprocessor/builtin_array.h"
+#include "preprocessor/cpp_files.h"
 #include "preprocessor/cpp_hashnode.h"
 #include "preprocessor/directives_seam.h"
 #include "preprocessor/symtab.h"
@@ -40,6 +41,8 @@ struct Reader : testing::Test {
     defined_now = &defined;
     pfile = cpp_create_reader(lang, nullptr, &table.set);
     pfile->cb.define = record_define;
+    // Definitions are directives on a line of text: they need a file.
+    cpp_change_file(pfile, LC_ENTER, "<built-in>");
   }
   void TearDown() override {
     if (pfile)
