@@ -70,9 +70,8 @@ char *parse_include(cpp_reader *pfile, const char *dir, int *pangle_brackets,
     fname[header->val.str.len - 2] = '\0';
     *pangle_brackets = 0;
   } else if (header->type == CPP_HEADER_NAME) {
-    fname = static_cast<char *>(xmalloc(header->val.str.len - 1));
-    memcpy(fname, header->val.str.text + 1, header->val.str.len - 2);
-    fname[header->val.str.len - 2] = '\0';
+    // The lexer keeps the name without its "<" and ">".
+    fname = xstrdup(reinterpret_cast<const char *>(header->val.str.text));
     *pangle_brackets = 1;
   } else if (header->type == CPP_LESS) {
     // A "<" that a macro produced.

@@ -40,6 +40,8 @@ bool _cpp_create_definition(cpp_reader *pfile, cpp_hashnode *node, location_t lo
   macro->exp.text = reinterpret_cast<unsigned char *>(xstrdup(text.c_str()));
   node->type = IDK_USER_MACRO;
   node->value.macro = macro;
+  if (text.compare(0, 7, "__STDC_") == 0)
+    node->flags |= ID_WARN;
   return true;
 }
 
