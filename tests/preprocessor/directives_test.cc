@@ -20,6 +20,7 @@
 #include "preprocessor/macro_expand.h"
 #include "preprocessor/rich_location.h"
 #include "preprocessor/token_spell.h"
+#include "preprocessor/token_stream.h"
 #include "tests/preprocessor/line_table_fixture.h"
 #include "tests/support/scratch_dir.h"
 
@@ -118,6 +119,9 @@ struct Directives : testing::Test {
       out += reinterpret_cast<const char *>(cpp_token_as_text(pfile, t));
     }
     return out;
+  }
+  std::string spelling_of(const cpp_token *t) {
+    return reinterpret_cast<const char *>(cpp_token_as_text(pfile, t));
   }
   cpp_hashnode *node(const char *name) {
     return cpp_lookup(pfile, reinterpret_cast<const unsigned char *>(name),
@@ -937,6 +941,54 @@ TEST_F(Directives, UndefAll) {
   EXPECT_EQ(node("#m")->value.macro, nullptr);
   EXPECT_FALSE(node("P")->flags & ID_POISONED);
   EXPECT_TRUE(node("define")->is_directive);
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::string> *idents_seen;
+void on_ident(cpp_reader *, location_t, const void *str) {
+  const cpp_string *s = static_cast<const cpp_string *>(str);
+  idents_seen->push_back(std::string(reinterpret_cast<const char *>(s->text), s->len));
+}
+
+TEST_F(Directives, IdentGoesToTheHost) {
+  std::vector<std::string> seen;
+  idents_seen = &seen;
+  make(FERINC17);
+  pfile->cb.ident = on_ident;
+  EXPECT_EQ(run("#ident \"one\"\n#sccs \"two\" x\n#ident\n"), "");
+  EXPECT_EQ(seen, (strings{"\"one\"", "\"two\""}));
+  EXPECT_EQ(diags, (strings{"P extra tokens at end of #sccs directive",
+                            "E invalid #ident directive"}));
+}
+
+// A directive inside the arguments of a macro call ends nothing: argument
+// collection goes on after it, with expansion held back.
+TEST_F(Directives, DirectiveInsideMacroArguments) {
+  make(FERINC17);
+  pfile->opts.pedantic_mode = true;
+  write("main.c", "a\n#define X\nb\n");
+  cpp_post_options(pfile);
+  ASSERT_TRUE(cpp_read_main_file(pfile, "main.c"));
+  EXPECT_EQ(spelling_of(_cpp_lex_token(pfile)), "a");
+  pfile->state.parsing_args = 2;
+  EXPECT_EQ(spelling_of(_cpp_lex_token(pfile)), "b");
+  EXPECT_EQ(pfile->state.parsing_args, 2);
+  EXPECT_EQ(pfile->state.prevent_expansion, 1);
+  EXPECT_TRUE(cpp_user_macro_p(node("X")));
+  EXPECT_EQ(diags,
+            strings{"P embedding a directive within macro arguments is not portable"});
+}
+
+// With -fdirectives-only preprocessed input runs every directive.
+TEST_F(Directives, PreprocessedInputWithDirectivesOnly) {
+  make(FERINC17);
+  pfile->opts.preprocessed_input = true;
+  pfile->opts.directives_only_mode = true;
+  EXPECT_EQ(run("#define X\n #ifdef X\nx\n#else\ny\n#endif\n"), "x");
+  EXPECT_TRUE(diags.empty());
 }
 
 } // namespace
