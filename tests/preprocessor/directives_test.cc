@@ -992,3 +992,26 @@ TEST_F(Directives, PreprocessedInputWithDirectivesOnly) {
 }
 
 } // namespace
+
+namespace {
+
+// "# 0 FILE" right after FILE was entered at line 0 (two lines in) adds no
+// empty map: the position goes back to the map's start.
+TEST_F(Directives, FileChangeToLineZeroOfTheSameFileKeepsTheMap) {
+  make(FERINC17);
+  line_maps *set = &table->set;
+  _cpp_do_file_change(pfile, LC_ENTER, "f.c", 0, 0);
+  const line_map_ordinary *map = LINEMAPS_LAST_ORDINARY_MAP(set);
+  linemap_line_start(set, 2, 80);
+  unsigned int maps = set->info_ordinary.used;
+  _cpp_do_file_change(pfile, LC_RENAME_VERBATIM, "f.c", 0, 0);
+  EXPECT_EQ(set->info_ordinary.used, maps);
+  EXPECT_EQ(set->highest_line, map->start_location);
+  EXPECT_EQ(set->highest_location, map->start_location);
+  // Elsewhere, or for another file, a map is added.
+  _cpp_do_file_change(pfile, LC_RENAME_VERBATIM, "g.c", 0, 0);
+  EXPECT_EQ(set->info_ordinary.used, maps + 1);
+  EXPECT_EQ(changes, (strings{"enter f.c 0 0", "enter f.c 0 0", "verbatim g.c 0 0"}));
+}
+
+} // namespace
