@@ -11,6 +11,7 @@
 #include "preprocessor/cpp_expr.h"
 #include "preprocessor/cpp_files.h"
 #include "preprocessor/cpp_hashnode.h"
+#include "preprocessor/directives.h"
 #include "preprocessor/directives_seam.h"
 #include "preprocessor/exec_charset.h"
 #include "preprocessor/mkdeps.h"
@@ -141,6 +142,7 @@ cpp_reader *cpp_create_reader(c_lang lang, ht *table, line_maps *line_table,
   pfile->context = &pfile->base_context;
   _cpp_init_files(pfile);
   _cpp_init_hashtable(pfile, table, extra_table);
+  _cpp_init_directives(pfile);
   return pfile;
 }
 

@@ -1,4 +1,4 @@
-// Stand-ins for #define, #undef and the file-change notice.
+// Stand-ins for macro definitions and token delivery.
 #include "preprocessor/directives_seam.h"
 
 #include <cstdlib>
@@ -13,16 +13,6 @@
 #include "preprocessor/token_stream.h"
 #include "support/alloc.h"
 
-void _cpp_do_file_change(cpp_reader *pfile, lc_reason reason, const char *to_file,
-                         linenum_type to_line, unsigned int sysp) {
-  const line_map *map = linemap_add(pfile->line_table, reason, sysp, to_file, to_line);
-  const line_map_ordinary *ord = map ? linemap_check_ordinary(map) : nullptr;
-  if (ord)
-    linemap_line_start(pfile->line_table, ord->to_line, 127);
-  if (pfile->cb.file_change)
-    pfile->cb.file_change(pfile, ord);
-}
-
 static void free_definition(cpp_hashnode *node) {
   if (cpp_user_macro_p(node) && node->value.macro) {
     free(const_cast<unsigned char *>(node->value.macro->exp.text));
@@ -30,40 +20,6 @@ static void free_definition(cpp_hashnode *node) {
   }
   node->type = IDK_NONE;
   node->value.macro = nullptr;
-}
-
-void _cpp_define_builtin(cpp_reader *pfile, const char *str) {
-  size_t name_len = strcspn(str, " ");
-  cpp_hashnode *node = cpp_lookup(pfile, reinterpret_cast<const unsigned char *>(str),
-                                  static_cast<unsigned int>(name_len));
-  free_definition(node);
-  cpp_macro *macro = static_cast<cpp_macro *>(xcalloc(1, sizeof(cpp_macro)));
-  macro->flags = cmk_traditional;
-  macro->exp.text = reinterpret_cast<unsigned char *>(xstrdup(str));
-  node->type = IDK_USER_MACRO;
-  node->value.macro = macro;
-  if (pfile->cb.define)
-    pfile->cb.define(pfile, pfile->line_table ? pfile->line_table->highest_line : 0,
-                     node);
-}
-
-void cpp_define(cpp_reader *pfile, const char *str) {
-  std::string text(str);
-  size_t eq = text.find('=');
-  if (eq == std::string::npos)
-    text += " 1";
-  else
-    text[eq] = ' ';
-  _cpp_define_builtin(pfile, text.c_str());
-}
-
-void cpp_undef(cpp_reader *pfile, const char *name) {
-  cpp_hashnode *node = cpp_lookup(pfile, reinterpret_cast<const unsigned char *>(name),
-                                  static_cast<unsigned int>(strlen(name)));
-  if (pfile->cb.undef)
-    pfile->cb.undef(pfile, pfile->line_table ? pfile->line_table->highest_line : 0, node);
-  if (cpp_user_macro_p(node))
-    free_definition(node);
 }
 
 const unsigned char *cpp_macro_definition(cpp_reader *, cpp_hashnode *node) {

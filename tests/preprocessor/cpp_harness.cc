@@ -150,8 +150,9 @@ void print_all_tokens(cpp_reader *pfile, FILE *out) {
 
 // Preprocessed text: each token on the line of its expansion point, blanks
 // where the input (or the padding standing for it) had white space or where
-// two tokens would otherwise paste. A jump of more than 8 lines, or into another file, is
-// a linemarker (dropped under -P, where the jump is one newline).
+// two tokens would otherwise paste. A jump of more than 8 lines, back (after
+// #line), or into another file, is a linemarker (dropped under -P, where the
+// jump is one newline).
 void print_preprocessed(cpp_reader *pfile, FILE *out, bool markers) {
   const char *file = nullptr;
   int line = 0;
@@ -172,10 +173,10 @@ void print_preprocessed(cpp_reader *pfile, FILE *out, bool markers) {
     const char *tfile = linemap_get_expansion_filename(pfile->line_table, point);
     int tline = linemap_get_expansion_line(pfile->line_table, point);
     bool new_file = !file || !tfile || strcmp(file, tfile) != 0;
-    if (new_file || tline > line) {
+    if (new_file || tline != line) {
       if (line_has_tokens)
         putc('\n', out);
-      if (new_file || tline - line > 8) {
+      if (new_file || tline - line > 8 || tline < line) {
         if (markers)
           fprintf(out, "# %d \"%s\"\n", tline, tfile ? tfile : "");
         else if (line_has_tokens)

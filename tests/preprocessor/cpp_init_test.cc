@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "preprocessor/builtin_array.h"
+#include "preprocessor/cpp_files.h"
 #include "preprocessor/cpp_hashnode.h"
 #include "preprocessor/directives_seam.h"
 #include "preprocessor/symtab.h"
@@ -28,6 +30,12 @@ void record_define(cpp_reader *pfile, location_t, cpp_hashnode *node) {
 
 int attribute_query(cpp_reader *, bool) { return 0; }
 
+// #undef of a __STDC_ name warns.
+bool quiet(cpp_reader *, cpp_diagnostic_level, cpp_warning_reason, rich_location *,
+           const char *, va_list *) {
+  return true;
+}
+
 struct Reader : testing::Test {
   owned_line_table table{0};
   cpp_reader *pfile = nullptr;
@@ -40,6 +48,9 @@ struct Reader : testing::Test {
     defined_now = &defined;
     pfile = cpp_create_reader(lang, nullptr, &table.set);
     pfile->cb.define = record_define;
+    pfile->cb.diagnostic = quiet;
+    // Definitions are directives on a line of text: they need a file.
+    cpp_change_file(pfile, LC_ENTER, "<built-in>");
   }
   void TearDown() override {
     if (pfile)

@@ -136,10 +136,9 @@ TEST_F(Stream, BackupAcrossRuns) {
     EXPECT_EQ(next(), "t" + std::to_string(i));
 }
 
-TEST_F(Stream, HashLinesStayTokensUntilDirectivesExist) {
+TEST_F(Stream, DirectiveLinesAreRunNotDelivered) {
   start("#define X 1\nX");
-  EXPECT_EQ(next(), "#");
-  EXPECT_EQ(next(), "define");
+  EXPECT_EQ(next(), "X");
 }
 
 TEST_F(Stream, SkippedTokensAreDropped) {
@@ -149,14 +148,14 @@ TEST_F(Stream, SkippedTokensAreDropped) {
 }
 
 TEST_F(Stream, OutputLine) {
-  start("  a+ b (c)\n%:x");
+  start("  a+ b (c)\n%>x");
   char *out = nullptr;
   size_t size = 0;
   FILE *fp = open_memstream(&out, &size);
   cpp_output_line(pfile, fp);
   fclose(fp);
   // A token at a line start without white space joins the line.
-  EXPECT_STREQ(out, "a+ b (c)%:x\n");
+  EXPECT_STREQ(out, "a+ b (c)%>x\n");
   free(out);
 }
 

@@ -1,0 +1,2 @@
+#include_next <n.h>
+first_n

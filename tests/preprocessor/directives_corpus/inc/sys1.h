@@ -1,0 +1,2 @@
+#include <sys2.h>
+sys1
