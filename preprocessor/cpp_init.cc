@@ -135,6 +135,13 @@ cpp_reader *cpp_create_reader(c_lang lang, ht *table, line_maps *line_table,
   pfile->u_buff = _cpp_get_buff(pfile, 0);
   _cpp_init_files(pfile);
   _cpp_init_hashtable(pfile, table, extra_table);
+
+  // Macro expansion: the base context, the padding that keeps tokens apart
+  // and the end of a collected argument.
+  pfile->context = &pfile->base_context;
+  pfile->avoid_paste.type = CPP_PADDING;
+  pfile->endarg.type = CPP_EOF;
+  pfile->track_macro_expansion = o.macro_loc_tracking;
   return pfile;
 }
 
@@ -147,6 +154,7 @@ void cpp_post_options(cpp_reader *pfile) {
       pfile->expansion_prevented = 1;
     o.traditional_mode = false;
   }
+  pfile->track_macro_expansion = o.macro_loc_tracking;
   if (o.trigraph_warning == 2)
     o.trigraph_warning = !o.trigraph_seqs;
   if (o.traditional_mode)
@@ -303,6 +311,8 @@ const char *cpp_read_main_file(cpp_reader *pfile, const char *fname, bool inject
 location_t cpp_main_loc(const cpp_reader *pfile) { return pfile->main_loc; }
 
 void cpp_finish(cpp_reader *pfile, FILE *deps_stream, FILE *fdeps_stream) {
+  if (pfile->opts.unused_macros_warning)
+    cpp_forall_identifiers(pfile, _cpp_warn_if_unused_macro, nullptr);
   while (pfile->buffer)
     _cpp_pop_buffer(pfile);
   if (fdeps_stream && pfile->opts.dep_json_format == 1 && cpp_get_deps(pfile)) {
@@ -324,12 +334,15 @@ void cpp_destroy(cpp_reader *pfile) {
   while (pfile->buffer)
     _cpp_pop_buffer(pfile);
   deps_free(pfile->deps);
+  while (pfile->context && pfile->context != &pfile->base_context)
+    _cpp_pop_context(pfile);
+  free(pfile->macro_param_saved);
+  free(pfile->macro_buffer);
   obstack_free(&pfile->buffer_ob, nullptr);
   _cpp_free_buff(pfile->a_buff);
   _cpp_free_buff(pfile->u_buff);
   _cpp_free_buff(pfile->free_buffs);
   _cpp_free_tokenruns(&pfile->base_run);
-  _cpp_free_seam_macros(pfile);
   _cpp_destroy_hashtable(pfile);
   _cpp_cleanup_files(pfile);
   _cpp_destroy_iconv(pfile);

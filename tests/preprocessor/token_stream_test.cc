@@ -88,12 +88,6 @@ TEST_F(Stream, BackupAcrossRuns) {
     EXPECT_EQ(next(), "t" + std::to_string(i));
 }
 
-TEST_F(Stream, HashLinesStayTokensUntilDirectivesExist) {
-  start("#define X 1\nX");
-  EXPECT_EQ(next(), "#");
-  EXPECT_EQ(next(), "define");
-}
-
 TEST_F(Stream, SkippedTokensAreDropped) {
   start("a b");
   pfile->state.skipping = true;
@@ -101,14 +95,14 @@ TEST_F(Stream, SkippedTokensAreDropped) {
 }
 
 TEST_F(Stream, OutputLine) {
-  start("  a+ b (c)\n%:x");
+  start("  a+ b (c)\nx");
   char *out = nullptr;
   size_t size = 0;
   FILE *fp = open_memstream(&out, &size);
   cpp_output_line(pfile, fp);
   fclose(fp);
   // A token at a line start without white space joins the line.
-  EXPECT_STREQ(out, "a+ b (c)%:x\n");
+  EXPECT_STREQ(out, "a+ b (c)x\n");
   free(out);
 }
 
