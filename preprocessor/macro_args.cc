@@ -386,6 +386,8 @@ void replace_args(cpp_reader *pfile, cpp_hashnode *node, cpp_macro *macro,
   vaopt.va_arg = macro_variadic(macro) ? &args[macro->paramc - 1] : nullptr;
   unsigned int group_start = 0;
   bool in_group = false;
+  // The group's last contribution was an empty operand of "##".
+  bool placemarker_tail = false;
 
   for (const cpp_token *src = base; src < limit; src++) {
     const unsigned int index = static_cast<unsigned int>(src - base);
@@ -400,6 +402,7 @@ void replace_args(cpp_reader *pfile, cpp_hashnode *node, cpp_macro *macro,
           out.add(padding_token(pfile, src), src->src_loc, src->src_loc, index);
         group_start = out.count;
         in_group = true;
+        placemarker_tail = false;
         continue;
       }
       if (action == vaopt_tracker::END) {
@@ -417,12 +420,19 @@ void replace_args(cpp_reader *pfile, cpp_hashnode *node, cpp_macro *macro,
             (out.tokens[group_start - 1]->flags & TF_PASTE_NEXT)) {
           copy_paste_flag(pfile, &out.tokens[group_start - 1], &pfile->avoid_paste);
         }
-        if (src->flags & TF_PASTE_NEXT) {
+        // A group ending in the placemarker of an empty "##" operand pastes
+        // that placemarker, not the token before it.
+        bool placemarker_pastes = false;
+        if (placemarker_tail)
+          for (unsigned int i = group_start; i < out.count; i++)
+            if (out.tokens[i]->type != CPP_PADDING)
+              placemarker_pastes = true;
+        if ((src->flags & TF_PASTE_NEXT) && !placemarker_pastes) {
           while (out.count > group_start && out.last() == &pfile->avoid_paste)
             out.count--;
           if (out.count && out.last()->type != CPP_PADDING)
             copy_paste_flag(pfile, &out.tokens[out.count - 1], src);
-        } else {
+        } else if (!placemarker_pastes) {
           out.add(&pfile->avoid_paste, src->src_loc, src->src_loc, index);
         }
         continue;
@@ -431,6 +441,7 @@ void replace_args(cpp_reader *pfile, cpp_hashnode *node, cpp_macro *macro,
 
     if (src->type != CPP_MACRO_ARG) {
       out.add(src, src->src_loc, src->src_loc, index);
+      placemarker_tail = false;
       continue;
     }
 
@@ -498,6 +509,7 @@ void replace_args(cpp_reader *pfile, cpp_hashnode *node, cpp_macro *macro,
 
     if (placemarker >= 0)
       copy_paste_flag(pfile, &out.tokens[placemarker], src);
+    placemarker_tail = from_count == 0 && ((src->flags & TF_PASTE_NEXT) || rhs_of_paste);
   }
 
   if (out.locs)

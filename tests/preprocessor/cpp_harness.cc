@@ -3,10 +3,13 @@
 //   -I DIR, -iquote DIR, -isystem DIR, -D NAME[=VALUE], -U NAME, -include FILE
 //   -M, -MM, -MF FILE, -MT TARGET, -MQ TARGET, -MP, -MG, -MD (output wanted too)
 //   -fdeps-file=FILE (P1689R5), -fpreprocessed, -traditional, -remap, -H,
-//   -fno-canonical-system-headers, -dM (print macros), -files (file changes),
+//   -fno-canonical-system-headers, -dM (print macros, after reading the
+//   input unless -E or -P prints it), -files (file changes),
 //   -tokens (every token of the input, one a line: type, spelling, flags),
 //   -trigraphs, -pedantic,
-//   -E (preprocessed text, with linemarkers), -P (the same without them)
+//   -E (preprocessed text, with linemarkers), -P (the same without them),
+//   -ftrack-macro-expansion=N, -Wunused-macros, -Wtraditional,
+//   -Wc90-c99-compat, -Wno-c90-c99-compat
 // Diagnostics are printed as JSON lines; the dependencies follow the other
 // output unless -MF names a file.
 #include "tests/preprocessor/cpp_harness.h"
@@ -250,7 +253,9 @@ int cpp_harness_run(int argc, const char *const *argv, FILE *out) {
     } else if (a == "-M" || a == "-MM" || a == "-MP" || a == "-MG" || a == "-MD" ||
                a == "-fpreprocessed" || a == "-traditional" || a == "-remap" ||
                a == "-H" || a == "-fno-canonical-system-headers" || a == "-trigraphs" ||
-               a == "-pedantic") {
+               a == "-pedantic" || a == "-Wunused-macros" || a == "-Wtraditional" ||
+               a == "-Wc90-c99-compat" || a == "-Wno-c90-c99-compat" ||
+               a.rfind("-ftrack-macro-expansion=", 0) == 0) {
       settings.push_back({a, ""});
       deps_wanted |= a == "-M" || a == "-MM";
     } else if (a.rfind("-fdeps-file=", 0) == 0) {
@@ -316,6 +321,14 @@ int cpp_harness_run(int argc, const char *const *argv, FILE *out) {
       o.trigraph_seqs = true;
     else if (s.flag == "-pedantic")
       o.pedantic_mode = true;
+    else if (s.flag == "-Wunused-macros")
+      o.unused_macros_warning = true;
+    else if (s.flag == "-Wtraditional")
+      o.warn_traditional_c = true;
+    else if (s.flag == "-Wc90-c99-compat" || s.flag == "-Wno-c90-c99-compat")
+      o.c90_c99_compat_warning = s.flag[2] == 'c' ? 1 : 0;
+    else if (s.flag.rfind("-ftrack-macro-expansion=", 0) == 0)
+      o.macro_loc_tracking = static_cast<unsigned char>(atoi(s.flag.c_str() + 24));
   }
   if (p1689_file)
     o.dep_json_format = 1;
@@ -356,6 +369,8 @@ int cpp_harness_run(int argc, const char *const *argv, FILE *out) {
     print_all_tokens(pfile, out);
   else if (print_text && read && !h.fatal)
     print_preprocessed(pfile, out, print_text == 1);
+  else if (print_macros && read && !h.fatal)
+    cpp_scan_nooutput(pfile);
   if (print_macros) {
     std::vector<std::string> defs;
     cpp_forall_identifiers(pfile, collect_macro, &defs);
