@@ -50,10 +50,15 @@ struct output {
     }
     tokens[count] = token;
     if (locs) {
+      // With arguments tracked only, an argument's tokens share the slot of
+      // its parameter: padding around them must not take it over.
       unsigned int index = track_level == 2 ? count : macro_index;
-      locs[count] = index < map->n_tokens
-                        ? linemap_add_macro_token(map, index, spelling_loc, def_loc)
-                        : spelling_loc;
+      if (index >= map->n_tokens)
+        locs[count] = spelling_loc;
+      else if (track_level != 2 && token->type == CPP_PADDING)
+        locs[count] = map->start_location + index;
+      else
+        locs[count] = linemap_add_macro_token(map, index, spelling_loc, def_loc);
     }
     count++;
   }
