@@ -1,7 +1,7 @@
 // Fuzz target: the input is the main file, read through the harness with
-// its tokens, macros and dependencies printed, in a dialect picked by the
-// input's bytes. It lives in a memory file, so nothing
-// is written to disk.
+// its tokens, macros and dependencies printed, then preprocessed to text,
+// in a dialect picked by the input's bytes. It lives in a memory file, so
+// nothing is written to disk.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -24,9 +24,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string lang = std::string("-lang=") + cpp_harness_lang_name(sum % (ASM + 1));
     const char *argv[] = {"cpp_fuzz", lang.c_str(), "-tokens", "-M",        "-MP",
                           "-dM",      "-files",     "-H",      path.c_str()};
+    // The same input once more as text, with macros expanded at a
+    // tracking level the input picks.
+    std::string track = "-ftrack-macro-expansion=" + std::to_string(sum / 7 % 3);
+    const char *text_argv[] = {"cpp_fuzz", lang.c_str(),  "-E",
+                               "-dM",      track.c_str(), path.c_str()};
     FILE *out = fopen("/dev/null", "w");
     if (out) {
       cpp_harness_run(static_cast<int>(sizeof argv / sizeof *argv), argv, out);
+      cpp_harness_run(static_cast<int>(sizeof text_argv / sizeof *text_argv), text_argv,
+                      out);
       fclose(out);
     }
   }

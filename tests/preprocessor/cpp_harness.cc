@@ -321,8 +321,6 @@ int cpp_harness_run(int argc, const char *const *argv, FILE *out) {
       o.trigraph_seqs = true;
     else if (s.flag == "-pedantic")
       o.pedantic_mode = true;
-    else if (s.flag == "-Wunused-macros")
-      o.unused_macros_warning = true;
     else if (s.flag == "-Wtraditional")
       o.warn_traditional_c = true;
     else if (s.flag == "-Wc90-c99-compat" || s.flag == "-Wno-c90-c99-compat")
@@ -359,6 +357,10 @@ int cpp_harness_run(int argc, const char *const *argv, FILE *out) {
       else if (s.flag == "-U")
         cpp_undef(pfile, s.value.c_str());
     }
+    // Only the input's own macros are checked for use.
+    for (auto &s : settings)
+      if (s.flag == "-Wunused-macros")
+        o.unused_macros_warning = true;
     // Until the lexer reads them, command-line includes are entered one on
     // top of the other, in command-line order.
     for (auto &s : settings)
