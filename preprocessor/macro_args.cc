@@ -466,18 +466,21 @@ void replace_args(cpp_reader *pfile, cpp_hashnode *node, cpp_macro *macro,
       from_locs = arg->virt_locs;
       from_count = arg->count;
       if (rhs_of_paste) {
-        if (out.count && out.last()->type == CPP_COMMA && macro_variadic(macro) &&
-            arg_no == macro->paramc && !arg->first) {
+        const bool after_comma = out.count && out.last()->type == CPP_COMMA;
+        if (after_comma && macro_variadic(macro) && arg_no == macro->paramc &&
+            !arg->first) {
           // ", ## __VA_ARGS__" with the variable argument left out: the
           // comma goes and nothing is pasted.
           out.count--;
           from_count = 0;
-        } else if (arg->count && out.count && out.last()->type == CPP_COMMA &&
+        } else if (arg->count && after_comma && (out.last()->flags & TF_PASTE_NEXT) &&
                    macro_variadic(macro) && arg_no == macro->paramc) {
           // The same with the variable argument present: the comma stays and
           // the "##" does nothing.
           copy_paste_flag(pfile, &out.tokens[out.count - 1], &pfile->avoid_paste);
-        } else if (arg->count == 0 && out.count) {
+        } else if (arg->count == 0 && out.count && (out.last()->flags & TF_PASTE_NEXT)) {
+          // The left operand waits for a right one; when the left operand
+          // was itself empty, nothing does.
           placemarker = static_cast<int>(out.count - 1);
         }
       }

@@ -11,3 +11,10 @@ id(g) id(id(g))
 #define AA BB
 #define BB AA
 AA BB
+#define f2(x) <x>
+#define g2 f2 + 1
+#define h2 f2
+g2 h2 (2) h2
+#define fl(x) x
+fl
+(1) fl
