@@ -7,9 +7,10 @@
 
 #include "preprocessor/cpp_diagnostic.h"
 #include "preprocessor/cpp_files.h"
+#include "preprocessor/cpp_macro.h"
 #include "preprocessor/cpp_reader.h"
 #include "preprocessor/directives.h"
-#include "preprocessor/directives_seam.h"
+#include "preprocessor/macro_expand.h"
 #include "support/alloc.h"
 
 cpp_buffer *cpp_push_buffer(cpp_reader *pfile, const unsigned char *text, size_t len,

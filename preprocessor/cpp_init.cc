@@ -11,9 +11,10 @@
 #include "preprocessor/cpp_expr.h"
 #include "preprocessor/cpp_files.h"
 #include "preprocessor/cpp_hashnode.h"
+#include "preprocessor/cpp_macro.h"
 #include "preprocessor/directives.h"
-#include "preprocessor/directives_seam.h"
 #include "preprocessor/exec_charset.h"
+#include "preprocessor/macro_expand.h"
 #include "preprocessor/mkdeps.h"
 #include "preprocessor/pragmas.h"
 #include "preprocessor/symtab.h"
@@ -143,6 +144,13 @@ cpp_reader *cpp_create_reader(c_lang lang, ht *table, line_maps *line_table,
   _cpp_init_files(pfile);
   _cpp_init_hashtable(pfile, table, extra_table);
   _cpp_init_directives(pfile);
+
+  // Macro expansion: the base context, the padding that keeps tokens apart
+  // and the end of a collected argument.
+  pfile->context = &pfile->base_context;
+  pfile->avoid_paste.type = CPP_PADDING;
+  pfile->endarg.type = CPP_EOF;
+  pfile->track_macro_expansion = o.macro_loc_tracking;
   return pfile;
 }
 
@@ -155,6 +163,7 @@ void cpp_post_options(cpp_reader *pfile) {
       pfile->expansion_prevented = 1;
     o.traditional_mode = false;
   }
+  pfile->track_macro_expansion = o.macro_loc_tracking;
   if (o.trigraph_warning == 2)
     o.trigraph_warning = !o.trigraph_seqs;
   if (o.traditional_mode)
@@ -311,6 +320,8 @@ const char *cpp_read_main_file(cpp_reader *pfile, const char *fname, bool inject
 location_t cpp_main_loc(const cpp_reader *pfile) { return pfile->main_loc; }
 
 void cpp_finish(cpp_reader *pfile, FILE *deps_stream, FILE *fdeps_stream) {
+  if (pfile->opts.unused_macros_warning)
+    cpp_forall_identifiers(pfile, _cpp_warn_if_unused_macro, nullptr);
   while (pfile->buffer)
     _cpp_pop_buffer(pfile);
   if (fdeps_stream && pfile->opts.dep_json_format == 1 && cpp_get_deps(pfile)) {
@@ -337,6 +348,10 @@ void cpp_destroy(cpp_reader *pfile) {
   for (int i = 0; i < pfile->comments.count; i++)
     free(pfile->comments.entries[i].comment);
   free(pfile->comments.entries);
+  while (pfile->context && pfile->context != &pfile->base_context)
+    _cpp_pop_context(pfile);
+  free(pfile->macro_param_saved);
+  free(pfile->macro_buffer);
   obstack_free(&pfile->buffer_ob, nullptr);
   _cpp_free_buff(pfile->a_buff);
   _cpp_free_buff(pfile->u_buff);
@@ -344,7 +359,6 @@ void cpp_destroy(cpp_reader *pfile) {
   _cpp_free_tokenruns(&pfile->base_run);
   _cpp_free_pragmas(pfile);
   free(pfile->out.base);
-  _cpp_free_seam_macros(pfile);
   _cpp_destroy_hashtable(pfile);
   _cpp_cleanup_files(pfile);
   _cpp_destroy_iconv(pfile);

@@ -325,6 +325,12 @@ struct cpp_reader {
   unsigned int macro_buffer_len;
   // -ftrack-macro-expansion= (0, 1 or 2).
   int track_macro_expansion;
+  // Argument pre-expansions nested inside one another, and whether the
+  // limit on them was reported.
+  unsigned int arg_expansion_depth;
+  bool arg_depth_reported;
+  // _Pragma stays a name (while arguments are pre-expanded).
+  bool ignore__Pragma;
 
   // #if evaluation: the operator stack.
   op *op_stack;

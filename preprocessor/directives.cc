@@ -57,6 +57,8 @@ const directive_entry linemarker_dir =
     D("#", ORIGIN_TRADITIONAL, DIR_IN_PREPROCESSED, do_linemarker);
 #undef D
 
+const directive *_cpp_directive_entry(unsigned int number) { return &dtable[number]; }
+
 const char *const directive_names[N_DIRECTIVES + 1] = {
     "define", "include",  "endif",   "ifdef",        "if",      "else",
     "ifndef", "undef",    "line",    "elif",         "elifdef", "elifndef",
@@ -74,7 +76,7 @@ void _cpp_init_directives(cpp_reader *pfile) {
 // The last token lexed ended the line.
 static bool seen_eol(cpp_reader *pfile) { return pfile->cur_token[-1].type == CPP_EOF; }
 
-static void start_directive(cpp_reader *pfile) {
+void start_directive(cpp_reader *pfile) {
   pfile->state.in_directive = 1;
   pfile->state.save_comments = false;
   pfile->directive_result.type = CPP_PADDING;

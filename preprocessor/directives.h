@@ -95,13 +95,11 @@ void _cpp_init_directives(cpp_reader *pfile);
 // Runs the directive whose "#" was just lexed; false when the line is not a
 // directive and the "#" stays a token.
 bool _cpp_handle_directive(cpp_reader *pfile, bool indented);
-// Leaves the directive; SKIP_LINE drops what is left of its line.
+// The set-up and end common to every directive (_Pragma runs #pragma
+// through them on its own buffer); SKIP_LINE drops what is left of the line.
+void start_directive(cpp_reader *pfile);
 void end_directive(cpp_reader *pfile, bool skip_line);
 void skip_rest_of_line(cpp_reader *pfile);
-// The set-up and end common to every directive; _Pragma runs #pragma
-// through them on its own buffer.
-void start_directive(cpp_reader *pfile);
-void end_directive(cpp_reader *pfile, int skip_line);
 // The table's entry of directive NUMBER (13 is #pragma).
 const directive *_cpp_directive_entry(unsigned int number);
 void check_eol(cpp_reader *pfile, bool expand);

@@ -75,6 +75,8 @@ extern uint64_t num_macro_tokens_counter;
 
 const cpp_token *cpp_get_token(cpp_reader *pfile);
 const cpp_token *cpp_get_token_with_location(cpp_reader *pfile, location_t *loc);
+// The common worker of the two above; LOCATION may be null.
+const cpp_token *cpp_get_token_1(cpp_reader *pfile, location_t *location);
 // The next token that is not PADDING; an EOF is peeked, not consumed.
 const cpp_token *cpp_get_token_no_padding(cpp_reader *pfile);
 // Reads and drops the rest of the translation unit.
@@ -98,6 +100,29 @@ cpp_hashnode *macro_of_context(cpp_context *context);
 int cpp_sys_macro_p(cpp_reader *pfile);
 // Tokens left in CONTEXT.
 unsigned int _cpp_remaining_tokens_num_in_context(cpp_context *context);
+
+// The definition of a user macro, fetched from the host when deferred and
+// completed by the host when lazy; null when there is none.
+cpp_macro *get_deferred_or_lazy_macro(cpp_reader *pfile, cpp_hashnode *node,
+                                      location_t loc);
+// The replacement's token count without the kept "##" tokens at its end.
+unsigned int macro_real_token_count(const cpp_macro *macro);
+
+// Helpers of argument substitution.
+const cpp_token *padding_token(cpp_reader *pfile, const cpp_token *source);
+// *PTOKEN becomes a copy whose TF_PASTE_NEXT is SOURCE's.
+void copy_paste_flag(cpp_reader *pfile, const cpp_token **ptoken,
+                     const cpp_token *source);
+// A context over COUNT token pointers; BUFF (when given) is freed with it.
+void push_ptoken_context(cpp_reader *pfile, cpp_hashnode *macro, _cpp_buff *buff,
+                         const cpp_token **first, unsigned int count);
+// The same with a virtual location per token; VIRT_LOCS is freed with the
+// context when the context owns BUFF.
+void push_extended_tokens_context(cpp_reader *pfile, cpp_hashnode *macro, _cpp_buff *buff,
+                                  location_t *virt_locs, const cpp_token **first,
+                                  unsigned int count);
+// Fully macro-expands ARG once.
+void expand_arg(cpp_reader *pfile, macro_arg *arg);
 
 bool _cpp_arguments_ok(cpp_reader *pfile, cpp_macro *macro, const cpp_hashnode *node,
                        unsigned int argc);

@@ -14,7 +14,6 @@
 #include "preprocessor/cpp_reader.h"
 #include "preprocessor/cpp_token.h"
 #include "preprocessor/directives.h"
-#include "preprocessor/directives_seam.h"
 #include "preprocessor/lex.h"
 #include "preprocessor/line_map.h"
 #include "preprocessor/macro_expand.h"

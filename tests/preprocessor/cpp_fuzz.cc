@@ -1,7 +1,7 @@
 // Fuzz target: the input is the main file, read through the harness with
-// its tokens, macros and dependencies printed, in a dialect picked by the
-// input's bytes. It lives in a memory file, so nothing
-// is written to disk.
+// its tokens, macros and dependencies printed, then preprocessed to text,
+// in a dialect picked by the input's bytes. It lives in a memory file, so
+// nothing is written to disk.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -33,9 +33,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       if (size & (size_t{1} << k))
         argv.push_back(lexer_flags[k]);
     argv.push_back(path.c_str());
+    // The same input once more as text, with macros expanded at a
+    // tracking level the input picks.
+    std::string track = "-ftrack-macro-expansion=" + std::to_string(sum / 7 % 3);
+    const char *text_argv[] = {"cpp_fuzz", lang.c_str(),  "-E",
+                               "-dM",      track.c_str(), path.c_str()};
     FILE *out = fopen("/dev/null", "w");
     if (out) {
       cpp_harness_run(static_cast<int>(argv.size()), argv.data(), out);
+      cpp_harness_run(static_cast<int>(sizeof text_argv / sizeof *text_argv), text_argv,
+                      out);
       fclose(out);
     }
   }

@@ -3,12 +3,15 @@
 //   -I DIR, -iquote DIR, -isystem DIR, -D NAME[=VALUE], -U NAME, -include FILE
 //   -M, -MM, -MF FILE, -MT TARGET, -MQ TARGET, -MP, -MG, -MD (output wanted too)
 //   -fdeps-file=FILE (P1689R5), -fpreprocessed, -traditional, -remap, -H,
-//   -fno-canonical-system-headers, -dM (print macros), -files (file changes),
+//   -fno-canonical-system-headers, -dM (print macros, after reading the
+//   input unless -E or -P prints it), -files (file changes),
 //   -tokens (every token of the input, one a line: type, spelling, flags),
 //   -trigraphs, -pedantic, -source-date=N (the host's fixed date), and for
 //   the lexer -C (keep comments), -Winvalid-utf8, -Wbidi-chars=any,
 //   -Wimplicit-fallthrough=3, -fmodules,
-//   -E (preprocessed text, with linemarkers), -P (the same without them)
+//   -E (preprocessed text, with linemarkers), -P (the same without them),
+//   -ftrack-macro-expansion=N, -Wunused-macros, -Wtraditional,
+//   -Wc90-c99-compat, -Wno-c90-c99-compat
 // Diagnostics are printed as JSON lines; the dependencies follow the other
 // output unless -MF names a file.
 #include "tests/preprocessor/cpp_harness.h"
@@ -24,7 +27,8 @@
 #include "preprocessor/cpp_files.h"
 #include "preprocessor/cpp_hashnode.h"
 #include "preprocessor/cpp_init.h"
-#include "preprocessor/directives_seam.h"
+#include "preprocessor/cpp_macro.h"
+#include "preprocessor/directives.h"
 #include "preprocessor/lex.h"
 #include "preprocessor/macro_expand.h"
 #include "preprocessor/mkdeps.h"
@@ -286,7 +290,9 @@ int cpp_harness_run(int argc, const char *const *argv, FILE *out) {
                a == "-H" || a == "-fno-canonical-system-headers" || a == "-trigraphs" ||
                a == "-pedantic" || a == "-C" || a == "-Winvalid-utf8" ||
                a == "-Wbidi-chars=any" || a == "-Wimplicit-fallthrough=3" ||
-               a == "-fmodules") {
+               a == "-fmodules" || a == "-Wunused-macros" || a == "-Wtraditional" ||
+               a == "-Wc90-c99-compat" || a == "-Wno-c90-c99-compat" ||
+               a.rfind("-ftrack-macro-expansion=", 0) == 0) {
       settings.push_back({a, ""});
       deps_wanted |= a == "-M" || a == "-MM";
     } else if (a.rfind("-source-date=", 0) == 0) {
@@ -365,6 +371,12 @@ int cpp_harness_run(int argc, const char *const *argv, FILE *out) {
       o.fallthrough_level = 3;
     else if (s.flag == "-fmodules")
       o.modules_mode = true;
+    else if (s.flag == "-Wtraditional")
+      o.warn_traditional_c = true;
+    else if (s.flag == "-Wc90-c99-compat" || s.flag == "-Wno-c90-c99-compat")
+      o.c90_c99_compat_warning = s.flag[2] == 'c' ? 1 : 0;
+    else if (s.flag.rfind("-ftrack-macro-expansion=", 0) == 0)
+      o.macro_loc_tracking = static_cast<unsigned char>(atoi(s.flag.c_str() + 24));
   }
   if (p1689_file)
     o.dep_json_format = 1;
@@ -395,6 +407,10 @@ int cpp_harness_run(int argc, const char *const *argv, FILE *out) {
       else if (s.flag == "-U")
         cpp_undef(pfile, s.value.c_str());
     }
+    // Only the input's own macros are checked for use.
+    for (auto &s : settings)
+      if (s.flag == "-Wunused-macros")
+        o.unused_macros_warning = true;
     // Until the lexer reads them, command-line includes are entered one on
     // top of the other, in command-line order.
     for (auto &s : settings)
@@ -407,6 +423,8 @@ int cpp_harness_run(int argc, const char *const *argv, FILE *out) {
     print_traditional(pfile, out, print_text == 1);
   else if (print_text && read && !h.fatal)
     print_preprocessed(pfile, out, print_text == 1);
+  else if (print_macros && read && !h.fatal)
+    cpp_scan_nooutput(pfile);
   if (print_macros) {
     std::vector<std::string> defs;
     cpp_forall_identifiers(pfile, collect_macro, &defs);

@@ -14,7 +14,9 @@
 #include "preprocessor/builtin_array.h"
 #include "preprocessor/cpp_files.h"
 #include "preprocessor/cpp_hashnode.h"
-#include "preprocessor/directives_seam.h"
+#include "preprocessor/cpp_macro.h"
+#include "preprocessor/directives.h"
+#include "preprocessor/macro_expand.h"
 #include "preprocessor/symtab.h"
 #include "tests/preprocessor/line_table_fixture.h"
 

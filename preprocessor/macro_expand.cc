@@ -1,0 +1,838 @@
+// Macro expansion: the context stack, token delivery with pasting and
+// padding, and the invocation of a macro (finding its arguments, checking
+// their count and pushing its replacement).
+#include "preprocessor/macro_expand.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "preprocessor/builtin_macros.h"
+#include "preprocessor/cpp_buff.h"
+#include "preprocessor/cpp_buffer.h"
+#include "preprocessor/cpp_hashnode.h"
+#include "preprocessor/cpp_macro.h"
+#include "preprocessor/cpp_reader.h"
+#include "preprocessor/line_map_build.h"
+#include "preprocessor/macro_args.h"
+#include "preprocessor/token_run.h"
+#include "preprocessor/token_stream.h"
+#include "preprocessor/traditional.h"
+#include "support/alloc.h"
+#include "support/fancy_abort.h"
+
+uint64_t num_expanded_macros_counter;
+uint64_t num_macro_tokens_counter;
+
+namespace {
+
+// Arguments pre-expanded inside arguments being pre-expanded: each level
+// recurses on the C stack, so crafted input could exhaust it. Real code
+// stays far below this.
+const unsigned int MAX_ARG_EXPANSION_DEPTH = 200;
+
+// The kind number of _Pragma among the built-ins.
+const int BT_PRAGMA = 8;
+
+// Token-pointer storage of collected arguments.
+const unsigned int ARG_TOKENS_PER_SLOT = 50;
+const size_t ARG_BUFF_EXTENSION = 8000;
+const unsigned int ARG_VIRT_LOCS_INITIAL = 50;
+const unsigned int ARG_VIRT_LOCS_GROWTH = 1000;
+
+[[noreturn]] void internal_error(const char *func) {
+  fancy_abort(__FILE__, __LINE__, func);
+}
+
+cpp_context *next_context(cpp_reader *pfile) {
+  cpp_context *result = static_cast<cpp_context *>(xcalloc(1, sizeof(cpp_context)));
+  result->prev = pfile->context;
+  pfile->context->next = result;
+  pfile->context = result;
+  return result;
+}
+
+bool reached_end_of_context(const cpp_context *context) {
+  if (context->tokens_kind == TOKENS_KIND_DIRECT)
+    return context->u.iso.first.token == context->u.iso.last.token;
+  if (context->tokens_kind == TOKENS_KIND_INDIRECT ||
+      context->tokens_kind == TOKENS_KIND_EXTENDED)
+    return context->u.iso.first.ptoken == context->u.iso.last.ptoken;
+  internal_error(__func__);
+}
+
+void consume_next_token_from_context(cpp_reader *pfile, const cpp_token **token,
+                                     location_t *loc) {
+  cpp_context *c = pfile->context;
+  switch (c->tokens_kind) {
+  case TOKENS_KIND_DIRECT:
+    *token = c->u.iso.first.token++;
+    *loc = (*token)->src_loc;
+    return;
+  case TOKENS_KIND_INDIRECT:
+    *token = *c->u.iso.first.ptoken++;
+    *loc = (*token)->src_loc;
+    return;
+  case TOKENS_KIND_EXTENDED: {
+    macro_context *m = c->c.mc;
+    *token = *c->u.iso.first.ptoken++;
+    *loc = m->virt_locs ? *m->cur_virt_loc++ : (*token)->src_loc;
+    return;
+  }
+  }
+  internal_error(__func__);
+}
+
+// Pushes back the token just read, from a macro context or the lexer.
+void backup_one_token(cpp_reader *pfile) {
+  cpp_context *c = pfile->context;
+  if (!c->prev) {
+    cpp_backup_tokens(pfile, 1);
+    return;
+  }
+  switch (c->tokens_kind) {
+  case TOKENS_KIND_DIRECT:
+    c->u.iso.first.token--;
+    return;
+  case TOKENS_KIND_INDIRECT:
+    c->u.iso.first.ptoken--;
+    return;
+  case TOKENS_KIND_EXTENDED:
+    c->u.iso.first.ptoken--;
+    if (c->c.mc->virt_locs)
+      c->c.mc->cur_virt_loc--;
+    return;
+  }
+  internal_error(__func__);
+}
+
+bool in_macro_expansion_p(cpp_reader *pfile) {
+  return pfile->state.about_to_expand_macro_p || macro_of_context(pfile->context);
+}
+
+// A token-pointer block with room for COUNT pointers.
+_cpp_buff *tokens_buff_new(cpp_reader *pfile, size_t count) {
+  return _cpp_get_buff(pfile, count * sizeof(const cpp_token *));
+}
+
+// Pastes the tokens of the current context that follow LHS, while the
+// operands ask for it, and pushes the result as a context of its own.
+void paste_all_tokens(cpp_reader *pfile, const cpp_token *lhs) {
+  cpp_context *context = pfile->context;
+  location_t virt_loc = pfile->invocation_location;
+  if (context->tokens_kind == TOKENS_KIND_EXTENDED && context->c.mc->virt_locs)
+    virt_loc = context->c.mc->cur_virt_loc[-1];
+
+  const cpp_token *rhs = nullptr;
+  do {
+    // A faulty definition cannot leave "##" at the end; stop rather than
+    // read past the context.
+    if (reached_end_of_context(context))
+      break;
+    location_t unused;
+    consume_next_token_from_context(pfile, &rhs, &unused);
+    if (rhs->type == CPP_PADDING && (rhs->flags & TF_PASTE_NEXT))
+      internal_error(__func__);
+    if (!paste_tokens(pfile, virt_loc, &lhs, rhs)) {
+      backup_one_token(pfile);
+      break;
+    }
+  } while (rhs->flags & TF_PASTE_NEXT);
+
+  if (context->tokens_kind == TOKENS_KIND_EXTENDED) {
+    _cpp_buff *buff = tokens_buff_new(pfile, 1);
+    const cpp_token **first = reinterpret_cast<const cpp_token **>(buff->base);
+    first[0] = lhs;
+    location_t *locs = static_cast<location_t *>(xmalloc(sizeof(location_t)));
+    locs[0] = virt_loc;
+    push_extended_tokens_context(pfile, context->c.mc->macro_node, buff, locs, first, 1);
+  } else {
+    _cpp_push_token_context(pfile, nullptr, lhs, 1);
+  }
+}
+
+// Stores TOKEN as the argument's token number INDEX, growing its location
+// array as needed.
+void set_arg_token(macro_arg *arg, const cpp_token *token, location_t loc,
+                   unsigned int index, unsigned int *virt_cap, bool track) {
+  arg->first[index] = token;
+  if (!track)
+    return;
+  if (index >= *virt_cap) {
+    *virt_cap += ARG_VIRT_LOCS_GROWTH;
+    arg->virt_locs = static_cast<location_t *>(
+        xrealloc(arg->virt_locs, *virt_cap * sizeof(location_t)));
+  }
+  arg->virt_locs[index] = loc;
+}
+
+// Appends TOKEN to the chain of pragma-token blocks (newest first).
+void add_pragma_token(cpp_reader *pfile, _cpp_buff **chain, const cpp_token *token) {
+  _cpp_buff *head = *chain;
+  if (!head || BUFF_ROOM(head) < sizeof(const cpp_token *)) {
+    size_t want = head ? 2 * static_cast<size_t>(head->cur - head->base) : 256;
+    _cpp_buff *fresh = _cpp_get_buff(pfile, want);
+    fresh->next = head;
+    *chain = head = fresh;
+  }
+  *reinterpret_cast<const cpp_token **>(head->cur) = token;
+  head->cur += sizeof(const cpp_token *);
+}
+
+void free_arg_arrays(macro_arg *args, unsigned int slots) {
+  for (unsigned int i = 0; i < slots; i++) {
+    free(args[i].expanded);
+    free(args[i].virt_locs);
+    free(args[i].expanded_virt_locs);
+  }
+}
+
+unsigned int arg_slots(const cpp_macro *macro) {
+  return macro->paramc ? macro->paramc : 1;
+}
+
+// Collects the arguments after "(": the block holding the macro_arg
+// array, or null when the list is faulty.
+_cpp_buff *collect_args(cpp_reader *pfile, const cpp_hashnode *node,
+                        _cpp_buff **pragma_buff, unsigned int *num_args) {
+  cpp_macro *macro = node->value.macro;
+  const unsigned int slots = arg_slots(macro);
+  const size_t args_size = slots * sizeof(macro_arg);
+  const bool track = pfile->track_macro_expansion != 0;
+  _cpp_buff *base_buff = _cpp_get_buff(pfile, args_size + slots * ARG_TOKENS_PER_SLOT *
+                                                              sizeof(const cpp_token *));
+  _cpp_buff *buff = base_buff;
+  memset(base_buff->base, 0, args_size);
+  base_buff->cur = base_buff->base + args_size;
+  macro_arg *args = reinterpret_cast<macro_arg *>(base_buff->base);
+
+  unsigned int argc = 0;
+  const cpp_token *token;
+  location_t virt_loc = 0;
+  do {
+    macro_arg *arg = &args[argc < slots ? argc : slots - 1];
+    argc++;
+    unsigned int paren_depth = 0, ntokens = 0, virt_cap = 0;
+    arg->first = reinterpret_cast<const cpp_token **>(buff->cur);
+    if (track) {
+      free(arg->virt_locs);
+      virt_cap = ARG_VIRT_LOCS_INITIAL;
+      arg->virt_locs = static_cast<location_t *>(xmalloc(virt_cap * sizeof(location_t)));
+    }
+    for (;;) {
+      // Room for this token and the end-of-argument token.
+      if (reinterpret_cast<unsigned char *>(&arg->first[ntokens + 2]) > buff->limit) {
+        buff = _cpp_append_extend_buff(pfile, buff, ARG_BUFF_EXTENSION);
+        arg->first = reinterpret_cast<const cpp_token **>(buff->base);
+      }
+      token = cpp_get_token_1(pfile, &virt_loc);
+      if (token->type == CPP_PADDING) {
+        if (ntokens == 0)
+          continue;
+      } else if (token->type == CPP_OPEN_PAREN) {
+        paren_depth++;
+      } else if (token->type == CPP_CLOSE_PAREN) {
+        if (paren_depth-- == 0)
+          break;
+      } else if (token->type == CPP_COMMA) {
+        if (paren_depth == 0 && !(macro_variadic(macro) && argc == macro->paramc))
+          break;
+      } else if (token->type == CPP_EOF ||
+                 (token->type == CPP_HASH && (token->flags & TF_LINE_START))) {
+        break;
+      } else if (token->type == CPP_PRAGMA && !(token->flags & TF_FROM_PRAGMA_OP)) {
+        // A deferred pragma inside the arguments is delivered before the
+        // expansion, not as part of an argument.
+        cpp_token *copy = _cpp_temp_token(pfile);
+        *copy = *token;
+        add_pragma_token(pfile, pragma_buff, copy);
+        do {
+          token = cpp_get_token_1(pfile, &virt_loc);
+          if (token->type == CPP_EOF)
+            break;
+          add_pragma_token(pfile, pragma_buff, token);
+        } while (token->type != CPP_PRAGMA_EOL);
+        if (token->type == CPP_EOF)
+          break;
+        pfile->state.parsing_args = 2;
+        pfile->state.prevent_expansion = 1;
+        continue;
+      }
+      set_arg_token(arg, token, virt_loc, ntokens, &virt_cap, track);
+      ntokens++;
+    }
+    while (ntokens > 0 && arg->first[ntokens - 1]->type == CPP_PADDING)
+      ntokens--;
+    arg->count = ntokens;
+    set_arg_token(arg, &pfile->endarg, token->src_loc, ntokens, &virt_cap, track);
+    buff->cur = reinterpret_cast<unsigned char *>(&arg->first[ntokens + 1]);
+  } while (token->type != CPP_CLOSE_PAREN && token->type != CPP_EOF &&
+           token->type != CPP_HASH);
+
+  if (token->type != CPP_CLOSE_PAREN) {
+    // The end of the input, of an enclosing argument, or a line starting
+    // with "#" that was not a directive: the token is left for what follows.
+    if (token == &pfile->endarg || token->type == CPP_HASH)
+      backup_one_token(pfile);
+    cpp_error(pfile, LEVEL_ERROR, "unterminated argument list invoking macro \"%s\"",
+              reinterpret_cast<const char *>(NODE_NAME(node)));
+  } else {
+    // "f()" passes no argument to a macro without parameters.
+    if (argc == 1 && macro->paramc == 0 && args[0].count == 0)
+      argc = 0;
+    if (_cpp_arguments_ok(pfile, macro, node, argc)) {
+      if (macro_variadic(macro) &&
+          (argc < macro->paramc ||
+           (argc == 1 && args[0].count == 0 && !pfile->opts.strict_iso)))
+        args[macro->paramc - 1].first = nullptr;
+      *num_args = argc;
+      return base_buff;
+    }
+  }
+  free_arg_arrays(args, slots);
+  _cpp_release_buff(pfile, base_buff);
+  return nullptr;
+}
+
+// Looks for the "(" of a function-like macro's invocation and collects the
+// arguments after it; null when there is none or the list is faulty.
+_cpp_buff *funlike_invocation_p(cpp_reader *pfile, cpp_hashnode *node,
+                                _cpp_buff **pragma_buff, unsigned int *num_args) {
+  const cpp_token *token, *padding = nullptr;
+  for (;;) {
+    token = cpp_get_token(pfile);
+    if (token->type != CPP_PADDING)
+      break;
+    if (token->flags & TF_WHITE_BEFORE)
+      internal_error(__func__);
+    if (!padding || !padding->val.source ||
+        (!(padding->val.source->flags & TF_WHITE_BEFORE) && !token->val.source))
+      padding = token;
+  }
+  if (token->type == CPP_OPEN_PAREN) {
+    pfile->state.parsing_args = 2;
+    return collect_args(pfile, node, pragma_buff, num_args);
+  }
+  // An EOF is left alone (it may end an included file) unless it ends an
+  // argument being pre-expanded.
+  if (token->type != CPP_EOF || token == &pfile->endarg) {
+    backup_one_token(pfile);
+    if (padding)
+      _cpp_push_token_context(pfile, nullptr, padding, 1);
+  }
+  return nullptr;
+}
+
+// Pushes the replacement of a macro without parameters.
+void push_object_like(cpp_reader *pfile, cpp_hashnode *node, cpp_macro *macro,
+                      location_t location) {
+  unsigned int count = macro_real_token_count(macro);
+  const line_map_macro *map = nullptr;
+  if (pfile->track_macro_expansion && count)
+    map = linemap_enter_macro(pfile->line_table, node, location, count);
+  if (map) {
+    _cpp_buff *buff = tokens_buff_new(pfile, count);
+    const cpp_token **first = reinterpret_cast<const cpp_token **>(buff->base);
+    location_t *locs = static_cast<location_t *>(xmalloc(count * sizeof(location_t)));
+    for (unsigned int i = 0; i < count; i++) {
+      const cpp_token *token = &macro->exp.tokens[i];
+      first[i] = token;
+      locs[i] = linemap_add_macro_token(map, i, token->src_loc, token->src_loc);
+    }
+    push_extended_tokens_context(pfile, node, buff, locs, first, count);
+  } else {
+    _cpp_push_token_context(pfile, node, macro->exp.tokens, count);
+  }
+  num_macro_tokens_counter += count;
+}
+
+// 0: NODE is not expanded; 1: its expansion was pushed; 2: pragma tokens
+// from its arguments were pushed above the expansion.
+int enter_macro_context(cpp_reader *pfile, cpp_hashnode *node, const cpp_token *result,
+                        location_t location) {
+  pfile->guard_tracking = false;
+  pfile->state.angled_headers = false;
+  pfile->state.about_to_expand_macro_p = true;
+
+  if (!cpp_user_macro_p(node)) {
+    pfile->state.about_to_expand_macro_p = false;
+    if (pfile->ignore__Pragma && node->value.builtin == BT_PRAGMA)
+      return 0;
+    location_t expand_loc = pfile->invocation_location;
+    const cpp_hashnode *top = pfile->top_most_macro_node;
+    if (pfile->track_macro_expansion && top && cpp_user_macro_p(top) &&
+        top->value.macro && macro_fun_like(top->value.macro))
+      expand_loc = location;
+    return builtin_macro(pfile, node, location, expand_loc);
+  }
+
+  cpp_macro *macro = node->value.macro;
+  _cpp_buff *pragma_buff = nullptr;
+  if (macro_fun_like(macro)) {
+    unsigned int num_args = 0;
+    pfile->state.prevent_expansion++;
+    pfile->keep_tokens++;
+    pfile->state.parsing_args = 1;
+    _cpp_buff *buff = funlike_invocation_p(pfile, node, &pragma_buff, &num_args);
+    pfile->state.parsing_args = 0;
+    pfile->keep_tokens--;
+    pfile->state.prevent_expansion--;
+
+    if (!buff) {
+      if (pfile->opts.warn_traditional_c && !(macro->flags & MACRO_SYSP))
+        cpp_warning(pfile, REASON_TRADITIONAL,
+                    "function-like macro \"%s\" must be used with arguments in "
+                    "traditional C",
+                    reinterpret_cast<const char *>(NODE_NAME(node)));
+      if (pragma_buff)
+        _cpp_release_buff(pfile, pragma_buff);
+      pfile->state.about_to_expand_macro_p = false;
+      return 0;
+    }
+    macro_arg *args = reinterpret_cast<macro_arg *>(buff->base);
+    if (macro->paramc > 0)
+      replace_args(pfile, node, macro, args, location);
+    free_arg_arrays(args, arg_slots(macro));
+    _cpp_release_buff(pfile, buff);
+  }
+
+  node->flags |= ID_DISABLED;
+  if (!(node->flags & ID_USED))
+    _cpp_notify_macro_use(pfile, node, location);
+  if (pfile->cb.macro_used)
+    pfile->cb.macro_used(pfile, location, node);
+  macro->flags |= MACRO_USED;
+
+  if (macro->paramc == 0)
+    push_object_like(pfile, node, macro, location);
+
+  if (pragma_buff) {
+    if (!pfile->state.in_directive)
+      _cpp_push_token_context(pfile, nullptr, padding_token(pfile, result), 1);
+    // The newest block goes lowest, so that the pragma tokens come out in
+    // their order.
+    while (pragma_buff) {
+      _cpp_buff *tail = pragma_buff->next;
+      pragma_buff->next = nullptr;
+      unsigned int count = static_cast<unsigned int>(
+          (pragma_buff->cur - pragma_buff->base) / sizeof(const cpp_token *));
+      push_ptoken_context(pfile, nullptr, pragma_buff,
+                          reinterpret_cast<const cpp_token **>(pragma_buff->base), count);
+      pragma_buff = tail;
+    }
+    pfile->state.about_to_expand_macro_p = false;
+    return 2;
+  }
+  pfile->state.about_to_expand_macro_p = false;
+  return 1;
+}
+
+} // namespace
+
+cpp_hashnode *macro_of_context(cpp_context *context) {
+  if (!context)
+    return nullptr;
+  return context->tokens_kind == TOKENS_KIND_EXTENDED
+             ? (context->c.mc ? context->c.mc->macro_node : nullptr)
+             : context->c.macro;
+}
+
+unsigned int macro_real_token_count(const cpp_macro *macro) {
+  if (!(macro->flags & MACRO_EXTRA_TOKENS))
+    return macro->count;
+  for (unsigned int i = 0; i < macro->count; i++)
+    if (macro->exp.tokens[i].type == CPP_PASTE)
+      return i;
+  return macro->count;
+}
+
+const cpp_token *padding_token(cpp_reader *pfile, const cpp_token *source) {
+  cpp_token *result = _cpp_temp_token(pfile);
+  result->type = CPP_PADDING;
+  result->val.source = source;
+  result->flags = 0;
+  result->src_loc = source ? source->src_loc : 0;
+  return result;
+}
+
+void copy_paste_flag(cpp_reader *pfile, const cpp_token **ptoken,
+                     const cpp_token *source) {
+  cpp_token *copy = _cpp_temp_token(pfile);
+  *copy = **ptoken;
+  copy->flags = static_cast<unsigned short>((copy->flags & ~TF_PASTE_NEXT) |
+                                            (source->flags & TF_PASTE_NEXT));
+  *ptoken = copy;
+}
+
+void _cpp_push_token_context(cpp_reader *pfile, cpp_hashnode *macro,
+                             const cpp_token *first, unsigned int count) {
+  cpp_context *context = next_context(pfile);
+  context->tokens_kind = TOKENS_KIND_DIRECT;
+  context->c.macro = macro ? macro : macro_of_context(context->prev);
+  context->u.iso.first.token = first;
+  context->u.iso.last.token = first + count;
+}
+
+void push_ptoken_context(cpp_reader *pfile, cpp_hashnode *macro, _cpp_buff *buff,
+                         const cpp_token **first, unsigned int count) {
+  cpp_context *context = next_context(pfile);
+  context->tokens_kind = TOKENS_KIND_INDIRECT;
+  context->c.macro = macro ? macro : macro_of_context(context->prev);
+  context->buff = buff;
+  context->u.iso.first.ptoken = first;
+  context->u.iso.last.ptoken = first + count;
+}
+
+void push_extended_tokens_context(cpp_reader *pfile, cpp_hashnode *macro, _cpp_buff *buff,
+                                  location_t *virt_locs, const cpp_token **first,
+                                  unsigned int count) {
+  cpp_context *context = next_context(pfile);
+  macro_context *m = static_cast<macro_context *>(xmalloc(sizeof(macro_context)));
+  m->macro_node = macro ? macro : macro_of_context(context->prev);
+  m->virt_locs = virt_locs;
+  m->cur_virt_loc = virt_locs;
+  context->tokens_kind = TOKENS_KIND_EXTENDED;
+  context->c.mc = m;
+  context->buff = buff;
+  context->u.iso.first.ptoken = first;
+  context->u.iso.last.ptoken = first + count;
+}
+
+void _cpp_push_text_context(cpp_reader *pfile, cpp_hashnode *macro,
+                            const unsigned char *text, size_t len) {
+  cpp_context *context = next_context(pfile);
+  context->tokens_kind = TOKENS_KIND_DIRECT;
+  context->c.macro = macro;
+  context->u.trad.cur = text;
+  context->u.trad.rlimit = text + len;
+  if (macro)
+    macro->flags |= ID_DISABLED;
+}
+
+void _cpp_pop_context(cpp_reader *pfile) {
+  cpp_context *context = pfile->context;
+  if (context == &pfile->base_context)
+    internal_error(__func__);
+  cpp_hashnode *macro = macro_of_context(context);
+  if (context->tokens_kind == TOKENS_KIND_EXTENDED) {
+    if (context->buff)
+      free(context->c.mc->virt_locs);
+    free(context->c.mc);
+  }
+  if (macro && macro != macro_of_context(context->prev))
+    macro->flags &= ~ID_DISABLED;
+  if (macro == pfile->top_most_macro_node && context->prev == &pfile->base_context)
+    pfile->top_most_macro_node = nullptr;
+  if (context->buff)
+    _cpp_release_buff(pfile, context->buff);
+  pfile->context = context->prev;
+  pfile->context->next = nullptr;
+  free(context);
+}
+
+int cpp_sys_macro_p(cpp_reader *pfile) {
+  cpp_hashnode *node = macro_of_context(pfile->context);
+  if (!node)
+    return 0;
+  if (!cpp_user_macro_p(node))
+    return 1;
+  return node->value.macro && (node->value.macro->flags & MACRO_SYSP);
+}
+
+bool _cpp_arguments_ok(cpp_reader *pfile, cpp_macro *macro, const cpp_hashnode *node,
+                       unsigned int argc) {
+  const char *name = reinterpret_cast<const char *>(NODE_NAME(node));
+  if (argc == macro->paramc)
+    return true;
+  if (argc < macro->paramc) {
+    if (argc + 1 == macro->paramc && macro_variadic(macro)) {
+      if (pfile->opts.pedantic_mode && !(macro->flags & MACRO_SYSP) &&
+          !pfile->opts.va_opt_allowed)
+        cpp_pedwarning(
+            pfile, REASON_PEDANTIC,
+            pfile->opts.cplusplus_lang
+                ? "ISO C++11 requires at least one argument for the \"...\" in "
+                  "a variadic macro"
+                : "ISO C99 requires at least one argument for the \"...\" in "
+                  "a variadic macro");
+      return true;
+    }
+    cpp_error(pfile, LEVEL_ERROR, "macro \"%s\" requires %u arguments, but only %u given",
+              name, macro->paramc, argc);
+  } else {
+    cpp_error(pfile, LEVEL_ERROR, "macro \"%s\" passed %u arguments, but takes just %u",
+              name, argc, macro->paramc);
+  }
+  if (macro->line > RESERVED_LOCATIONS)
+    cpp_error_at(pfile, LEVEL_NOTE, macro->line, "macro \"%s\" defined here", name);
+  return false;
+}
+
+void expand_arg(cpp_reader *pfile, macro_arg *arg) {
+  if (arg->count == 0 || arg->expanded)
+    return;
+  const bool track = pfile->track_macro_expansion != 0;
+
+  if (pfile->arg_expansion_depth >= MAX_ARG_EXPANSION_DEPTH) {
+    // Too deep: the argument stays as written (it is still rescanned).
+    if (!pfile->arg_depth_reported)
+      cpp_error(pfile, LEVEL_ERROR,
+                "macro arguments nested more than %u levels deep; "
+                "the inner ones are not expanded",
+                MAX_ARG_EXPANSION_DEPTH);
+    pfile->arg_depth_reported = true;
+    arg->expanded =
+        static_cast<const cpp_token **>(xmalloc(arg->count * sizeof(const cpp_token *)));
+    memcpy(arg->expanded, arg->first, arg->count * sizeof(const cpp_token *));
+    if (track) {
+      arg->expanded_virt_locs =
+          static_cast<location_t *>(xmalloc(arg->count * sizeof(location_t)));
+      memcpy(arg->expanded_virt_locs, arg->virt_locs, arg->count * sizeof(location_t));
+    }
+    arg->expanded_count = arg->count;
+    return;
+  }
+
+  bool saved_warn_trad = pfile->opts.warn_traditional_c;
+  bool saved_ignore_pragma = pfile->ignore__Pragma;
+  pfile->opts.warn_traditional_c = false;
+  pfile->ignore__Pragma = true;
+
+  size_t capacity = 256;
+  arg->expanded =
+      static_cast<const cpp_token **>(xmalloc(capacity * sizeof(const cpp_token *)));
+  if (track)
+    arg->expanded_virt_locs =
+        static_cast<location_t *>(xmalloc(capacity * sizeof(location_t)));
+
+  if (track)
+    push_extended_tokens_context(pfile, nullptr, nullptr, arg->virt_locs, arg->first,
+                                 arg->count + 1);
+  else
+    push_ptoken_context(pfile, nullptr, nullptr, arg->first, arg->count + 1);
+
+  pfile->arg_expansion_depth++;
+  for (;;) {
+    location_t loc;
+    const cpp_token *token = cpp_get_token_1(pfile, &loc);
+    if (token->type == CPP_EOF)
+      break;
+    if (arg->expanded_count + 1 >= capacity) {
+      capacity = 2 * (arg->expanded_count + 1);
+      arg->expanded = static_cast<const cpp_token **>(
+          xrealloc(arg->expanded, capacity * sizeof(const cpp_token *)));
+      if (track)
+        arg->expanded_virt_locs = static_cast<location_t *>(
+            xrealloc(arg->expanded_virt_locs, capacity * sizeof(location_t)));
+    }
+    arg->expanded[arg->expanded_count] = token;
+    if (track)
+      arg->expanded_virt_locs[arg->expanded_count] = loc;
+    arg->expanded_count++;
+  }
+  if (--pfile->arg_expansion_depth == 0)
+    pfile->arg_depth_reported = false;
+
+  _cpp_pop_context(pfile);
+  pfile->opts.warn_traditional_c = saved_warn_trad;
+  pfile->ignore__Pragma = saved_ignore_pragma;
+}
+
+const cpp_token *cpp_get_token_1(cpp_reader *pfile, location_t *location) {
+  const cpp_token *result;
+  location_t virt_loc = 0;
+  const bool saved_about_to_expand = pfile->state.about_to_expand_macro_p;
+
+  for (;;) {
+    cpp_context *context = pfile->context;
+    if (!context->prev) {
+      result = _cpp_lex_token(pfile);
+      virt_loc = result->src_loc;
+    } else if (!reached_end_of_context(context)) {
+      consume_next_token_from_context(pfile, &result, &virt_loc);
+      if (result->flags & TF_PASTE_NEXT) {
+        paste_all_tokens(pfile, result);
+        if (pfile->state.in_directive)
+          continue;
+        result = padding_token(pfile, result);
+        break;
+      }
+    } else {
+      if (macro_of_context(context))
+        num_expanded_macros_counter++;
+      _cpp_pop_context(pfile);
+      if (pfile->state.in_directive)
+        continue;
+      result = &pfile->avoid_paste;
+      virt_loc = 0;
+      break;
+    }
+
+    if (pfile->state.in_directive && result->type == CPP_COMMENT)
+      continue;
+    if (result->type != CPP_NAME)
+      break;
+    cpp_hashnode *node = result->val.node.node;
+    if (!cpp_macro_p(node) || (result->flags & TF_NO_EXPAND))
+      break;
+
+    // A definition the host supplies on first use.
+    if (cpp_user_macro_p(node) && !node->value.macro &&
+        ((node->flags & ID_USED) ||
+         !cpp_get_deferred_macro(pfile, node, result->src_loc)))
+      break;
+
+    if (node->flags & ID_DISABLED) {
+      // Its own expansion is being read: never expanded, now or later.
+      cpp_token *copy = _cpp_temp_token(pfile);
+      *copy = *result;
+      copy->flags |= TF_NO_EXPAND;
+      result = copy;
+      break;
+    }
+
+    if (!in_macro_expansion_p(pfile)) {
+      pfile->invocation_location = result->src_loc;
+      pfile->top_most_macro_node = node;
+    }
+    if (pfile->state.prevent_expansion)
+      break;
+
+    int ret;
+    if (node->flags & ID_CONDITIONAL) {
+      if (!pfile->cb.macro_to_expand)
+        break;
+      const cpp_token *peeked = cpp_peek_token(pfile, 0);
+      bool white = peeked->type == CPP_PADDING || (peeked->flags & TF_WHITE_BEFORE) != 0;
+      cpp_hashnode *expand = pfile->cb.macro_to_expand(pfile, result);
+      if (!expand) {
+        const cpp_token *now = cpp_peek_token(pfile, 0);
+        if (white && now->type != CPP_PADDING && !(now->flags & TF_WHITE_BEFORE))
+          _cpp_push_token_context(pfile, nullptr, padding_token(pfile, peeked), 1);
+        break;
+      }
+      ret = enter_macro_context(pfile, expand, result, virt_loc);
+    } else {
+      ret = enter_macro_context(pfile, node, result, virt_loc);
+    }
+    if (ret) {
+      if (pfile->state.in_directive || ret == 2)
+        continue;
+      result = padding_token(pfile, result);
+    }
+    break;
+  }
+
+  if (location) {
+    *location = virt_loc ? virt_loc : result->src_loc;
+    if (!pfile->track_macro_expansion && macro_of_context(pfile->context))
+      *location = pfile->invocation_location;
+    if (pfile->opts.traditional_mode && pfile->state.in_directive)
+      *location = pfile->directive_line;
+  }
+  pfile->state.about_to_expand_macro_p = saved_about_to_expand;
+
+  if (pfile->state_header_countdown && pfile->state.parsing_args == 0) {
+    // Module header names after "import": the token stream turns the token
+    // into a HEADER_NAME here once it provides the conversion.
+  }
+  return result;
+}
+
+const cpp_token *cpp_get_token(cpp_reader *pfile) {
+  return cpp_get_token_1(pfile, nullptr);
+}
+
+const cpp_token *cpp_get_token_with_location(cpp_reader *pfile, location_t *loc) {
+  return cpp_get_token_1(pfile, loc);
+}
+
+const cpp_token *cpp_get_token_no_padding(cpp_reader *pfile) {
+  for (;;) {
+    const cpp_token *peeked = cpp_peek_token(pfile, 0);
+    if (peeked->type == CPP_EOF)
+      return peeked;
+    const cpp_token *result = cpp_get_token(pfile);
+    if (result->type != CPP_PADDING)
+      return result;
+  }
+}
+
+void cpp_scan_nooutput(cpp_reader *pfile) {
+  if (pfile->buffer)
+    pfile->buffer->stop_at_end = true;
+  bool saved_discarding = pfile->state.discarding_output;
+  pfile->state.discarding_output = true;
+  pfile->state.prevent_expansion++;
+  if (pfile->opts.traditional_mode) {
+    while (_cpp_read_logical_line_trad(pfile))
+      ;
+  } else {
+    while (cpp_get_token(pfile)->type != CPP_EOF)
+      ;
+  }
+  pfile->state.discarding_output = saved_discarding;
+  pfile->state.prevent_expansion--;
+}
+
+bool _cpp_notify_macro_use(cpp_reader *pfile, cpp_hashnode *node, location_t loc) {
+  node->flags |= ID_USED;
+  switch (node->type) {
+  case IDK_USER_MACRO:
+    if (!get_deferred_or_lazy_macro(pfile, node, loc))
+      return false;
+    [[fallthrough]];
+  case IDK_BUILTIN_MACRO:
+    if (pfile->cb.used_define)
+      pfile->cb.used_define(pfile, loc, node);
+    break;
+  case IDK_NONE:
+    if (pfile->cb.used_undef)
+      pfile->cb.used_undef(pfile, loc, node);
+    break;
+  default:
+    internal_error(__func__);
+  }
+  return true;
+}
+
+cpp_macro *cpp_get_deferred_macro(cpp_reader *pfile, cpp_hashnode *node, location_t loc) {
+  cpp_macro *macro =
+      pfile->cb.deferred_macro ? pfile->cb.deferred_macro(pfile, loc, node) : nullptr;
+  node->value.macro = macro;
+  if (!macro)
+    node->type = IDK_NONE;
+  return macro;
+}
+
+cpp_macro *get_deferred_or_lazy_macro(cpp_reader *pfile, cpp_hashnode *node,
+                                      location_t loc) {
+  cpp_macro *macro = node->value.macro;
+  if (!macro)
+    macro = cpp_get_deferred_macro(pfile, node, loc);
+  if (macro && macro->lazy) {
+    if (pfile->cb.lazy_macro)
+      pfile->cb.lazy_macro(macro, macro->lazy - 1U);
+    macro->lazy = 0;
+  }
+  return macro;
+}
+
+void cpp_define_lazily(cpp_reader *pfile, cpp_hashnode *node, unsigned int cookie) {
+  (void)pfile;
+  node->value.macro->lazy = static_cast<unsigned char>(cookie + 1);
+}
+
+int _cpp_warn_if_unused_macro(cpp_reader *pfile, cpp_hashnode *node, void *) {
+  if (!cpp_user_macro_p(node))
+    return 1;
+  const cpp_macro *macro = node->value.macro;
+  if (!macro || (macro->flags & MACRO_USED))
+    return 1;
+  const line_map *map = linemap_lookup(pfile->line_table, macro->line);
+  if (map && !linemap_macro_expansion_map_p(map) &&
+      !linemap_check_ordinary(map)->included_from)
+    cpp_warning_with_line(pfile, REASON_UNUSED_MACROS, macro->line, 0,
+                          "macro \"%s\" is not used",
+                          reinterpret_cast<const char *>(NODE_NAME(node)));
+  return 1;
+}

@@ -1,0 +1,2 @@
+#define HDR 1
+#define HDR_UNUSED 2

@@ -1,0 +1,297 @@
+// Macro expansion driven through cpp_get_token on a real file: locations
+// at the three tracking levels, the limit on nested argument expansion,
+// long pastes, the host's definition and use callbacks, conditional
+// macros and deferred pragmas collected from arguments.
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "preprocessor/cpp_hashnode.h"
+#include "preprocessor/cpp_init.h"
+#include "preprocessor/cpp_macro.h"
+#include "preprocessor/cpp_reader.h"
+#include "preprocessor/line_map_build.h"
+#include "preprocessor/macro_expand.h"
+#include "preprocessor/token_spell.h"
+#include "preprocessor/token_stream.h"
+#include "tests/preprocessor/line_table_fixture.h"
+#include "tests/support/scratch_dir.h"
+
+namespace {
+
+std::vector<std::string> *messages;
+
+bool record(cpp_reader *, cpp_diagnostic_level, cpp_warning_reason, rich_location *,
+            const char *msgid, va_list *ap) {
+  char buf[512];
+  vsnprintf(buf, sizeof buf, msgid, *ap);
+  messages->push_back(buf);
+  return true;
+}
+
+struct Tok {
+  std::string text;
+  location_t loc;
+};
+
+struct Macros : testing::Test {
+  ScratchDir dir;
+  owned_line_table table{0};
+  cpp_reader *pfile = nullptr;
+  std::vector<std::string> diags;
+
+  void SetUp() override { messages = &diags; }
+  void TearDown() override {
+    if (pfile)
+      cpp_destroy(pfile);
+  }
+  // A reader on SOURCE; SETUP may change options before they are final.
+  void start(const std::string &source, int tracking = 2) {
+    std::string path = dir.write("m.c", source);
+    pfile = cpp_create_reader(FERINC17, nullptr, &table.set);
+    pfile->cb.diagnostic = record;
+    pfile->opts.macro_loc_tracking = static_cast<unsigned char>(tracking);
+    cpp_post_options(pfile);
+    ASSERT_NE(cpp_read_main_file(pfile, path.c_str()), nullptr);
+  }
+  // The non-padding tokens to the end, with their locations.
+  std::vector<Tok> tokens() {
+    std::vector<Tok> out;
+    for (;;) {
+      location_t loc;
+      const cpp_token *t = cpp_get_token_with_location(pfile, &loc);
+      if (t->type == CPP_EOF)
+        break;
+      if (t->type != CPP_PADDING)
+        out.push_back({reinterpret_cast<const char *>(cpp_token_as_text(pfile, t)), loc});
+    }
+    return out;
+  }
+  std::string text() {
+    std::string s;
+    for (auto &t : tokens())
+      s += (s.empty() ? "" : " ") + t.text;
+    return s;
+  }
+  int line_of(location_t loc, location_resolution_kind kind) {
+    location_t r = linemap_resolve_location(&table.set, loc, kind, nullptr);
+    return linemap_get_expansion_line(&table.set, r);
+  }
+  cpp_hashnode *node(const char *name) {
+    return cpp_lookup(pfile, reinterpret_cast<const unsigned char *>(name),
+                      static_cast<unsigned int>(strlen(name)));
+  }
+};
+
+const char *const kLocSource = "#define obj a b\n"
+                               "#define fn(x) [x]\n"
+                               "obj\n"
+                               "fn(\n"
+                               "c)\n";
+
+TEST_F(Macros, UntrackedExpansionsReportTheInvocationPoint) {
+  start(kLocSource, 0);
+  std::vector<Tok> t = tokens();
+  ASSERT_EQ(t.size(), 5u);
+  // "a b" at the invocation of obj; "[c]" all at "fn", line 4.
+  EXPECT_EQ(t[0].loc, t[1].loc);
+  EXPECT_FALSE(linemap_location_from_macro_expansion_p(&table.set, t[0].loc));
+  EXPECT_EQ(line_of(t[0].loc, RESOLVE_TO_SPELLING), 3);
+  for (int i = 2; i < 5; i++) {
+    EXPECT_EQ(t[i].loc, t[2].loc);
+    EXPECT_EQ(line_of(t[i].loc, RESOLVE_TO_SPELLING), 4);
+  }
+}
+
+TEST_F(Macros, TrackedExpansionsKeepSpellingAndExpansionPoint) {
+  for (int level : {1, 2}) {
+    SCOPED_TRACE(level);
+    if (pfile)
+      cpp_destroy(pfile);
+    start(kLocSource, level);
+    std::vector<Tok> t = tokens();
+    ASSERT_EQ(t.size(), 5u);
+    for (auto &tok : t)
+      EXPECT_TRUE(linemap_location_from_macro_expansion_p(&table.set, tok.loc));
+    EXPECT_EQ(line_of(t[0].loc, RESOLVE_TO_SPELLING), 1);
+    EXPECT_EQ(line_of(t[0].loc, RESOLVE_TO_EXPANSION_POINT), 3);
+    // The argument's token is spelled on line 5, inside fn's expansion.
+    EXPECT_EQ(t[3].text, "c");
+    EXPECT_EQ(line_of(t[3].loc, RESOLVE_TO_SPELLING), 5);
+    EXPECT_EQ(line_of(t[3].loc, RESOLVE_TO_EXPANSION_POINT), 4);
+    EXPECT_EQ(line_of(t[2].loc, RESOLVE_TO_SPELLING), 2);
+  }
+}
+
+std::string nested(int depth) {
+  std::string s = "#define f(x) x\n";
+  for (int i = 0; i < depth; i++)
+    s += "f(";
+  s += "1";
+  for (int i = 0; i < depth; i++)
+    s += ")";
+  return s + "\n";
+}
+
+// Each nested argument is pre-expanded inside the one around it, on the C
+// stack; deep nesting is an error, not a crash.
+TEST_F(Macros, NestedArgumentsHaveADepthLimit) {
+  start(nested(150));
+  EXPECT_EQ(text(), "1");
+  EXPECT_TRUE(diags.empty());
+  cpp_destroy(pfile);
+  pfile = nullptr;
+
+  // Past the limit the inner arguments stay as written, and their names
+  // are not expanded again inside the macro's own expansion.
+  start(nested(1000));
+  std::vector<Tok> t = tokens();
+  // The outer 201 levels are expanded.
+  ASSERT_EQ(t.size(), 3u * 799 + 1);
+  EXPECT_EQ(t[0].text, "f");
+  EXPECT_EQ(t[2 * 799].text, "1");
+  ASSERT_EQ(diags.size(), 1u);
+  EXPECT_NE(diags[0].find("nested more than 200 levels"), std::string::npos);
+}
+
+// Pasting spells both operands into one text: long ones do not live on
+// the stack.
+TEST_F(Macros, LongOperandsPaste) {
+  std::string name(200000, 'a');
+  start("#define cat(a, b) a ## b\n"
+        "#define str(x) #x ## y\n"
+        "cat(" +
+        name + ", b) str(" + name + ")\n");
+  std::vector<Tok> t = tokens();
+  ASSERT_EQ(t.size(), 3u);
+  EXPECT_EQ(t[0].text, name + "b");
+  EXPECT_EQ(t[1].text, "\"" + name + "\"");
+  EXPECT_EQ(t[2].text, "y");
+  ASSERT_EQ(diags.size(), 1u);
+  EXPECT_EQ(diags[0].rfind("pasting \"\"aaa", 0), 0u);
+}
+
+cpp_macro *held;
+std::vector<std::string> calls;
+cpp_macro *deferred(cpp_reader *, location_t, cpp_hashnode *node) {
+  std::string name = reinterpret_cast<const char *>(NODE_NAME(node));
+  calls.push_back("deferred " + name);
+  return name == "D" ? held : nullptr;
+}
+void lazy(cpp_macro *, unsigned int cookie) {
+  calls.push_back("lazy " + std::to_string(cookie));
+}
+void used(cpp_reader *, location_t, cpp_hashnode *node) {
+  calls.push_back(std::string("used ") + reinterpret_cast<const char *>(NODE_NAME(node)));
+}
+void used_undef(cpp_reader *, location_t, cpp_hashnode *node) {
+  calls.push_back(std::string("undef ") +
+                  reinterpret_cast<const char *>(NODE_NAME(node)));
+}
+
+// A definition the host hands over on first use, one it completes lazily,
+// and the use notices.
+TEST_F(Macros, DeferredAndLazyDefinitions) {
+  calls.clear();
+  start("#define D 1 2\n#define L 3\n#define N 4\nstart D D L L N\n");
+  pfile->cb.deferred_macro = deferred;
+  pfile->cb.lazy_macro = lazy;
+  pfile->cb.used_define = used;
+  // Read the definitions, then take D's away: the host now supplies it.
+  cpp_get_token(pfile);
+  cpp_hashnode *d = node("D");
+  held = d->value.macro;
+  d->value.macro = nullptr;
+  d->flags &= ~(ID_USED | ID_DISABLED);
+  cpp_define_lazily(pfile, node("L"), 7);
+  // N has no definition and the host has none either: it stops being one.
+  node("N")->value.macro = nullptr;
+  node("N")->flags &= ~ID_USED;
+  std::string rest = text();
+  EXPECT_EQ(rest, "1 2 1 2 3 3 N");
+  EXPECT_FALSE(cpp_macro_p(node("N")));
+  std::vector<std::string> want = {"deferred D", "used D", "lazy 7", "used L",
+                                   "deferred N"};
+  EXPECT_EQ(calls, want);
+}
+
+TEST_F(Macros, UseNoticeForANameThatIsNotAMacro) {
+  calls.clear();
+  start("x\n");
+  pfile->cb.used_undef = used_undef;
+  EXPECT_TRUE(_cpp_notify_macro_use(pfile, node("x"), 0));
+  EXPECT_EQ(calls, std::vector<std::string>{"undef x"});
+  EXPECT_TRUE(node("x")->flags & ID_USED);
+}
+
+cpp_hashnode *expand_when_called(cpp_reader *pfile, const cpp_token *token) {
+  const cpp_token *next = cpp_peek_token(pfile, 0);
+  return next->type == CPP_OPEN_PAREN ? token->val.node.node : nullptr;
+}
+
+// A conditional macro is expanded only where the host says so.
+TEST_F(Macros, ConditionalMacrosAskTheHost) {
+  start("#define vector(x) V x\nvector vector(1) vector\n");
+  const cpp_token *first = cpp_get_token(pfile);
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(cpp_token_as_text(pfile, first))),
+            "vector");
+  node("vector")->flags |= ID_CONDITIONAL;
+  EXPECT_EQ(text(), "vector ( 1 ) vector");
+  cpp_destroy(pfile);
+  pfile = nullptr;
+
+  start("#define vector(x) V x\nvector vector(1) vector\n");
+  pfile->cb.macro_to_expand = expand_when_called;
+  first = cpp_get_token(pfile);
+  node("vector")->flags |= ID_CONDITIONAL;
+  EXPECT_EQ(text(), "V 1 vector");
+}
+
+// A deferred #pragma inside the arguments comes out before the expansion.
+TEST_F(Macros, PragmaTokensInArgumentsComeFirst) {
+  start("#define f(a, b) <a b>\nstart x\n");
+  cpp_get_token(pfile);
+  auto name = [&](const char *s) {
+    cpp_token t = {};
+    t.type = CPP_NAME;
+    t.val.node.node = t.val.node.spelling = node(s);
+    return t;
+  };
+  auto op = [](cpp_ttype type) {
+    cpp_token t = {};
+    t.type = static_cast<unsigned char>(type);
+    return t;
+  };
+  cpp_token pragma = op(CPP_PRAGMA), eol = op(CPP_PRAGMA_EOL);
+  cpp_token input[] = {name("f"), op(CPP_OPEN_PAREN), name("p"),   op(CPP_COMMA),
+                       pragma,    name("omp"),        name("for"), eol,
+                       name("q"), op(CPP_CLOSE_PAREN)};
+  _cpp_push_token_context(pfile, nullptr, input, sizeof input / sizeof *input);
+  std::vector<std::string> seen;
+  for (;;) {
+    const cpp_token *t = cpp_get_token(pfile);
+    if (t->type == CPP_EOF)
+      break;
+    seen.push_back(TOKEN_SPELL(t) == SK_NONE
+                       ? token_spellings[t->type].name
+                       : reinterpret_cast<const char *>(cpp_token_as_text(pfile, t)));
+  }
+  std::vector<std::string> want = {"PRAGMA",  "omp",     "for", "PRAGMA_EOL", "PADDING",
+                                   "PADDING", "<",       "p",   "PADDING",    "PADDING",
+                                   "q",       "PADDING", ">",   "PADDING",    "x"};
+  // The padding between the parts may vary; the order may not.
+  std::vector<std::string> solid, solid_want;
+  for (auto &s : seen)
+    if (s != "PADDING")
+      solid.push_back(s);
+  for (auto &s : want)
+    if (s != "PADDING")
+      solid_want.push_back(s);
+  EXPECT_EQ(solid, solid_want);
+  EXPECT_EQ(seen[4], "PADDING");
+}
+
+} // namespace
