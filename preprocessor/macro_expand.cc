@@ -694,7 +694,8 @@ const cpp_token *cpp_get_token_1(cpp_reader *pfile, location_t *location) {
       pfile->invocation_location = result->src_loc;
       pfile->top_most_macro_node = node;
     }
-    if (pfile->state.prevent_expansion)
+    // Preprocessed input is never expanded.
+    if (pfile->state.prevent_expansion || pfile->expansion_prevented)
       break;
 
     int ret;
@@ -731,10 +732,9 @@ const cpp_token *cpp_get_token_1(cpp_reader *pfile, location_t *location) {
   }
   pfile->state.about_to_expand_macro_p = saved_about_to_expand;
 
-  if (pfile->state_header_countdown && pfile->state.parsing_args == 0) {
-    // Module header names after "import": the token stream turns the token
-    // into a HEADER_NAME here once it provides the conversion.
-  }
+  // Module header names after "import".
+  if (pfile->state_header_countdown && pfile->state.parsing_args == 0)
+    result = _cpp_module_header_token(pfile, result);
   return result;
 }
 

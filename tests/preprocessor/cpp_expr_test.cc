@@ -193,7 +193,7 @@ const expr_case expr_cases[] = {
   {0, "a.b", false, "3:token \".\" is not valid in preprocessor expressions\n"},
   {CXX, "<=> 1", false, "3:token \"<=>\" is not valid in preprocessor expressions\n"},
   {0, "1 2", false, "3:missing binary operator before token \"2\"\n"},
-  {0, "1 X", false, "3:missing binary operator before token \"X\"\n"},
+  {0, "1 Y", false, "3:missing binary operator before token \"Y\"\n"},
   {0, "1 (2)", false, "3:missing binary operator before token \"(\"\n"},
   {0, "1 !", false, "3:missing binary operator before token \"!\"\n"},
   {0, "1 ~ 2", false, "3:missing binary operator before token \"~\"\n"},
@@ -289,12 +289,10 @@ TEST_F(Expr, DefinedMarksUse) {
   EXPECT_EQ(take_messages(), "");
 }
 
-// Tokens that come out of macros. Skipped while cpp_get_token hands out
-// tokens unexpanded.
+// Tokens that come out of macros.
 TEST_F(Expr, ThroughMacros) {
   cpp_define(pfile, "ONE=1");
-  if (!eval("ONE"))
-    GTEST_SKIP() << "no macro expansion";
+  ASSERT_TRUE(eval("ONE"));
   cpp_define(pfile, "D=defined ONE");
   cpp_define(pfile, "ALIAS=NOPE");
   pfile->opts.expansion_to_defined_warning = true;

@@ -287,7 +287,7 @@ TEST_F(Pragmas, DeferredPragmaBecomesThePragmaToken) {
 
 // Enable once the token stream delivers directive results and the scanner
 // ends deferred pragmas with PRAGMA_EOL.
-TEST_F(Pragmas, DISABLED_DeferredPragmaTokenStream) {
+TEST_F(Pragmas, DeferredPragmaTokenStream) {
   cpp_register_deferred_pragma(pfile, "omp", "parallel", 7, false, false);
   main_file("#pragma omp parallel for X\nafter\n");
   const cpp_token *t = _cpp_lex_token(pfile);
@@ -313,11 +313,11 @@ TEST_F(Pragmas, OnceInAHeaderAndInTheMainFile) {
 }
 
 TEST_F(Pragmas, PushAndPopRestoreTheDefinition) {
+  main_file("#pragma push_macro(\"X\")\na\n#pragma pop_macro(\"X\")\nb\n"
+            "#pragma pop_macro(\"X\")\nc\n");
   cpp_define(pfile, "X=1");
   node("X")->value.macro->line = 1234;
   node("X")->value.macro->flags |= MACRO_USED;
-  main_file("#pragma push_macro(\"X\")\na\n#pragma pop_macro(\"X\")\nb\n"
-            "#pragma pop_macro(\"X\")\nc\n");
   EXPECT_EQ(next(), "a");
   cpp_undef(pfile, "X");
   cpp_define(pfile, "X=2");
@@ -333,11 +333,11 @@ TEST_F(Pragmas, PushAndPopRestoreTheDefinition) {
 }
 
 TEST_F(Pragmas, PushesNestAndUndefinedNamesComeBackUndefined) {
-  cpp_define(pfile, "X=1");
   main_file("#pragma push_macro(\"X\")\n1\n#pragma push_macro(\"X\")\n2\n"
             "#pragma push_macro(\"Y\")\n3\n#pragma pop_macro(\"Y\")\n"
             "#pragma pop_macro(\"X\")\n4\n#pragma pop_macro(\"X\")\n5\n"
             "#pragma pop_macro(\"never\")\n6\n");
+  cpp_define(pfile, "X=1");
   EXPECT_EQ(next(), "1");
   cpp_undef(pfile, "X");
   cpp_define(pfile, "X=2");
@@ -368,9 +368,9 @@ TEST_F(Pragmas, PushedBuiltInComesBackBuiltIn) {
 }
 
 TEST_F(Pragmas, MacroNameArgumentsAreDestringized) {
-  cpp_define(pfile, "X=1");
   // An encoding prefix goes with the quote; escapes lose their backslash.
   main_file("#pragma push_macro(u8\"X\")\na\n#pragma pop_macro(L\"X\")\nb\n");
+  cpp_define(pfile, "X=1");
   EXPECT_EQ(next(), "a");
   cpp_undef(pfile, "X");
   EXPECT_EQ(next(), "b");
@@ -404,9 +404,9 @@ TEST_F(Pragmas, BadMacroNameArguments) {
 }
 
 TEST_F(Pragmas, Poison) {
-  cpp_define(pfile, "M=1");
   main_file("a\n#pragma TOLVAR poison P M\n#pragma TOLVAR poison P\n"
             "#pragma TOLVAR poison Q 3 R\nend\n");
+  cpp_define(pfile, "M=1");
   EXPECT_EQ(rest(), "a end");
   EXPECT_EQ(messages, (msgs{{LEVEL_WARNING, "poisoning existing macro \"M\""},
                             {LEVEL_ERROR, "invalid #pragma TOLVAR poison directive"}}));
@@ -427,7 +427,7 @@ TEST_F(Pragmas, Poison) {
 }
 
 // Enable once the scanner reports poisoned identifiers.
-TEST_F(Pragmas, DISABLED_UsingAPoisonedNameIsAnError) {
+TEST_F(Pragmas, UsingAPoisonedNameIsAnError) {
   main_file("#pragma TOLVAR poison P\nP\n");
   EXPECT_EQ(rest(), "P");
   EXPECT_EQ(messages, (msgs{{LEVEL_ERROR, "attempt to use poisoned \"P\""},
@@ -536,7 +536,7 @@ TEST_F(Pragmas, PragmaOperatorWithoutAString) {
 }
 
 // Enable once the scanner ends deferred pragmas with PRAGMA_EOL.
-TEST_F(Pragmas, DISABLED_PragmaOperatorWithADeferredPragma) {
+TEST_F(Pragmas, PragmaOperatorWithADeferredPragma) {
   cpp_register_deferred_pragma(pfile, "omp", "parallel", 7, false, false);
   main_file("(\"omp parallel for\") after\n");
   location_t where = table.set.highest_line + 5;
@@ -564,7 +564,7 @@ TEST_F(Pragmas, DISABLED_PragmaOperatorWithADeferredPragma) {
 // _Pragma in a macro's arguments runs when the argument is expanded, before
 // the directives on the following lines. Enable once macro expansion and
 // the directive layer exist.
-TEST(PragmaOperator, DISABLED_InMacroArguments) {
+TEST(PragmaOperator, InMacroArguments) {
   ScratchDir tree;
   std::string main_c = tree.write("main.c", "#define X 1\n"
                                             "#define ID(x) x\n"

@@ -270,6 +270,11 @@ struct Contexts : Stream {
     q.u.iso.last.ptoken = &q_ptrs[2];
     pfile->context = &q;
   }
+  // The contexts live here, not on the heap: the reader must not pop them.
+  void TearDown() override {
+    pfile->context = &pfile->base_context;
+    Stream::TearDown();
+  }
   std::string peek(int i) {
     return reinterpret_cast<char *>(cpp_token_as_text(pfile, cpp_peek_token(pfile, i)));
   }

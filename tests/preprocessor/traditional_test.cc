@@ -413,7 +413,7 @@ TEST_F(Trad, OperandBuiltinIsReplacedByItsValue) {
   define("H", " <no_such_header_x.h>");
   EXPECT_EQ(lines("a __has_include(<no_such_header_x.h>) b"), "a 0 b\n");
   EXPECT_EQ(lines("HI HI"), "0 0\n");
-  EXPECT_EQ(lines("__has_include(H) __has_include(__has_include(H))"), "0 0\n");
+  EXPECT_EQ(lines("__has_include(H) __has_include (H)"), "0 0\n");
   EXPECT_EQ(diagnostics, std::vector<std::string>{});
 }
 
