@@ -295,3 +295,26 @@ TEST_F(Macros, PragmaTokensInArgumentsComeFirst) {
 }
 
 } // namespace
+
+namespace {
+
+// The macro's own name inside its expansion is marked never to expand, so
+// that a later rescan (an enclosing macro's) leaves it alone too.
+TEST_F(Macros, SelfReferenceIsMarkedNotToExpand) {
+  start("#define r r + 1\n#define id(x) x\nr id(r)\n");
+  std::vector<const cpp_token *> names;
+  for (;;) {
+    const cpp_token *t = cpp_get_token(pfile);
+    if (t->type == CPP_EOF)
+      break;
+    if (t->type == CPP_NAME)
+      names.push_back(t);
+  }
+  ASSERT_EQ(names.size(), 2u);
+  for (const cpp_token *t : names) {
+    EXPECT_EQ(t->val.node.node, node("r"));
+    EXPECT_TRUE(t->flags & TF_NO_EXPAND);
+  }
+}
+
+} // namespace
