@@ -1,6 +1,7 @@
 // Macro expansion against clang -E -P: a generated 10 MiB file full of
 // macro invocations (pasting, stringification, variadic and __VA_OPT__
-// macros, nested arguments), and a file including the standard C headers.
+// macros, nested arguments), and a file including the standard C headers
+// (searched where clang searches them, with clang's predefined macros).
 // Each round runs both sides one after the other, each in a child process;
 // prints the median wall time and peak resident size of each side and the
 // median per-round ratios ours / clang. Usage: [ROUNDS]
@@ -14,9 +15,12 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "preprocessor/cpp_dir.h"
+#include "preprocessor/cpp_files.h"
 #include "preprocessor/cpp_init.h"
 #include "preprocessor/line_map_build.h"
 #include "preprocessor/macro_expand.h"
@@ -57,11 +61,53 @@ std::string generated_source() {
 }
 
 // Preprocesses PATH to /dev/null in the current process.
+// The directories clang searches for <...>, in its order.
+std::vector<std::string> clang_include_dirs() {
+  std::vector<std::string> dirs;
+  FILE *p = popen("clang -std=c17 -E -v -x c /dev/null -o /dev/null 2>&1", "r");
+  if (!p)
+    return dirs;
+  char line[4096];
+  bool in_list = false;
+  while (fgets(line, sizeof line, p)) {
+    std::string l(line);
+    if (l.find("#include <...> search starts here:") == 0)
+      in_list = true;
+    else if (l.find("End of search list.") == 0)
+      in_list = false;
+    else if (in_list && l.size() > 2 && l[0] == ' ')
+      dirs.push_back(l.substr(1, l.size() - 2));
+  }
+  pclose(p);
+  return dirs;
+}
+
+// clang's predefined macros as #define lines, without the ones every
+// preprocessor defines itself, so that both sides see one macro set.
+std::string clang_predefined_macros() {
+  std::string text;
+  FILE *p = popen("clang -std=c17 -dM -E -x c /dev/null 2>/dev/null", "r");
+  if (!p)
+    return text;
+  char line[4096];
+  while (fgets(line, sizeof line, p))
+    if (strncmp(line, "#define __STDC", 14) != 0)
+      text += line;
+  pclose(p);
+  return text;
+}
+
+std::vector<cpp_dir *> search_chain;
+
 void run_ours(const char *path) {
   line_maps table = {};
   linemap_init(&table, 1);
+  // Ranges packed into locations, as a compiler sets up its table.
+  table.default_range_bits = 5;
   cpp_reader *pfile = cpp_create_reader(STDC17, nullptr, &table);
   pfile->cb.diagnostic = quiet;
+  if (!search_chain.empty())
+    cpp_set_include_chains(pfile, search_chain[0], search_chain[0], false);
   cpp_post_options(pfile);
   FILE *out = fopen("/dev/null", "w");
   if (cpp_read_main_file(pfile, path)) {
@@ -125,17 +171,38 @@ int main(int argc, char **argv) {
   std::string text = generated_source();
   fwrite(text.data(), 1, text.size(), f);
   fclose(f);
-  f = fopen(hdr.c_str(), "w");
+  // The headers file: ours reads clang's predefined macros first.
+  std::string predef = std::string(dir) + "/predef.h",
+              hdr_ours = std::string(dir) + "/headers-ours.c";
+  f = fopen(predef.c_str(), "w");
+  fputs(clang_predefined_macros().c_str(), f);
+  fclose(f);
+  std::string includes;
   for (const char *h : {"assert", "ctype", "errno", "float", "inttypes", "limits",
                         "locale", "math", "setjmp", "signal", "stdarg", "stddef",
                         "stdint", "stdio", "stdlib", "string", "time", "wchar"})
-    fprintf(f, "#include <%s.h>\n", h);
+    includes += std::string("#include <") + h + ".h>\n";
+  f = fopen(hdr.c_str(), "w");
+  fputs(includes.c_str(), f);
   fclose(f);
+  f = fopen(hdr_ours.c_str(), "w");
+  fprintf(f, "#include \"%s\"\n%s", predef.c_str(), includes.c_str());
+  fclose(f);
+  for (const std::string &d : clang_include_dirs()) {
+    cpp_dir *entry = static_cast<cpp_dir *>(calloc(1, sizeof(cpp_dir)));
+    entry->path_name = strdup(d.c_str());
+    entry->path_len = static_cast<unsigned int>(d.size());
+    entry->system_level = 1;
+    if (!search_chain.empty())
+      search_chain.back()->next_dir = entry;
+    search_chain.push_back(entry);
+  }
 
   for (const std::string &path : {gen, hdr}) {
     std::vector<result> ours, clang;
+    const std::string &our_path = path == hdr ? hdr_ours : path;
     for (int r = 0; r < rounds; r++) {
-      ours.push_back(measure([&] { run_ours(path.c_str()); }));
+      ours.push_back(measure([&] { run_ours(our_path.c_str()); }));
       clang.push_back(measure([&] {
         freopen("/dev/null", "w", stderr);
         execlp("clang", "clang", "-std=c17", "-E", "-P", path.c_str(), "-o", "/dev/null",
@@ -147,6 +214,8 @@ int main(int argc, char **argv) {
   }
   unlink(gen.c_str());
   unlink(hdr.c_str());
+  unlink(hdr_ours.c_str());
+  unlink(predef.c_str());
   rmdir(dir);
   return 0;
 }
