@@ -283,6 +283,11 @@ void print_directive_only_task(cpp_reader *pfile, CPP_DO_task task, void *data, 
   va_end(ap);
 }
 
+void print_directives_only(cpp_reader *pfile, FILE *out) {
+  directives_only_output d = {out};
+  cpp_directive_only_process(pfile, &d, print_directive_only_task);
+}
+
 } // namespace
 
 const char *cpp_harness_lang_name(int row) { return lang_names[row]; }
@@ -468,18 +473,16 @@ int cpp_harness_run(int argc, const char *const *argv, FILE *out) {
       if (s.flag == "-include" && !h.fatal)
         cpp_push_include(pfile, s.value.c_str());
   }
-  if (print_tokens && read && !h.fatal) {
+  if (print_tokens && read && !h.fatal)
     print_all_tokens(pfile, out);
-  } else if (directives_only && read && !h.fatal) {
-    directives_only_output d = {out};
-    cpp_directive_only_process(pfile, &d, print_directive_only_task);
-  } else if (print_text && read && !h.fatal && o.traditional_mode) {
+  else if (directives_only && read && !h.fatal)
+    print_directives_only(pfile, out);
+  else if (print_text && read && !h.fatal && o.traditional_mode)
     print_traditional(pfile, out, print_text == 1);
-  } else if (print_text && read && !h.fatal) {
+  else if (print_text && read && !h.fatal)
     print_preprocessed(pfile, out, print_text == 1);
-  } else if (print_macros && read && !h.fatal) {
+  else if (print_macros && read && !h.fatal)
     cpp_scan_nooutput(pfile);
-  }
   if (print_macros) {
     std::vector<std::string> defs;
     cpp_forall_identifiers(pfile, collect_macro, &defs);
