@@ -112,8 +112,14 @@ static void prepare_directive_trad(cpp_reader *pfile) {
     bool was_skipping = pfile->state.skipping;
     pfile->state.in_expression =
         pfile->directive == &dtable[T_IF] || pfile->directive == &dtable[T_ELIF];
-    if (pfile->state.in_expression)
-      pfile->state.skipping = false;
+    // Only an expression that will be evaluated is expanded: the macros of
+    // an #if in a skipped group, or of an #elif after a taken group, must
+    // not be diagnosed.
+    if (pfile->state.in_expression) {
+      const if_stack *ifs = pfile->buffer->if_stack;
+      pfile->state.skipping =
+          pfile->directive == &dtable[T_IF] ? was_skipping : !ifs || ifs->skip_elses;
+    }
     if (no_expand)
       pfile->state.prevent_expansion++;
     _cpp_scan_out_logical_line(pfile, nullptr, false);
