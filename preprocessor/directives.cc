@@ -108,7 +108,8 @@ void end_directive(cpp_reader *pfile, bool skip_line) {
 // directive wants it), replaces the buffer's text while the directive runs.
 static void prepare_directive_trad(cpp_reader *pfile) {
   if (pfile->directive != &dtable[T_DEFINE]) {
-    bool no_expand = pfile->directive && !(pfile->directive->flags & DIR_EXPAND);
+    // An unknown directive's line is not expanded either.
+    bool no_expand = !pfile->directive || !(pfile->directive->flags & DIR_EXPAND);
     bool was_skipping = pfile->state.skipping;
     pfile->state.in_expression =
         pfile->directive == &dtable[T_IF] || pfile->directive == &dtable[T_ELIF];

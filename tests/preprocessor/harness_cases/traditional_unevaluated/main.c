@@ -16,3 +16,5 @@ taken
 #elif F(2) == 2
 last elif taken
 #endif
+#unknown F(1, 2) R
+F(3)
