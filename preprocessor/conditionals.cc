@@ -8,6 +8,7 @@
 #include "preprocessor/directive_handlers.h"
 #include "preprocessor/macro_expand.h"
 #include "preprocessor/token_stream.h"
+#include "preprocessor/traditional.h"
 
 cpp_hashnode *lex_macro_node(cpp_reader *pfile, bool is_def_or_undef) {
   const cpp_token *token = _cpp_lex_token(pfile);
@@ -185,8 +186,13 @@ void do_endif(cpp_reader *pfile) {
 
 void do_define(cpp_reader *pfile) {
   cpp_hashnode *node = lex_macro_node(pfile, true);
-  if (!node)
+  if (!node) {
+    // Traditional mode reads #define's line from the buffer, not from an
+    // overlay: what follows a bad name must not come out as text.
+    if (pfile->opts.traditional_mode && !pfile->buffer->line_consumed)
+      _cpp_scan_out_logical_line(pfile, nullptr, false);
     return;
+  }
   location_t loc = pfile->cur_token[-1].src_loc;
   pfile->state.save_comments = !pfile->opts.drop_macro_comments;
   if (pfile->cb.before_define)

@@ -10,11 +10,14 @@
 #include "support/fancy_abort.h"
 
 // The lexer's token runs decide the current location once they exist;
-// until then nothing has been lexed and messages carry 0, except in
-// traditional mode, which reports at the line table's highest line.
+// until then nothing has been lexed and messages carry 0. Traditional mode
+// reports at the directive's line, or outside one at the line table's
+// highest line: by the time a directive runs, its scanned line has already
+// moved the table on.
 location_t cpp_diagnostic_get_current_location(cpp_reader *pfile) {
   if (pfile->opts.traditional_mode && pfile->line_table)
-    return pfile->line_table->highest_line;
+    return pfile->state.in_directive ? pfile->directive_line
+                                     : pfile->line_table->highest_line;
   if (!pfile->cur_run || pfile->cur_token == pfile->cur_run->base)
     return NO_LOCATION;
   return pfile->cur_token[-1].src_loc;

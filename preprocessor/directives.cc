@@ -108,12 +108,19 @@ void end_directive(cpp_reader *pfile, bool skip_line) {
 // directive wants it), replaces the buffer's text while the directive runs.
 static void prepare_directive_trad(cpp_reader *pfile) {
   if (pfile->directive != &dtable[T_DEFINE]) {
-    bool no_expand = pfile->directive && !(pfile->directive->flags & DIR_EXPAND);
+    // An unknown directive's line is not expanded either.
+    bool no_expand = !pfile->directive || !(pfile->directive->flags & DIR_EXPAND);
     bool was_skipping = pfile->state.skipping;
     pfile->state.in_expression =
         pfile->directive == &dtable[T_IF] || pfile->directive == &dtable[T_ELIF];
-    if (pfile->state.in_expression)
-      pfile->state.skipping = false;
+    // Only an expression that will be evaluated is expanded: the macros of
+    // an #if in a skipped group, or of an #elif after a taken group, must
+    // not be diagnosed.
+    if (pfile->state.in_expression) {
+      const if_stack *ifs = pfile->buffer->if_stack;
+      pfile->state.skipping =
+          pfile->directive == &dtable[T_IF] ? was_skipping : !ifs || ifs->skip_elses;
+    }
     if (no_expand)
       pfile->state.prevent_expansion++;
     _cpp_scan_out_logical_line(pfile, nullptr, false);

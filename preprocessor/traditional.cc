@@ -436,6 +436,11 @@ void expand_builtin_call(cpp_reader *pfile, const fun_macro *fmacro) {
   cpp_buffer *buffer = pfile->buffer;
   buffer_state saved;
   unsigned char in_directive = pfile->state.in_directive;
+  // Marked as in a directive, the reader reports at the directive's line:
+  // in text that is the call's line, not the last directive's.
+  location_t directive_line = pfile->directive_line;
+  if (!in_directive)
+    pfile->directive_line = pfile->line_table->highest_line;
   size_t start = fmacro->offset;
   pfile->out.cur = pfile->out.base + start;
 
@@ -455,6 +460,7 @@ void expand_builtin_call(cpp_reader *pfile, const fun_macro *fmacro) {
   pfile->context = context;
   restore_buffer(buffer, &saved);
   pfile->state.in_directive = in_directive;
+  pfile->directive_line = directive_line;
   context->u.trad = context_range;
   pfile->out.cur = pfile->out.base + start;
   _cpp_release_buff(pfile, text);
@@ -996,6 +1002,9 @@ void _cpp_overlay_buffer(cpp_reader *pfile, const uchar *start, size_t len) {
   buffer->line_consumed = false;
   buffer->cur = buffer->line_base = start;
   buffer->rlimit = start + len;
+  // The scan has moved the line table past the directive's line: its
+  // tokens are placed on that line.
+  pfile->forced_token_location = pfile->directive_line;
   // The line's notes were handled by the scan; its sentinel moves after the
   // overlaid text so that the lexer finds none inside it.
   if (buffer->notes_used) {
@@ -1011,4 +1020,5 @@ void _cpp_remove_overlay(cpp_reader *pfile) {
   buffer->line_base = pfile->saved_line_base;
   buffer->line_consumed = true;
   pfile->overlaid_buffer = nullptr;
+  pfile->forced_token_location = 0;
 }

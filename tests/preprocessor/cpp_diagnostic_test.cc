@@ -116,11 +116,18 @@ TEST_F(Funnel, HostAnswerComesBack) {
   EXPECT_TRUE(cpp_pedwarning(&pfile, REASON_PEDANTIC, "shown"));
 }
 
-// Traditional mode reports at the line table's highest line.
+// Traditional mode reports at the line table's highest line, and inside a
+// directive at the directive's line (the scanned line has moved the table
+// on by then).
 TEST_F(Funnel, TraditionalModeUsesTheHighestLine) {
   pfile.opts.traditional_mode = true;
   cpp_error(&pfile, LEVEL_ERROR, "t");
   EXPECT_EQ(messages.at(0).loc, table.set.highest_line);
+  pfile.state.in_directive = 1;
+  pfile.directive_line = table.pos(2, 1);
+  cpp_error(&pfile, LEVEL_ERROR, "in a directive");
+  EXPECT_EQ(messages.at(1).loc, table.pos(2, 1));
+  EXPECT_NE(messages.at(1).loc, table.set.highest_line);
 }
 
 TEST_F(Funnel, MissingCallbackIsAnInternalError) {

@@ -11,7 +11,9 @@
 //   -Wimplicit-fallthrough=3, -fmodules,
 //   -E (preprocessed text, with linemarkers), -P (the same without them),
 //   -ftrack-macro-expansion=N, -Wunused-macros, -Wtraditional,
-//   -Wc90-c99-compat, -Wno-c90-c99-compat
+//   -Wc90-c99-compat, -Wno-c90-c99-compat,
+//   -fdirectives-only (the scan's tasks: text as it stands, a linemarker
+//   where printing resumes, a module line's tokens spelled)
 // Diagnostics are printed as JSON lines; the dependencies follow the other
 // output unless -MF names a file.
 #include "tests/preprocessor/cpp_harness.h"
@@ -29,6 +31,7 @@
 #include "preprocessor/cpp_init.h"
 #include "preprocessor/cpp_macro.h"
 #include "preprocessor/directives.h"
+#include "preprocessor/directives_only.h"
 #include "preprocessor/lex.h"
 #include "preprocessor/macro_expand.h"
 #include "preprocessor/mkdeps.h"
@@ -236,6 +239,55 @@ void print_traditional(cpp_reader *pfile, FILE *out, bool markers) {
   }
 }
 
+// Directives-only scanning: each task as it comes.
+struct directives_only_output {
+  FILE *out;
+  bool at_line_start = true;
+  bool after_blank = false;
+};
+
+void print_directive_only_task(cpp_reader *pfile, CPP_DO_task task, void *data, ...) {
+  directives_only_output &d = *static_cast<directives_only_output *>(data);
+  va_list ap;
+  va_start(ap, data);
+  if (task == CPP_DO_print) {
+    va_arg(ap, unsigned);
+    const char *text = va_arg(ap, const char *);
+    size_t len = va_arg(ap, size_t);
+    fwrite(text, 1, len, d.out);
+    if (len)
+      d.at_line_start = text[len - 1] == '\n';
+  } else if (task == CPP_DO_location) {
+    location_t loc = va_arg(ap, location_t);
+    const char *file = linemap_get_expansion_filename(pfile->line_table, loc);
+    if (!d.at_line_start)
+      putc('\n', d.out);
+    fprintf(d.out, "# %d \"%s\"\n", linemap_get_expansion_line(pfile->line_table, loc),
+            file ? file : "");
+    d.at_line_start = true;
+  } else {
+    const cpp_token *t = va_arg(ap, const cpp_token *);
+    if (t->type == CPP_PRAGMA_EOL || t->type == CPP_EOF) {
+      putc('\n', d.out);
+      d.at_line_start = true;
+    } else {
+      // The keyword's spelling brings its own blank.
+      const char *text = reinterpret_cast<const char *>(cpp_token_as_text(pfile, t));
+      if (!d.at_line_start && !d.after_blank)
+        putc(' ', d.out);
+      fputs(text, d.out);
+      d.at_line_start = false;
+      d.after_blank = *text && text[strlen(text) - 1] == ' ';
+    }
+  }
+  va_end(ap);
+}
+
+void print_directives_only(cpp_reader *pfile, FILE *out) {
+  directives_only_output d = {out};
+  cpp_directive_only_process(pfile, &d, print_directive_only_task);
+}
+
 } // namespace
 
 const char *cpp_harness_lang_name(int row) { return lang_names[row]; }
@@ -246,7 +298,8 @@ int cpp_harness_run(int argc, const char *const *argv, FILE *out) {
   current = &h;
   fixed_date = 1700000000;
   c_lang lang = FERINC17;
-  bool hosted = true, print_macros = false, deps_wanted = false, print_tokens = false;
+  bool hosted = true, print_macros = false, deps_wanted = false, print_tokens = false,
+       directives_only = false;
   int print_text = 0; // 1: -E, 2: -P
   struct option_setting {
     std::string flag, value;
@@ -281,6 +334,8 @@ int cpp_harness_run(int argc, const char *const *argv, FILE *out) {
       print_macros = true;
     } else if (a == "-E" || a == "-P") {
       print_text = a == "-E" ? 1 : 2;
+    } else if (a == "-fdirectives-only") {
+      directives_only = true;
     } else if (a == "-tokens") {
       print_tokens = true;
     } else if (a == "-files") {
@@ -380,6 +435,7 @@ int cpp_harness_run(int argc, const char *const *argv, FILE *out) {
   }
   if (p1689_file)
     o.dep_json_format = 1;
+  o.directives_only_mode = directives_only;
 
   // The chain: -iquote dirs, then -I dirs (where angle brackets start),
   // then -isystem dirs.
@@ -419,6 +475,8 @@ int cpp_harness_run(int argc, const char *const *argv, FILE *out) {
   }
   if (print_tokens && read && !h.fatal)
     print_all_tokens(pfile, out);
+  else if (directives_only && read && !h.fatal)
+    print_directives_only(pfile, out);
   else if (print_text && read && !h.fatal && o.traditional_mode)
     print_traditional(pfile, out, print_text == 1);
   else if (print_text && read && !h.fatal)

@@ -76,6 +76,7 @@ struct Trad : testing::Test {
     push(rest);
     _cpp_clean_line(pfile);
     pfile->state.in_directive = 1;
+    pfile->directive_line = pfile->line_table->highest_line;
     cpp_macro *macro = _cpp_create_trad_definition(pfile);
     pfile->state.in_directive = 0;
     _cpp_pop_buffer(pfile);

@@ -1,0 +1,1 @@
+angled __FILE__ __INCLUDE_LEVEL__ __LINE__

@@ -1,0 +1,2 @@
+quoted __FILE__ __INCLUDE_LEVEL__
+#include <angled.h>
