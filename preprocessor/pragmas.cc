@@ -15,6 +15,7 @@
 #include "preprocessor/cpp_reader.h"
 #include "preprocessor/directives.h"
 #include "preprocessor/interpret_string.h"
+#include "preprocessor/lex.h"
 #include "preprocessor/line_clean.h"
 #include "preprocessor/macro_expand.h"
 #include "preprocessor/token_stream.h"
@@ -173,7 +174,7 @@ void do_pragma_push_macro(cpp_reader *pfile) {
   c->name = name;
   c->next = pfile->pushed_macros;
   pfile->pushed_macros = c;
-  cpp_hashnode *node = lookup(pfile, name);
+  cpp_hashnode *node = _cpp_lex_identifier(pfile, name);
   const unsigned char *defn =
       cpp_user_macro_p(node) ? cpp_macro_definition(pfile, node) : nullptr;
   if (cpp_builtin_macro_p(node)) {
@@ -195,7 +196,7 @@ void do_pragma_push_macro(cpp_reader *pfile) {
 
 // Puts back the definition C saved.
 void pop_definition(cpp_reader *pfile, const pushed_macro *c) {
-  cpp_hashnode *node = lookup(pfile, c->name);
+  cpp_hashnode *node = _cpp_lex_identifier(pfile, c->name);
   if (pfile->cb.before_define)
     pfile->cb.before_define(pfile);
   if (cpp_macro_p(node)) {

@@ -377,6 +377,24 @@ TEST_F(Pragmas, MacroNameArgumentsAreDestringized) {
   EXPECT_EQ(definition("X"), "X 1");
 }
 
+// The argument names the identifier it starts with, diagnosed as a use of
+// that identifier; push and pop agree on it.
+TEST_F(Pragmas, MacroNameArgumentIsLexedAsAnIdentifier) {
+  main_file("#pragma TOLVAR poison P\n#pragma push_macro(\"P\")\n"
+            "#pragma push_macro(\"X (y)\")\na\n#pragma pop_macro(\"X (y)\")\nb\n");
+  cpp_define(pfile, "X=1");
+  EXPECT_EQ(next(), "a");
+  EXPECT_EQ(messages, (msgs{{LEVEL_ERROR, "attempt to use poisoned \"P\""},
+                            {LEVEL_NOTE, "poisoned here"}}));
+  EXPECT_FALSE(cpp_macro_p(node("X (y)")));
+  cpp_undef(pfile, "X");
+  cpp_define(pfile, "X=2");
+  messages.clear();
+  EXPECT_EQ(next(), "b");
+  EXPECT_EQ(definition("X"), "X 1");
+  EXPECT_TRUE(messages.empty());
+}
+
 TEST_F(Pragmas, BadMacroNameArguments) {
   struct {
     const char *text;
