@@ -484,6 +484,10 @@ TEST_F(Directives, Includes) {
         "W #include_next in primary source file"}},
       // A header's #include_next goes on after the directory it was found in.
       {FERINC17, false, "#include <n.h>\nz", "n2 z", {}},
+      // A "<" from a macro: the name is glued from the expansion's tokens,
+      // with a blank where the definition had white space.
+      {FERINC17, false, "#define H <a.h>\n#include H\nz", "a z", {}},
+      {FERINC17, false, "#define H <x y.h>\n#include H\nz", "xy z", {}},
       // Without a ">" the tokens are glued up to the end of the line.
       {FERINC17, false, "#include <a.h\nz", "a z", {"E missing terminating > character"}},
   };
@@ -495,6 +499,7 @@ TEST_F(Directives, Includes) {
     write("inc/a.h", "a\n");
     write("inc/n.h", "#include_next <n.h>\n");
     write("inc2/n.h", "n2\n");
+    write("inc/x y.h", "xy\n");
     EXPECT_EQ(run(c.input), c.tokens);
     EXPECT_EQ(diags, c.diags);
     cpp_destroy(pfile);
@@ -635,6 +640,13 @@ TEST_F(Directives, Conditionals) {
            "#if 0\n#else\nb\n#elif 1\nc\n#endif",
            "b",
            {"E #elif after #else", "E the conditional began here"}},
+          // The type of the last directive names an open conditional.
+          {FERINC17,
+           false,
+           "#if 1\na\n#else\n#else\n",
+           "a",
+           {"E #else after #else", "E the conditional began here",
+            "E unterminated #else"}},
           {FERINC17, false, "a\n#endif\nb", "a b", {"E #endif without #if"}},
           {FERINC17, false, "#else\nb", "b", {"E #else without #if"}},
           {FERINC17, false, "#elif 1\nb", "b", {"E #elif without #if"}},
