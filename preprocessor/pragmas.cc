@@ -290,30 +290,12 @@ void do_pragma_system_header(cpp_reader *pfile) {
   cpp_make_system_header(pfile, 1, 0);
 }
 
-// The file name of "#pragma TOLVAR dependency", as #include reads it.
-char *dependency_file_name(cpp_reader *pfile, int *angle_brackets) {
-  const cpp_token *tok = get_token_no_padding(pfile);
-  const cpp_string &s = tok->val.str;
-  if (tok->type == CPP_STRING && s.text[0] != 'R') {
-    *angle_brackets = 0;
-    return xstrndup(reinterpret_cast<const char *>(s.text) + 1, s.len - 2);
-  }
-  if (tok->type == CPP_HEADER_NAME) {
-    *angle_brackets = 1;
-    return xstrndup(reinterpret_cast<const char *>(s.text) + 1, s.len - 2);
-  }
-  if (tok->type == CPP_LESS) {
-    *angle_brackets = 1;
-    return _cpp_bracket_include(pfile);
-  }
-  cpp_error(pfile, LEVEL_ERROR, "#%s expects \"FILENAME\" or <FILENAME>",
-            "pragma dependency");
-  return nullptr;
-}
-
 void do_pragma_dependency(cpp_reader *pfile) {
   int angle_brackets;
-  char *fname = dependency_file_name(pfile, &angle_brackets);
+  const cpp_token **comments;
+  location_t location;
+  char *fname =
+      parse_include(pfile, "pragma dependency", &angle_brackets, &comments, &location);
   if (!fname)
     return;
   int ordering = _cpp_compare_file_date(pfile, fname, angle_brackets);
