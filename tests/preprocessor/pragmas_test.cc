@@ -218,6 +218,36 @@ TEST_F(Pragmas, UnknownPragmas) {
   EXPECT_EQ(linemap_get_expansion_line(&table.set, unknown_lines[1]), 2);
 }
 
+// A name after a namespace that expands its names, unknown and from a
+// macro: the host reads the namespace and that name again, then the rest of
+// the expansion, without expanding them again.
+std::vector<unsigned int> unknown_flags;
+void on_unknown_flags(cpp_reader *pfile, location_t) {
+  std::string seen;
+  for (const cpp_token *t = cpp_get_token(pfile); t->type != CPP_EOF;
+       t = cpp_get_token(pfile)) {
+    if (t->type == CPP_PADDING)
+      continue;
+    seen += spell(pfile, t) + " ";
+    unknown_flags.push_back(t->flags & (TF_NO_EXPAND | TF_WHITE_BEFORE));
+  }
+  unknown_first.push_back(seen);
+}
+
+TEST_F(Pragmas, UnknownPragmaNameFromAMacro) {
+  cpp_register_deferred_pragma(pfile, "omp", "parallel", 7, false, true);
+  pfile->cb.unknown_pragma = on_unknown_flags;
+  unknown_first.clear();
+  unknown_flags.clear();
+  main_file("#define X bogus y\n#pragma omp X z\nend\n");
+  EXPECT_EQ(rest(), "end");
+  EXPECT_EQ(unknown_first, (std::vector<std::string>{"omp bogus y z "}));
+  ASSERT_EQ(unknown_flags.size(), 4u);
+  EXPECT_TRUE(unknown_flags[0] & TF_NO_EXPAND);
+  EXPECT_EQ(unknown_flags[1], static_cast<unsigned int>(TF_NO_EXPAND | TF_WHITE_BEFORE));
+  EXPECT_TRUE(messages.empty());
+}
+
 int handler_prevent = -1;
 std::string handler_arg;
 void host_handler(cpp_reader *pfile) {
