@@ -385,6 +385,15 @@ TEST_F(Pragmas, PushesNestAndUndefinedNamesComeBackUndefined) {
   EXPECT_TRUE(messages.empty());
 }
 
+// The definition a pop replaces goes as #undef would take it.
+TEST_F(Pragmas, PopChecksTheReplacedDefinitionForUse) {
+  pfile->opts.unused_macros_warning = true;
+  main_file("#pragma push_macro(\"Y\")\n#define Y 2\n#pragma pop_macro(\"Y\")\nend\n");
+  EXPECT_EQ(rest(), "end");
+  EXPECT_FALSE(cpp_macro_p(node("Y")));
+  EXPECT_EQ(messages, (msgs{{LEVEL_WARNING, "macro \"Y\" is not used"}}));
+}
+
 TEST_F(Pragmas, PushedBuiltInComesBackBuiltIn) {
   cpp_init_special_builtins(pfile);
   ASSERT_TRUE(cpp_builtin_macro_p(node("__COUNTER__")));
