@@ -540,13 +540,17 @@ struct include_record {
   std::string directive, name;
   int angle;
   bool comments;
+  int count = 0; // of the comments
 };
 std::vector<include_record> *includes_seen;
 
 void on_include(cpp_reader *, location_t, const unsigned char *directive,
                 const char *name, int angle, const cpp_token **comments) {
-  includes_seen->push_back(
-      {reinterpret_cast<const char *>(directive), name, angle, comments != nullptr});
+  int count = 0;
+  for (const cpp_token **c = comments; c && *c; c++)
+    count++;
+  includes_seen->push_back({reinterpret_cast<const char *>(directive), name, angle,
+                            comments != nullptr, count});
 }
 
 // With comments kept the host also gets the (null-terminated) list of the
@@ -559,8 +563,12 @@ TEST_F(Directives, IncludeCallbackGetsTheName) {
   pfile->opts.drop_comments = false;
   write("q.h", "");
   write("inc/a.h", "");
-  run("#include \"q.h\" /* c */\n#import <a.h>\n");
-  ASSERT_EQ(seen.size(), 2u);
+  run("#include \"q.h\" /* c */\n#import <a.h>\n"
+      "#include \"q.h\" /* 1 */ x /* 2 */ /* 3 */ /* 4 */ /* 5 */ /* 6 */ /* 7 */ /* 8 "
+      "*/\n");
+  ASSERT_EQ(seen.size(), 3u);
+  // Any other token after the name is an extra token.
+  EXPECT_EQ(seen[2].count, 8);
   EXPECT_EQ(seen[0].directive, "include");
   EXPECT_EQ(seen[0].name, "q.h");
   EXPECT_EQ(seen[0].angle, 0);
@@ -568,7 +576,8 @@ TEST_F(Directives, IncludeCallbackGetsTheName) {
   EXPECT_EQ(seen[1].directive, "import");
   EXPECT_EQ(seen[1].name, "a.h");
   EXPECT_EQ(seen[1].angle, 1);
-  EXPECT_EQ(diags, strings{"W #import is a deprecated TOLVAR extension"});
+  EXPECT_EQ(diags, (strings{"W #import is a deprecated TOLVAR extension",
+                            "P extra tokens at end of #include directive"}));
 }
 
 // The name between "<" and ">" as written, a blank where one stood.
