@@ -592,6 +592,21 @@ TEST_F(Directives, BracketIncludeGluesTheTokens) {
   EXPECT_EQ(tokens(), "rest");
 }
 
+// Past the first kilobyte the buffer grows.
+TEST_F(Directives, BracketIncludeOfALongName) {
+  make(FERINC17);
+  std::string name;
+  for (int i = 0; i < 700; i++)
+    name += i % 2 ? " d/" : "dir_" + std::to_string(i) + "/";
+  write("main.c", name + "h>\n");
+  cpp_post_options(pfile);
+  ASSERT_TRUE(cpp_read_main_file(pfile, "main.c"));
+  char *glued = _cpp_bracket_include(pfile);
+  EXPECT_EQ(glued, name + "h");
+  free(glued);
+  EXPECT_TRUE(diags.empty());
+}
+
 struct cond_case {
   c_lang lang;
   bool pedantic;
