@@ -418,6 +418,19 @@ TEST_F(Directives, LineLimits) {
   }
 }
 
+// #line and a line marker without a file name keep the system-header kind
+// of the file they are in.
+TEST_F(Directives, LineKeepsTheSystemHeaderKind) {
+  make(FERINC17);
+  write("sys.h", "#pragma TOLVAR system_header\n#line 5\n# 9\n#line 7 \"n.h\"\n");
+  run("#include \"sys.h\"\n");
+  ASSERT_GE(changes.size(), 6u);
+  EXPECT_EQ(strings(changes.begin() + 2, changes.begin() + 6),
+            (strings{"rename sys.h 2 1", "verbatim sys.h 5 1", "verbatim sys.h 9 1",
+                     "verbatim n.h 7 1"}));
+  EXPECT_TRUE(diags.empty());
+}
+
 // A token after #line is on the line it names.
 TEST_F(Directives, LineRenumbersTheFollowingLines) {
   make(STDC99);
