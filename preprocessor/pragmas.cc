@@ -15,6 +15,7 @@
 #include "preprocessor/cpp_reader.h"
 #include "preprocessor/directives.h"
 #include "preprocessor/interpret_string.h"
+#include "preprocessor/lex.h"
 #include "preprocessor/line_clean.h"
 #include "preprocessor/macro_expand.h"
 #include "preprocessor/token_stream.h"
@@ -173,7 +174,7 @@ void do_pragma_push_macro(cpp_reader *pfile) {
   c->name = name;
   c->next = pfile->pushed_macros;
   pfile->pushed_macros = c;
-  cpp_hashnode *node = lookup(pfile, name);
+  cpp_hashnode *node = _cpp_lex_identifier(pfile, name);
   const unsigned char *defn =
       cpp_user_macro_p(node) ? cpp_macro_definition(pfile, node) : nullptr;
   if (cpp_builtin_macro_p(node)) {
@@ -195,7 +196,7 @@ void do_pragma_push_macro(cpp_reader *pfile) {
 
 // Puts back the definition C saved.
 void pop_definition(cpp_reader *pfile, const pushed_macro *c) {
-  cpp_hashnode *node = lookup(pfile, c->name);
+  cpp_hashnode *node = _cpp_lex_identifier(pfile, c->name);
   if (pfile->cb.before_define)
     pfile->cb.before_define(pfile);
   if (cpp_macro_p(node)) {
@@ -289,30 +290,12 @@ void do_pragma_system_header(cpp_reader *pfile) {
   cpp_make_system_header(pfile, 1, 0);
 }
 
-// The file name of "#pragma TOLVAR dependency", as #include reads it.
-char *dependency_file_name(cpp_reader *pfile, int *angle_brackets) {
-  const cpp_token *tok = get_token_no_padding(pfile);
-  const cpp_string &s = tok->val.str;
-  if (tok->type == CPP_STRING && s.text[0] != 'R') {
-    *angle_brackets = 0;
-    return xstrndup(reinterpret_cast<const char *>(s.text) + 1, s.len - 2);
-  }
-  if (tok->type == CPP_HEADER_NAME) {
-    *angle_brackets = 1;
-    return xstrndup(reinterpret_cast<const char *>(s.text) + 1, s.len - 2);
-  }
-  if (tok->type == CPP_LESS) {
-    *angle_brackets = 1;
-    return _cpp_bracket_include(pfile);
-  }
-  cpp_error(pfile, LEVEL_ERROR, "#%s expects \"FILENAME\" or <FILENAME>",
-            "pragma dependency");
-  return nullptr;
-}
-
 void do_pragma_dependency(cpp_reader *pfile) {
   int angle_brackets;
-  char *fname = dependency_file_name(pfile, &angle_brackets);
+  const cpp_token **comments;
+  location_t location;
+  char *fname =
+      parse_include(pfile, "pragma dependency", &angle_brackets, &comments, &location);
   if (!fname)
     return;
   int ordering = _cpp_compare_file_date(pfile, fname, angle_brackets);

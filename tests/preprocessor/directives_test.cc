@@ -418,6 +418,19 @@ TEST_F(Directives, LineLimits) {
   }
 }
 
+// #line and a line marker without a file name keep the system-header kind
+// of the file they are in.
+TEST_F(Directives, LineKeepsTheSystemHeaderKind) {
+  make(FERINC17);
+  write("sys.h", "#pragma TOLVAR system_header\n#line 5\n# 9\n#line 7 \"n.h\"\n");
+  run("#include \"sys.h\"\n");
+  ASSERT_GE(changes.size(), 6u);
+  EXPECT_EQ(strings(changes.begin() + 2, changes.begin() + 6),
+            (strings{"rename sys.h 2 1", "verbatim sys.h 5 1", "verbatim sys.h 9 1",
+                     "verbatim n.h 7 1"}));
+  EXPECT_TRUE(diags.empty());
+}
+
 // A token after #line is on the line it names.
 TEST_F(Directives, LineRenumbersTheFollowingLines) {
   make(STDC99);
@@ -484,6 +497,10 @@ TEST_F(Directives, Includes) {
         "W #include_next in primary source file"}},
       // A header's #include_next goes on after the directory it was found in.
       {FERINC17, false, "#include <n.h>\nz", "n2 z", {}},
+      // A "<" from a macro: the name is glued from the expansion's tokens,
+      // with a blank where the definition had white space.
+      {FERINC17, false, "#define H <a.h>\n#include H\nz", "a z", {}},
+      {FERINC17, false, "#define H <x y.h>\n#include H\nz", "xy z", {}},
       // Without a ">" the tokens are glued up to the end of the line.
       {FERINC17, false, "#include <a.h\nz", "a z", {"E missing terminating > character"}},
   };
@@ -495,6 +512,7 @@ TEST_F(Directives, Includes) {
     write("inc/a.h", "a\n");
     write("inc/n.h", "#include_next <n.h>\n");
     write("inc2/n.h", "n2\n");
+    write("inc/x y.h", "xy\n");
     EXPECT_EQ(run(c.input), c.tokens);
     EXPECT_EQ(diags, c.diags);
     cpp_destroy(pfile);
@@ -535,13 +553,17 @@ struct include_record {
   std::string directive, name;
   int angle;
   bool comments;
+  int count = 0; // of the comments
 };
 std::vector<include_record> *includes_seen;
 
 void on_include(cpp_reader *, location_t, const unsigned char *directive,
                 const char *name, int angle, const cpp_token **comments) {
-  includes_seen->push_back(
-      {reinterpret_cast<const char *>(directive), name, angle, comments != nullptr});
+  int count = 0;
+  for (const cpp_token **c = comments; c && *c; c++)
+    count++;
+  includes_seen->push_back({reinterpret_cast<const char *>(directive), name, angle,
+                            comments != nullptr, count});
 }
 
 // With comments kept the host also gets the (null-terminated) list of the
@@ -554,8 +576,12 @@ TEST_F(Directives, IncludeCallbackGetsTheName) {
   pfile->opts.drop_comments = false;
   write("q.h", "");
   write("inc/a.h", "");
-  run("#include \"q.h\" /* c */\n#import <a.h>\n");
-  ASSERT_EQ(seen.size(), 2u);
+  run("#include \"q.h\" /* c */\n#import <a.h>\n"
+      "#include \"q.h\" /* 1 */ x /* 2 */ /* 3 */ /* 4 */ /* 5 */ /* 6 */ /* 7 */ /* 8 "
+      "*/\n");
+  ASSERT_EQ(seen.size(), 3u);
+  // Any other token after the name is an extra token.
+  EXPECT_EQ(seen[2].count, 8);
   EXPECT_EQ(seen[0].directive, "include");
   EXPECT_EQ(seen[0].name, "q.h");
   EXPECT_EQ(seen[0].angle, 0);
@@ -563,7 +589,8 @@ TEST_F(Directives, IncludeCallbackGetsTheName) {
   EXPECT_EQ(seen[1].directive, "import");
   EXPECT_EQ(seen[1].name, "a.h");
   EXPECT_EQ(seen[1].angle, 1);
-  EXPECT_EQ(diags, strings{"W #import is a deprecated TOLVAR extension"});
+  EXPECT_EQ(diags, (strings{"W #import is a deprecated TOLVAR extension",
+                            "P extra tokens at end of #include directive"}));
 }
 
 // The name between "<" and ">" as written, a blank where one stood.
@@ -576,6 +603,21 @@ TEST_F(Directives, BracketIncludeGluesTheTokens) {
   EXPECT_STREQ(name, "sys / a.h");
   free(name);
   EXPECT_EQ(tokens(), "rest");
+}
+
+// Past the first kilobyte the buffer grows.
+TEST_F(Directives, BracketIncludeOfALongName) {
+  make(FERINC17);
+  std::string name;
+  for (int i = 0; i < 700; i++)
+    name += i % 2 ? " d/" : "dir_" + std::to_string(i) + "/";
+  write("main.c", name + "h>\n");
+  cpp_post_options(pfile);
+  ASSERT_TRUE(cpp_read_main_file(pfile, "main.c"));
+  char *glued = _cpp_bracket_include(pfile);
+  EXPECT_EQ(glued, name + "h");
+  free(glued);
+  EXPECT_TRUE(diags.empty());
 }
 
 struct cond_case {
@@ -635,6 +677,13 @@ TEST_F(Directives, Conditionals) {
            "#if 0\n#else\nb\n#elif 1\nc\n#endif",
            "b",
            {"E #elif after #else", "E the conditional began here"}},
+          // The type of the last directive names an open conditional.
+          {FERINC17,
+           false,
+           "#if 1\na\n#else\n#else\n",
+           "a",
+           {"E #else after #else", "E the conditional began here",
+            "E unterminated #else"}},
           {FERINC17, false, "a\n#endif\nb", "a b", {"E #endif without #if"}},
           {FERINC17, false, "#else\nb", "b", {"E #else without #if"}},
           {FERINC17, false, "#elif 1\nb", "b", {"E #elif without #if"}},

@@ -218,6 +218,36 @@ TEST_F(Pragmas, UnknownPragmas) {
   EXPECT_EQ(linemap_get_expansion_line(&table.set, unknown_lines[1]), 2);
 }
 
+// A name after a namespace that expands its names, unknown and from a
+// macro: the host reads the namespace and that name again, then the rest of
+// the expansion, without expanding them again.
+std::vector<unsigned int> unknown_flags;
+void on_unknown_flags(cpp_reader *pfile, location_t) {
+  std::string seen;
+  for (const cpp_token *t = cpp_get_token(pfile); t->type != CPP_EOF;
+       t = cpp_get_token(pfile)) {
+    if (t->type == CPP_PADDING)
+      continue;
+    seen += spell(pfile, t) + " ";
+    unknown_flags.push_back(t->flags & (TF_NO_EXPAND | TF_WHITE_BEFORE));
+  }
+  unknown_first.push_back(seen);
+}
+
+TEST_F(Pragmas, UnknownPragmaNameFromAMacro) {
+  cpp_register_deferred_pragma(pfile, "omp", "parallel", 7, false, true);
+  pfile->cb.unknown_pragma = on_unknown_flags;
+  unknown_first.clear();
+  unknown_flags.clear();
+  main_file("#define X bogus y\n#pragma omp X z\nend\n");
+  EXPECT_EQ(rest(), "end");
+  EXPECT_EQ(unknown_first, (std::vector<std::string>{"omp bogus y z "}));
+  ASSERT_EQ(unknown_flags.size(), 4u);
+  EXPECT_TRUE(unknown_flags[0] & TF_NO_EXPAND);
+  EXPECT_EQ(unknown_flags[1], static_cast<unsigned int>(TF_NO_EXPAND | TF_WHITE_BEFORE));
+  EXPECT_TRUE(messages.empty());
+}
+
 int handler_prevent = -1;
 std::string handler_arg;
 void host_handler(cpp_reader *pfile) {
@@ -355,6 +385,15 @@ TEST_F(Pragmas, PushesNestAndUndefinedNamesComeBackUndefined) {
   EXPECT_TRUE(messages.empty());
 }
 
+// The definition a pop replaces goes as #undef would take it.
+TEST_F(Pragmas, PopChecksTheReplacedDefinitionForUse) {
+  pfile->opts.unused_macros_warning = true;
+  main_file("#pragma push_macro(\"Y\")\n#define Y 2\n#pragma pop_macro(\"Y\")\nend\n");
+  EXPECT_EQ(rest(), "end");
+  EXPECT_FALSE(cpp_macro_p(node("Y")));
+  EXPECT_EQ(messages, (msgs{{LEVEL_WARNING, "macro \"Y\" is not used"}}));
+}
+
 TEST_F(Pragmas, PushedBuiltInComesBackBuiltIn) {
   cpp_init_special_builtins(pfile);
   ASSERT_TRUE(cpp_builtin_macro_p(node("__COUNTER__")));
@@ -375,6 +414,24 @@ TEST_F(Pragmas, MacroNameArgumentsAreDestringized) {
   cpp_undef(pfile, "X");
   EXPECT_EQ(next(), "b");
   EXPECT_EQ(definition("X"), "X 1");
+}
+
+// The argument names the identifier it starts with, diagnosed as a use of
+// that identifier; push and pop agree on it.
+TEST_F(Pragmas, MacroNameArgumentIsLexedAsAnIdentifier) {
+  main_file("#pragma TOLVAR poison P\n#pragma push_macro(\"P\")\n"
+            "#pragma push_macro(\"X (y)\")\na\n#pragma pop_macro(\"X (y)\")\nb\n");
+  cpp_define(pfile, "X=1");
+  EXPECT_EQ(next(), "a");
+  EXPECT_EQ(messages, (msgs{{LEVEL_ERROR, "attempt to use poisoned \"P\""},
+                            {LEVEL_NOTE, "poisoned here"}}));
+  EXPECT_FALSE(cpp_macro_p(node("X (y)")));
+  cpp_undef(pfile, "X");
+  cpp_define(pfile, "X=2");
+  messages.clear();
+  EXPECT_EQ(next(), "b");
+  EXPECT_EQ(definition("X"), "X 1");
+  EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(Pragmas, BadMacroNameArguments) {
@@ -559,6 +616,33 @@ TEST_F(Pragmas, PragmaOperatorWithADeferredPragma) {
   EXPECT_EQ(seen, (std::vector<std::string>{"PRAGMA", "for", "PRAGMA_EOL"}));
   pop_pushed_contexts(pfile);
   EXPECT_EQ(next(), "after");
+}
+
+// Through a macro: the pragma's tokens come out of the expansion, all at
+// one location on the expansion's line, and are not expanded again.
+TEST_F(Pragmas, PragmaOperatorInAMacroGivesThePragmaTokens) {
+  cpp_register_deferred_pragma(pfile, "omp", "parallel", 7, false, false);
+  cpp_init_special_builtins(pfile);
+  main_file("#define for loop\n#define P _Pragma(\"omp parallel for\") x\na\nP\n");
+  std::vector<std::string> seen;
+  std::vector<const cpp_token *> pragma_tokens;
+  for (const cpp_token *t = cpp_get_token(pfile); t->type != CPP_EOF;
+       t = cpp_get_token(pfile)) {
+    if (t->type == CPP_PADDING)
+      continue;
+    seen.push_back(spell(pfile, t));
+    if (seen.size() >= 2 && seen.size() <= 4)
+      pragma_tokens.push_back(t);
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"a", "PRAGMA", "for", "PRAGMA_EOL", "x"}));
+  ASSERT_EQ(pragma_tokens.size(), 3u);
+  EXPECT_EQ(pragma_tokens[0]->val.pragma, 7u);
+  EXPECT_TRUE(pragma_tokens[0]->flags & TF_FROM_PRAGMA_OP);
+  for (const cpp_token *t : pragma_tokens) {
+    EXPECT_EQ(t->src_loc, pragma_tokens[0]->src_loc);
+    EXPECT_EQ(linemap_get_expansion_line(&table.set, t->src_loc), 4);
+  }
+  EXPECT_TRUE(messages.empty());
 }
 
 // _Pragma in a macro's arguments runs when the argument is expanded, before

@@ -38,6 +38,18 @@ fourth
 #else
 fifth
 #endif
+#ifdef OFF
+off
+#elifdef ON
+elifdef_taken
+#elifndef ON
+elifndef_after_taken
+#endif
+#if 0
+#elifndef OFF
+elifndef_taken
+#elifdef
+#endif
 #define LATE
 #ifdef LATE
 late

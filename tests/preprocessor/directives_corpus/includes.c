@@ -1,4 +1,5 @@
-/* Quoted and bracketed includes, nesting, guards and #include_next. */
+/* Quoted and bracketed includes, nesting, guards, #include_next and
+   names that macros give. */
 #include "local.h"
 #include <sys1.h>
 #include "local.h"
@@ -10,4 +11,10 @@
 #if 0
 #include <missing.h>
 #endif
+#define SYS2 <sys2.h>
+#define LOCAL "local.h"
+#define GLUED(x) <x.h>
+#include SYS2
+#include LOCAL
+#include GLUED(sys1)
 after

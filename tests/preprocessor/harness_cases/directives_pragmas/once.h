@@ -1,0 +1,1 @@
+_Pragma("once") in_once
