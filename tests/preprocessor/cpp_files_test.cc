@@ -22,18 +22,10 @@
 #include "preprocessor/macro_expand.h"
 #include "preprocessor/mkdeps.h"
 #include "tests/preprocessor/line_table_fixture.h"
+#include "tests/preprocessor/message_recorder.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
-
-std::vector<std::pair<int, std::string>> messages;
-bool record_message(cpp_reader *, cpp_diagnostic_level level, cpp_warning_reason,
-                    rich_location *, const char *msgid, va_list *ap) {
-  char buf[1024];
-  vsnprintf(buf, sizeof buf, msgid, *ap);
-  messages.push_back({level, buf});
-  return true;
-}
 
 int builder_calls;
 // Counts the searches that reach the file system through this directory.

@@ -14,19 +14,11 @@
 #include "preprocessor/directives_only.h"
 #include "preprocessor/token_spell.h"
 #include "tests/preprocessor/line_table_fixture.h"
+#include "tests/preprocessor/message_recorder.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
 
-std::vector<std::pair<int, std::string>> messages;
-bool record_message(cpp_reader *, cpp_diagnostic_level level, cpp_warning_reason,
-                    rich_location *, const char *msgid, va_list *ap) {
-  char buf[1024];
-  vsnprintf(buf, sizeof buf, msgid, *ap);
-  messages.push_back({level, buf});
-  return true;
-}
-using msgs = std::vector<std::pair<int, std::string>>;
 using tasks = std::vector<std::string>;
 
 // "print LINES TEXT", "location FILE:LINE" or "token SPELLING".
