@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "benchmarks/preprocessor_bench.h"
 #include "preprocessor/cpp_buffer.h"
 #include "preprocessor/cpp_files.h"
 #include "preprocessor/cpp_init.h"
@@ -25,16 +26,6 @@
 namespace {
 
 const int headers = 1000;
-
-bool quiet(cpp_reader *, cpp_diagnostic_level, cpp_warning_reason, rich_location *,
-           const char *, va_list *) {
-  return true;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 // Nanoseconds per #include of the two passes.
 std::pair<double, double> one_round(const std::string &root) {

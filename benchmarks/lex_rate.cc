@@ -16,21 +16,12 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "benchmarks/preprocessor_bench.h"
 #include "preprocessor/cpp_init.h"
 #include "preprocessor/lex.h"
 #include "preprocessor/line_map_build.h"
 
 namespace {
-
-bool quiet(cpp_reader *, cpp_diagnostic_level, cpp_warning_reason, rich_location *,
-           const char *, va_list *) {
-  return true;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "benchmarks/preprocessor_bench.h"
 #include "preprocessor/cpp_dir.h"
 #include "preprocessor/cpp_files.h"
 #include "preprocessor/cpp_init.h"
@@ -27,16 +28,6 @@
 #include "preprocessor/token_spell.h"
 
 namespace {
-
-bool quiet(cpp_reader *, cpp_diagnostic_level, cpp_warning_reason, rich_location *,
-           const char *, va_list *) {
-  return true;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 std::string generated_source() {
   std::string s = "#define CAT(a, b) a ## b\n"
