@@ -17,6 +17,7 @@
 #include "preprocessor/macro_expand.h"
 #include "preprocessor/token_run.h"
 #include "preprocessor/token_spell.h"
+#include "preprocessor/va_opt_tracker.h"
 #include "support/alloc.h"
 
 namespace {
@@ -92,79 +93,6 @@ bool is_literal_to_escape(const cpp_token *token) {
     return false;
   }
 }
-
-// __VA_OPT__ groups while a variadic macro's replacement is built.
-struct vaopt_tracker {
-  enum verdict_kind { UNKNOWN, DROP_GROUP, INCLUDE_GROUP };
-  enum action { INCLUDE, DROP, BEGIN, END };
-
-  cpp_reader *pfile;
-  macro_arg *va_arg;
-  int state = 0; // 0 outside, 1 after __VA_OPT__, 2 after "(", more: inside
-  location_t loc = 0;
-  bool stringify = false;
-  bool last_was_paste = false;
-  verdict_kind verdict = UNKNOWN;
-
-  action update(const cpp_token *token) {
-    if (token->type == CPP_NAME &&
-        token->val.node.node == pfile->spec_nodes.n__VA_OPT__) {
-      if (state > 0) {
-        cpp_error_at(pfile, LEVEL_ERROR, token->src_loc,
-                     "__VA_OPT__ may not appear in a __VA_OPT__");
-        return DROP;
-      }
-      state = 1;
-      loc = token->src_loc;
-      stringify = (token->flags & TF_STRINGIFY) != 0;
-      last_was_paste = false;
-      return BEGIN;
-    }
-    if (state == 1) {
-      if (token->type != CPP_OPEN_PAREN) {
-        cpp_error_at(pfile, LEVEL_ERROR, loc,
-                     "__VA_OPT__ must be followed by an open parenthesis");
-        state = 0;
-        return DROP;
-      }
-      state = 2;
-      if (verdict == UNKNOWN) {
-        verdict = DROP_GROUP;
-        expand_arg(pfile, va_arg);
-        for (unsigned int i = 0; i < va_arg->expanded_count; i++)
-          if (va_arg->expanded[i]->type != CPP_PADDING) {
-            verdict = INCLUDE_GROUP;
-            break;
-          }
-      }
-      return DROP;
-    }
-    if (state == 0)
-      return INCLUDE;
-    if (state == 2) {
-      if (token->type == CPP_PASTE) {
-        cpp_error_at(pfile, LEVEL_ERROR, token->src_loc,
-                     "'##' cannot appear at either end of __VA_OPT__");
-        return DROP;
-      }
-      state = 3;
-    }
-    bool was_paste = last_was_paste;
-    last_was_paste = token->type == CPP_PASTE;
-    if (token->type == CPP_OPEN_PAREN) {
-      state++;
-    } else if (token->type == CPP_CLOSE_PAREN && --state == 2) {
-      state = 0;
-      if (was_paste) {
-        cpp_error_at(pfile, LEVEL_ERROR, token->src_loc,
-                     "'##' cannot appear at either end of __VA_OPT__");
-        return DROP;
-      }
-      return END;
-    }
-    return verdict == INCLUDE_GROUP ? INCLUDE : DROP;
-  }
-};
 
 // An empty argument, in the dialects that leave it undefined.
 void warn_empty_arg(cpp_reader *pfile, const cpp_hashnode *node, const cpp_macro *macro,
@@ -386,8 +314,8 @@ void replace_args(cpp_reader *pfile, cpp_hashnode *node, cpp_macro *macro,
       out.locs = static_cast<location_t *>(xmalloc(out.capacity * sizeof(location_t)));
   }
 
-  vaopt_tracker vaopt;
-  vaopt.pfile = pfile;
+  // __VA_OPT__ groups of a variadic macro: kept or dropped.
+  va_opt_tracker vaopt;
   vaopt.va_arg = macro_variadic(macro) ? &args[macro->paramc - 1] : nullptr;
   unsigned int group_start = 0;
   bool in_group = false;
@@ -399,10 +327,10 @@ void replace_args(cpp_reader *pfile, cpp_hashnode *node, cpp_macro *macro,
     const bool rhs_of_paste = src != base && (src[-1].flags & TF_PASTE_NEXT);
 
     if (vaopt.va_arg) {
-      vaopt_tracker::action action = vaopt.update(src);
-      if (action == vaopt_tracker::DROP)
+      va_opt_action action = va_opt_update(pfile, &vaopt, src);
+      if (action == VAOPT_DROP || action == VAOPT_ERROR)
         continue;
-      if (action == vaopt_tracker::BEGIN) {
+      if (action == VAOPT_BEGIN) {
         if (!rhs_of_paste)
           out.add(padding_token(pfile, src), src->src_loc, src->src_loc, index);
         group_start = out.count;
@@ -410,7 +338,7 @@ void replace_args(cpp_reader *pfile, cpp_hashnode *node, cpp_macro *macro,
         placemarker_tail = false;
         continue;
       }
-      if (action == vaopt_tracker::END) {
+      if (action == VAOPT_END) {
         in_group = false;
         if (vaopt.stringify) {
           paste_range(pfile, out, group_start);
