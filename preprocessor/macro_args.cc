@@ -306,7 +306,7 @@ void replace_args(cpp_reader *pfile, cpp_hashnode *node, cpp_macro *macro,
   out.track_level = pfile->track_macro_expansion;
   if (out.track_level) {
     unsigned int entries =
-        out.track_level == 2 ? out.capacity : num_macro_tokens + 2 * param_uses;
+        out.track_level == 2 ? total : num_macro_tokens + 2 * param_uses;
     if (entries)
       out.map =
           linemap_enter_macro(pfile->line_table, node, expansion_point_loc, entries);

@@ -126,6 +126,24 @@ TEST_F(Macros, TrackedExpansionsKeepSpellingAndExpansionPoint) {
   }
 }
 
+// The macro map of a substitution has one entry per output token the
+// sizing allows for (level 2), or per expansion token plus two per
+// parameter use (level 1). For f below: 3 expansion tokens; "a" adds its
+// expansion (2 tokens) + 1, "#b" adds 2.
+TEST_F(Macros, SubstitutionMapSizes) {
+  for (auto [level, want] : {std::pair{1, 7u}, std::pair{2, 8u}}) {
+    SCOPED_TRACE(level);
+    if (pfile)
+      cpp_destroy(pfile);
+    start("#define f(a, b) a + #b\nf(x y, z)\n", level);
+    EXPECT_EQ(text(), "x y + \"z\"");
+    // The line table outlives the reader: f's map is the newest.
+    const maps_info_macro &maps = table.set.info_macro;
+    ASSERT_GT(maps.used, 0u);
+    EXPECT_EQ(maps.maps[maps.used - 1].n_tokens, want);
+  }
+}
+
 std::string nested(int depth) {
   std::string s = "#define f(x) x\n";
   for (int i = 0; i < depth; i++)
