@@ -22,6 +22,10 @@
 
 namespace {
 
+// The macro index of a token added without virtual location: it reports
+// its own location.
+const unsigned int UNMAPPED = ~0U;
+
 // The output of one substitution: token pointers in a block and, when
 // tracked, one virtual location each.
 struct output {
@@ -53,7 +57,9 @@ struct output {
     if (locs) {
       // With arguments tracked only, an argument's tokens share the slot of
       // its parameter: padding around them must not take it over.
-      unsigned int index = track_level == 2 ? count : macro_index;
+      unsigned int index = macro_index == UNMAPPED ? UNMAPPED
+                           : track_level == 2      ? count
+                                                   : macro_index;
       if (index >= map->n_tokens)
         locs[count] = spelling_loc;
       else if (track_level != 2 && token->type == CPP_PADDING)
@@ -346,7 +352,7 @@ void replace_args(cpp_reader *pfile, cpp_hashnode *node, cpp_macro *macro,
               stringify_arg(pfile, out.tokens + group_start, out.count - group_start);
           const_cast<cpp_token *>(t)->flags |= src->flags & TF_PASTE_NEXT;
           out.count = group_start;
-          out.add(t, vaopt.loc, vaopt.loc, index);
+          out.add(t, t->src_loc, t->src_loc, UNMAPPED);
           continue;
         }
         if (out.count == group_start && group_start > 0 &&

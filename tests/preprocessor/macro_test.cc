@@ -144,6 +144,18 @@ TEST_F(Macros, SubstitutionMapSizes) {
   }
 }
 
+// A stringified __VA_OPT__ group becomes one new token that takes no slot
+// in the macro map: it reports its own location, not a virtual one.
+TEST_F(Macros, StringifiedVaOptGroupHasNoVirtualLocation) {
+  start("#define q(x, ...) x #__VA_OPT__(x ## x) x\nq(y, 1)\n", 2);
+  std::vector<Tok> t = tokens();
+  ASSERT_EQ(t.size(), 3u);
+  EXPECT_EQ(t[1].text, "\"yy\"");
+  EXPECT_TRUE(linemap_location_from_macro_expansion_p(&table.set, t[0].loc));
+  EXPECT_FALSE(linemap_location_from_macro_expansion_p(&table.set, t[1].loc));
+  EXPECT_TRUE(linemap_location_from_macro_expansion_p(&table.set, t[2].loc));
+}
+
 std::string nested(int depth) {
   std::string s = "#define f(x) x\n";
   for (int i = 0; i < depth; i++)
