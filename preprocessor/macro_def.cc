@@ -347,7 +347,7 @@ bool warn_of_redefinition(cpp_reader *pfile, cpp_hashnode *node, const cpp_macro
   if (node->flags & ID_CONDITIONAL)
     return false;
   const cpp_macro *old = get_deferred_or_lazy_macro(pfile, node, macro->line);
-  return !old || cpp_compare_macros(old, macro);
+  return old && cpp_compare_macros(old, macro);
 }
 
 } // namespace

@@ -248,6 +248,27 @@ TEST_F(Macros, DeferredAndLazyDefinitions) {
   EXPECT_EQ(calls, want);
 }
 
+// Redefining a macro whose definition the host was to supply: with none
+// from the host there is no previous definition, so nothing is diagnosed;
+// with one, the two are compared.
+TEST_F(Macros, RedefiningADeferredMacro) {
+  calls.clear();
+  start("#define D 1 2\n#define N 4\nstart\n#define N 5\n#define D 1 2\nN D\n"
+        "#define D 3\n");
+  pfile->cb.deferred_macro = deferred;
+  cpp_get_token(pfile);
+  cpp_hashnode *d = node("D");
+  held = d->value.macro;
+  d->value.macro = nullptr;
+  node("N")->value.macro = nullptr;
+  EXPECT_EQ(text(), "5 1 2");
+  std::vector<std::string> want = {"deferred N", "deferred D"};
+  EXPECT_EQ(calls, want);
+  ASSERT_EQ(diags.size(), 2u);
+  EXPECT_EQ(diags[0], "\"D\" redefined");
+  EXPECT_EQ(diags[1], "this is the location of the previous definition");
+}
+
 TEST_F(Macros, UseNoticeForANameThatIsNotAMacro) {
   calls.clear();
   start("x\n");
