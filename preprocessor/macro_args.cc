@@ -17,9 +17,14 @@
 #include "preprocessor/macro_expand.h"
 #include "preprocessor/token_run.h"
 #include "preprocessor/token_spell.h"
+#include "preprocessor/va_opt_tracker.h"
 #include "support/alloc.h"
 
 namespace {
+
+// The macro index of a token added without virtual location: it reports
+// its own location.
+const unsigned int UNMAPPED = ~0U;
 
 // The output of one substitution: token pointers in a block and, when
 // tracked, one virtual location each.
@@ -52,7 +57,9 @@ struct output {
     if (locs) {
       // With arguments tracked only, an argument's tokens share the slot of
       // its parameter: padding around them must not take it over.
-      unsigned int index = track_level == 2 ? count : macro_index;
+      unsigned int index = macro_index == UNMAPPED ? UNMAPPED
+                           : track_level == 2      ? count
+                                                   : macro_index;
       if (index >= map->n_tokens)
         locs[count] = spelling_loc;
       else if (track_level != 2 && token->type == CPP_PADDING)
@@ -92,79 +99,6 @@ bool is_literal_to_escape(const cpp_token *token) {
     return false;
   }
 }
-
-// __VA_OPT__ groups while a variadic macro's replacement is built.
-struct vaopt_tracker {
-  enum verdict_kind { UNKNOWN, DROP_GROUP, INCLUDE_GROUP };
-  enum action { INCLUDE, DROP, BEGIN, END };
-
-  cpp_reader *pfile;
-  macro_arg *va_arg;
-  int state = 0; // 0 outside, 1 after __VA_OPT__, 2 after "(", more: inside
-  location_t loc = 0;
-  bool stringify = false;
-  bool last_was_paste = false;
-  verdict_kind verdict = UNKNOWN;
-
-  action update(const cpp_token *token) {
-    if (token->type == CPP_NAME &&
-        token->val.node.node == pfile->spec_nodes.n__VA_OPT__) {
-      if (state > 0) {
-        cpp_error_at(pfile, LEVEL_ERROR, token->src_loc,
-                     "__VA_OPT__ may not appear in a __VA_OPT__");
-        return DROP;
-      }
-      state = 1;
-      loc = token->src_loc;
-      stringify = (token->flags & TF_STRINGIFY) != 0;
-      last_was_paste = false;
-      return BEGIN;
-    }
-    if (state == 1) {
-      if (token->type != CPP_OPEN_PAREN) {
-        cpp_error_at(pfile, LEVEL_ERROR, loc,
-                     "__VA_OPT__ must be followed by an open parenthesis");
-        state = 0;
-        return DROP;
-      }
-      state = 2;
-      if (verdict == UNKNOWN) {
-        verdict = DROP_GROUP;
-        expand_arg(pfile, va_arg);
-        for (unsigned int i = 0; i < va_arg->expanded_count; i++)
-          if (va_arg->expanded[i]->type != CPP_PADDING) {
-            verdict = INCLUDE_GROUP;
-            break;
-          }
-      }
-      return DROP;
-    }
-    if (state == 0)
-      return INCLUDE;
-    if (state == 2) {
-      if (token->type == CPP_PASTE) {
-        cpp_error_at(pfile, LEVEL_ERROR, token->src_loc,
-                     "'##' cannot appear at either end of __VA_OPT__");
-        return DROP;
-      }
-      state = 3;
-    }
-    bool was_paste = last_was_paste;
-    last_was_paste = token->type == CPP_PASTE;
-    if (token->type == CPP_OPEN_PAREN) {
-      state++;
-    } else if (token->type == CPP_CLOSE_PAREN && --state == 2) {
-      state = 0;
-      if (was_paste) {
-        cpp_error_at(pfile, LEVEL_ERROR, token->src_loc,
-                     "'##' cannot appear at either end of __VA_OPT__");
-        return DROP;
-      }
-      return END;
-    }
-    return verdict == INCLUDE_GROUP ? INCLUDE : DROP;
-  }
-};
 
 // An empty argument, in the dialects that leave it undefined.
 void warn_empty_arg(cpp_reader *pfile, const cpp_hashnode *node, const cpp_macro *macro,
@@ -378,7 +312,7 @@ void replace_args(cpp_reader *pfile, cpp_hashnode *node, cpp_macro *macro,
   out.track_level = pfile->track_macro_expansion;
   if (out.track_level) {
     unsigned int entries =
-        out.track_level == 2 ? out.capacity : num_macro_tokens + 2 * param_uses;
+        out.track_level == 2 ? total : num_macro_tokens + 2 * param_uses;
     if (entries)
       out.map =
           linemap_enter_macro(pfile->line_table, node, expansion_point_loc, entries);
@@ -386,8 +320,8 @@ void replace_args(cpp_reader *pfile, cpp_hashnode *node, cpp_macro *macro,
       out.locs = static_cast<location_t *>(xmalloc(out.capacity * sizeof(location_t)));
   }
 
-  vaopt_tracker vaopt;
-  vaopt.pfile = pfile;
+  // __VA_OPT__ groups of a variadic macro: kept or dropped.
+  va_opt_tracker vaopt;
   vaopt.va_arg = macro_variadic(macro) ? &args[macro->paramc - 1] : nullptr;
   unsigned int group_start = 0;
   bool in_group = false;
@@ -399,10 +333,10 @@ void replace_args(cpp_reader *pfile, cpp_hashnode *node, cpp_macro *macro,
     const bool rhs_of_paste = src != base && (src[-1].flags & TF_PASTE_NEXT);
 
     if (vaopt.va_arg) {
-      vaopt_tracker::action action = vaopt.update(src);
-      if (action == vaopt_tracker::DROP)
+      va_opt_action action = va_opt_update(pfile, &vaopt, src);
+      if (action == VAOPT_DROP || action == VAOPT_ERROR)
         continue;
-      if (action == vaopt_tracker::BEGIN) {
+      if (action == VAOPT_BEGIN) {
         if (!rhs_of_paste)
           out.add(padding_token(pfile, src), src->src_loc, src->src_loc, index);
         group_start = out.count;
@@ -410,7 +344,7 @@ void replace_args(cpp_reader *pfile, cpp_hashnode *node, cpp_macro *macro,
         placemarker_tail = false;
         continue;
       }
-      if (action == vaopt_tracker::END) {
+      if (action == VAOPT_END) {
         in_group = false;
         if (vaopt.stringify) {
           paste_range(pfile, out, group_start);
@@ -418,7 +352,7 @@ void replace_args(cpp_reader *pfile, cpp_hashnode *node, cpp_macro *macro,
               stringify_arg(pfile, out.tokens + group_start, out.count - group_start);
           const_cast<cpp_token *>(t)->flags |= src->flags & TF_PASTE_NEXT;
           out.count = group_start;
-          out.add(t, vaopt.loc, vaopt.loc, index);
+          out.add(t, t->src_loc, t->src_loc, UNMAPPED);
           continue;
         }
         if (out.count == group_start && group_start > 0 &&

@@ -14,6 +14,7 @@
 #include "preprocessor/token_spell.h"
 #include "preprocessor/token_stream.h"
 #include "preprocessor/traditional.h"
+#include "preprocessor/va_opt_tracker.h"
 #include "support/alloc.h"
 
 // What a parameter's node was before the definition borrowed it.
@@ -162,70 +163,6 @@ void check_trad_stringification(cpp_reader *pfile, const cpp_macro *macro,
   }
 }
 
-// __VA_OPT__ groups of a variadic definition: only their shape is checked.
-struct vaopt_checker {
-  bool variadic;
-  int state = 0; // 0 outside, 1 after __VA_OPT__, 2 after "(", more: inside
-  bool last_was_paste = false;
-  location_t loc = 0;
-
-  // False after an error.
-  bool update(cpp_reader *pfile, const cpp_token *token) {
-    if (!variadic)
-      return true;
-    if (token->type == CPP_NAME &&
-        token->val.node.node == pfile->spec_nodes.n__VA_OPT__) {
-      if (state > 0) {
-        cpp_error_at(pfile, LEVEL_ERROR, token->src_loc,
-                     "__VA_OPT__ may not appear in a __VA_OPT__");
-        return false;
-      }
-      state = 1;
-      loc = token->src_loc;
-      return true;
-    }
-    if (state == 1) {
-      if (token->type != CPP_OPEN_PAREN) {
-        cpp_error_at(pfile, LEVEL_ERROR, loc,
-                     "__VA_OPT__ must be followed by an open parenthesis");
-        return false;
-      }
-      state = 2;
-      return true;
-    }
-    if (state >= 2) {
-      if (state == 2 && token->type == CPP_PASTE) {
-        cpp_error_at(pfile, LEVEL_ERROR, token->src_loc,
-                     "'##' cannot appear at either end of __VA_OPT__");
-        return false;
-      }
-      if (state == 2)
-        state = 3;
-      bool was_paste = last_was_paste;
-      last_was_paste = token->type == CPP_PASTE;
-      if (token->type == CPP_OPEN_PAREN) {
-        state++;
-      } else if (token->type == CPP_CLOSE_PAREN && --state == 2) {
-        state = 0;
-        if (was_paste) {
-          cpp_error_at(pfile, LEVEL_ERROR, token->src_loc,
-                       "'##' cannot appear at either end of __VA_OPT__");
-          return false;
-        }
-      }
-    }
-    return true;
-  }
-
-  bool completed(cpp_reader *pfile) const {
-    if (variadic && state != 0) {
-      cpp_error_at(pfile, LEVEL_ERROR, loc, "unterminated __VA_OPT__");
-      return false;
-    }
-    return true;
-  }
-};
-
 // Kept "##" tokens (a "##" right after another) go behind the others.
 void move_extra_tokens(cpp_macro *macro, unsigned int num_extra) {
   cpp_token *extra = static_cast<cpp_token *>(xmalloc(num_extra * sizeof(cpp_token)));
@@ -310,8 +247,8 @@ cpp_macro *create_iso_definition(cpp_reader *pfile) {
   }
 
   {
-    vaopt_checker vaopt;
-    vaopt.variadic = variadic;
+    // __VA_OPT__ groups of a variadic definition: only their shape is checked.
+    va_opt_tracker vaopt;
     for (;; token = nullptr) {
       if (!token) {
         macro = lex_expansion_token(pfile, macro);
@@ -353,12 +290,12 @@ cpp_macro *create_iso_definition(cpp_reader *pfile) {
           cpp_error(pfile, LEVEL_ERROR, "%s", paste_op_error_msg);
           goto out;
         }
-        if (!vaopt.completed(pfile))
+        if (variadic && !va_opt_completed(pfile, &vaopt))
           goto out;
         break;
       }
 
-      if (!vaopt.update(pfile, token))
+      if (variadic && va_opt_update(pfile, &vaopt, token) == VAOPT_ERROR)
         goto out;
 
       if (token->type == CPP_PASTE) {
@@ -410,7 +347,7 @@ bool warn_of_redefinition(cpp_reader *pfile, cpp_hashnode *node, const cpp_macro
   if (node->flags & ID_CONDITIONAL)
     return false;
   const cpp_macro *old = get_deferred_or_lazy_macro(pfile, node, macro->line);
-  return !old || cpp_compare_macros(old, macro);
+  return old && cpp_compare_macros(old, macro);
 }
 
 } // namespace

@@ -450,7 +450,6 @@ const cpp_token *padding_token(cpp_reader *pfile, const cpp_token *source) {
   result->type = CPP_PADDING;
   result->val.source = source;
   result->flags = 0;
-  result->src_loc = source ? source->src_loc : 0;
   return result;
 }
 

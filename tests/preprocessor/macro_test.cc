@@ -126,6 +126,36 @@ TEST_F(Macros, TrackedExpansionsKeepSpellingAndExpansionPoint) {
   }
 }
 
+// The macro map of a substitution has one entry per output token the
+// sizing allows for (level 2), or per expansion token plus two per
+// parameter use (level 1). For f below: 3 expansion tokens; "a" adds its
+// expansion (2 tokens) + 1, "#b" adds 2.
+TEST_F(Macros, SubstitutionMapSizes) {
+  for (auto [level, want] : {std::pair{1, 7u}, std::pair{2, 8u}}) {
+    SCOPED_TRACE(level);
+    if (pfile)
+      cpp_destroy(pfile);
+    start("#define f(a, b) a + #b\nf(x y, z)\n", level);
+    EXPECT_EQ(text(), "x y + \"z\"");
+    // The line table outlives the reader: f's map is the newest.
+    const maps_info_macro &maps = table.set.info_macro;
+    ASSERT_GT(maps.used, 0u);
+    EXPECT_EQ(maps.maps[maps.used - 1].n_tokens, want);
+  }
+}
+
+// A stringified __VA_OPT__ group becomes one new token that takes no slot
+// in the macro map: it reports its own location, not a virtual one.
+TEST_F(Macros, StringifiedVaOptGroupHasNoVirtualLocation) {
+  start("#define q(x, ...) x #__VA_OPT__(x ## x) x\nq(y, 1)\n", 2);
+  std::vector<Tok> t = tokens();
+  ASSERT_EQ(t.size(), 3u);
+  EXPECT_EQ(t[1].text, "\"yy\"");
+  EXPECT_TRUE(linemap_location_from_macro_expansion_p(&table.set, t[0].loc));
+  EXPECT_FALSE(linemap_location_from_macro_expansion_p(&table.set, t[1].loc));
+  EXPECT_TRUE(linemap_location_from_macro_expansion_p(&table.set, t[2].loc));
+}
+
 std::string nested(int depth) {
   std::string s = "#define f(x) x\n";
   for (int i = 0; i < depth; i++)
@@ -216,6 +246,27 @@ TEST_F(Macros, DeferredAndLazyDefinitions) {
   std::vector<std::string> want = {"deferred D", "used D", "lazy 7", "used L",
                                    "deferred N"};
   EXPECT_EQ(calls, want);
+}
+
+// Redefining a macro whose definition the host was to supply: with none
+// from the host there is no previous definition, so nothing is diagnosed;
+// with one, the two are compared.
+TEST_F(Macros, RedefiningADeferredMacro) {
+  calls.clear();
+  start("#define D 1 2\n#define N 4\nstart\n#define N 5\n#define D 1 2\nN D\n"
+        "#define D 3\n");
+  pfile->cb.deferred_macro = deferred;
+  cpp_get_token(pfile);
+  cpp_hashnode *d = node("D");
+  held = d->value.macro;
+  d->value.macro = nullptr;
+  node("N")->value.macro = nullptr;
+  EXPECT_EQ(text(), "5 1 2");
+  std::vector<std::string> want = {"deferred N", "deferred D"};
+  EXPECT_EQ(calls, want);
+  ASSERT_EQ(diags.size(), 2u);
+  EXPECT_EQ(diags[0], "\"D\" redefined");
+  EXPECT_EQ(diags[1], "this is the location of the previous definition");
 }
 
 TEST_F(Macros, UseNoticeForANameThatIsNotAMacro) {
