@@ -51,7 +51,6 @@ std::string generated_source() {
   return s;
 }
 
-// Preprocesses PATH to /dev/null in the current process.
 // The directories clang searches for <...>, in its order.
 std::vector<std::string> clang_include_dirs() {
   std::vector<std::string> dirs;
@@ -90,6 +89,7 @@ std::string clang_predefined_macros() {
 
 std::vector<cpp_dir *> search_chain;
 
+// Preprocesses PATH to /dev/null in the current process.
 void run_ours(const char *path) {
   line_maps table = {};
   linemap_init(&table, 1);
