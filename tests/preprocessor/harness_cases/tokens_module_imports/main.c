@@ -1,0 +1,7 @@
+import "h.h";
+export import <vector>;
+export module m;
+export int x;
+#define import 1
+import <vector>;
+import = 2;
