@@ -15,6 +15,7 @@
 #include "preprocessor/directives.h"
 #include "preprocessor/line_map_build.h"
 #include "preprocessor/macro_expand.h"
+#include "preprocessor/pragmas.h"
 #include "preprocessor/token_spell.h"
 #include "preprocessor/token_stream.h"
 #include "tests/preprocessor/line_table_fixture.h"
@@ -122,6 +123,25 @@ TEST_F(Stream, PeekStopsAtEof) {
   start("a");
   EXPECT_EQ(cpp_peek_token(pfile, 5)->type, CPP_EOF);
   EXPECT_EQ(next(), "a");
+}
+
+// A deferred pragma's token is the directive's result, kept in one reader
+// field: peeking stops at it and keeps a copy, and the stream reads on
+// unchanged.
+TEST_F(Stream, PeekStopsAtADeferredPragma) {
+  start("a\n#pragma foo x\nb");
+  cpp_register_deferred_pragma(pfile, nullptr, "foo", 5, false, false);
+  EXPECT_EQ(next(), "a");
+  const cpp_token *peeked = cpp_peek_token(pfile, 3);
+  EXPECT_EQ(peeked->type, CPP_PRAGMA);
+  EXPECT_NE(peeked, &pfile->directive_result);
+  EXPECT_EQ(peeked->val.pragma, 5u);
+  const cpp_token *t = _cpp_lex_token(pfile);
+  EXPECT_EQ(t->type, CPP_PRAGMA);
+  EXPECT_EQ(t->val.pragma, 5u);
+  EXPECT_EQ(next(), "x");
+  EXPECT_EQ(_cpp_lex_token(pfile)->type, CPP_PRAGMA_EOL);
+  EXPECT_EQ(next(), "b");
 }
 
 TEST_F(Stream, BackupAcrossRuns) {
