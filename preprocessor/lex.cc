@@ -650,16 +650,20 @@ bool line_comment_allowed(cpp_reader *pfile) {
   cpp_buffer *buffer = pfile->buffer;
   if (o.traditional_mode)
     return false;
-  if (buffer->sysp || buffer->cxx_comment_warned)
+  if (buffer->sysp)
     return true;
-  if (o.language == FERINC89 && o.pedantic_mode) {
+  // Reported once per buffer; strict C90 still decides each "//" after that.
+  bool warned = buffer->cxx_comment_warned;
+  if (o.language == FERINC89 && o.pedantic_mode && !warned) {
     cpp_error(pfile, LEVEL_PEDANTIC, "C++ style comments are not allowed in ISO C90");
-  } else if (o.c90_c99_compat_warning > 0 && !o.cplusplus_lang) {
+  } else if (o.c90_c99_compat_warning > 0 && !o.cplusplus_lang && !warned) {
     cpp_warning(pfile, REASON_C90_C99_COMPAT,
                 "C++ style comments are incompatible with C90");
   } else if (o.language == STDC89 || o.language == STDC94) {
     if (buffer->cur[1] == '*' || pfile->state.in_directive || pfile->state.skipping)
       return false;
+    if (warned)
+      return true;
     cpp_error(pfile, LEVEL_ERROR, "C++ style comments are not allowed in ISO C90");
   } else {
     return true;

@@ -147,6 +147,10 @@ TEST(Lex, Diagnostics) {
       {STDC89, "a//b\nc//d", "NAME:a NAME:c",
        {"3: C++ style comments are not allowed in ISO C90",
         "5: (this will be reported only once per input file)"}},
+      // Once the error was given, "//*" still starts a division.
+      {STDC89, "a//b\nc//*d*/e", "NAME:a NAME:c / NAME:e",
+       {"3: C++ style comments are not allowed in ISO C90",
+        "5: (this will be reported only once per input file)"}},
       {FERINC89, "a//b", "NAME:a", {}},
       {STDC99, std::string("a\0 b", 4), "NAME:a NAME:b",
        {"0: null character(s) ignored"}},
