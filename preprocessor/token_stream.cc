@@ -144,7 +144,10 @@ cpp_token *_cpp_lex_token(cpp_reader *pfile) {
           result = &pfile->directive_result;
         }
       } else if (!pfile->state.in_deferred_pragma && module_keyword_p(result) &&
-                 !pfile->state.skipping && !pfile->state.parsing_args) {
+                 !pfile->state.skipping && !pfile->state.parsing_args &&
+                 // The check lexes past the keyword; with tokens after it
+                 // already pushed back (a peek), it ran when they were lexed.
+                 !pfile->lookaheads) {
         maybe_module_directive(pfile, result);
       }
       if (pfile->cb.line_change && !pfile->state.skipping)

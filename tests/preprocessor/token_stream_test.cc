@@ -119,6 +119,16 @@ TEST_F(Stream, PeekConsumesNothing) {
   EXPECT_EQ(line_starts, (std::vector<std::string>{"a", "c", "e", "EOF"}));
 }
 
+TEST_F(Stream, PeekOverADirective) {
+  start("a\n#define X 1\nb c");
+  EXPECT_EQ(next(), "a");
+  EXPECT_EQ(std::string(reinterpret_cast<char *>(
+                cpp_token_as_text(pfile, cpp_peek_token(pfile, 1)))),
+            "c");
+  EXPECT_EQ(next(), "b");
+  EXPECT_EQ(next(), "c");
+}
+
 TEST_F(Stream, PeekStopsAtEof) {
   start("a");
   EXPECT_EQ(cpp_peek_token(pfile, 5)->type, CPP_EOF);
@@ -197,6 +207,18 @@ TEST_F(Stream, ModuleControlLines) {
   EXPECT_EQ(all(), want);
   EXPECT_FALSE(pfile->state.in_deferred_pragma);
   EXPECT_TRUE(messages.empty());
+}
+
+// Peeking over a line that starts with a module keyword leaves the stream
+// as it was, control line or not.
+TEST_F(Stream, PeekOverModuleKeywordLines) {
+  start_modules(CXX20, "import = 3;\nexport int x;\nmodule m;\nz");
+  EXPECT_EQ(cpp_peek_token(pfile, 2)->type, CPP_NUMBER);
+  EXPECT_EQ(cpp_peek_token(pfile, 6)->type, CPP_NAME);
+  EXPECT_EQ(cpp_peek_token(pfile, 12)->type, CPP_NAME);
+  EXPECT_EQ(all(), (std::vector<std::string>{"[import]", "=", "3", ";", "[export]",
+                                             "[int]", "[x]", ";", "[module ]", "[m]", ";",
+                                             "PRAGMA_EOL", "[z]"}));
 }
 
 TEST_F(Stream, ModuleKeywordsAreNotExpanded) {
