@@ -142,6 +142,9 @@ TEST(Lex, Diagnostics) {
       {ASM, "\"ab", "OTHER:\"ab", {}},
       {STDC99, "a/* x", "NAME:a", {"3: unterminated comment"}},
       {STDC99, "/* /* */", "", {"0: \"/*\" within comment"}},
+      // "/*/" neither ends a comment it opens nor nests in one.
+      {STDC99, "a /*/ x */ b", "NAME:a NAME:b", {}},
+      {STDC99, "/* a /*/ b", "NAME:b", {}},
       {STDC99, "// a\\\nb\nc", "NAME:c", {"0: multi-line comment"}},
       {STDC89, "a//*b*/c", "NAME:a / NAME:c", {}},
       {STDC89, "a//b\nc//d", "NAME:a NAME:c",
@@ -524,6 +527,28 @@ TEST(Lex, KeptLineCommentInADirectiveBecomesABlockComment) {
   // The host still sees the comment as written.
   EXPECT_EQ(seen_comments, std::vector<std::string>{"// a */ b /*c"});
   EXPECT_EQ(s.next()->type, CPP_EOF);
+}
+
+// Where a file name is wanted a backslash is an ordinary character, in a
+// header name and in a string; "<" without ">" on its line is the operator.
+TEST(Lex, HeaderNames) {
+  Scan s(STDC99, "<a\\>b> \"c\\\" d\n<e.h\nf");
+  s.pfile->state.angled_headers = true;
+  const cpp_token *t = s.next();
+  EXPECT_EQ(t->type, CPP_HEADER_NAME);
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(t->val.str.text), t->val.str.len),
+            "a\\");
+  EXPECT_EQ(s.text(s.next()), "b");
+  EXPECT_EQ(s.text(s.next()), ">");
+  t = s.next();
+  EXPECT_EQ(t->type, CPP_STRING);
+  EXPECT_EQ(s.text(t), "\"c\\\"");
+  EXPECT_EQ(s.text(s.next()), "d");
+  EXPECT_EQ(s.next()->type, CPP_LESS);
+  EXPECT_EQ(s.text(s.next()), "e");
+  s.pfile->state.angled_headers = false;
+  EXPECT_EQ(s.text(s.next()), ".");
+  EXPECT_TRUE(messages.empty());
 }
 
 TEST(Lex, DeferredPragmaEndsWithPragmaEol) {
