@@ -92,12 +92,12 @@ void maybe_module_directive(cpp_reader *pfile, cpp_token *result) {
                                       LINEMAPS_LAST_ORDINARY_MAP(pfile->line_table)))
       cpp_error_with_line(pfile, LEVEL_ERROR, keyword->src_loc, 0,
                           "module control-line cannot be in included file");
-    check_keyword_macro(pfile, keyword);
-    keyword->val.node.node = header_count ? nodes[2][1] : nodes[1][1];
     if (keyword != result) {
       check_keyword_macro(pfile, result);
       result->val.node.node = nodes[0][1];
     }
+    check_keyword_macro(pfile, keyword);
+    keyword->val.node.node = header_count ? nodes[2][1] : nodes[1][1];
     pfile->state_header_countdown = static_cast<unsigned char>(header_count);
   } else {
     pfile->state.save_comments = !pfile->opts.drop_comments;

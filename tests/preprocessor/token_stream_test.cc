@@ -228,6 +228,24 @@ TEST_F(Stream, ModuleKeywordsAreNotExpanded) {
   EXPECT_EQ(messages,
             std::vector<std::string>{
                 "module control-line \"module\" cannot be an object-like macro"});
+
+  // Both words macros: reported in the order they are written; a
+  // function-like macro is fine.
+  TearDown();
+  SetUp();
+  start_modules(CXX20, "export module m;\nexport import x;\n", [](cpp_reader *p) {
+    cpp_define(p, "export=1");
+    cpp_define(p, "module=2");
+    cpp_define(p, "import()=3");
+  });
+  EXPECT_EQ(all(), (std::vector<std::string>{"[export ]", "[module ]", "[m]", ";",
+                                             "PRAGMA_EOL", "[export ]", "[import ]",
+                                             "[x]", ";", "PRAGMA_EOL"}));
+  EXPECT_EQ(messages,
+            (std::vector<std::string>{
+                "module control-line \"export\" cannot be an object-like macro",
+                "module control-line \"module\" cannot be an object-like macro",
+                "module control-line \"export\" cannot be an object-like macro"}));
 }
 
 TEST_F(Stream, ImportHeaderNames) {
