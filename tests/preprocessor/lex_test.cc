@@ -394,6 +394,10 @@ TEST(Lex, LiteralSuffixes) {
        "STRING_USERDEF:\"s\"_x CHAR_USERDEF:'c'_y UTF8STRING_USERDEF:u8\"t\"_z", {}},
       {CXX11, "R\"d(a\nb)d\"_r", nullptr, "STRING_USERDEF:R\"d(a\nb)d\"_r", {}},
       {CXX11, "LR\"(a)\"s", nullptr, "WSTRING_USERDEF:LR\"(a)\"s", {}},
+      // The suffix is the identifier's name, however it is spelled.
+      {CXX11, "\"s\"_\\u00e9 R\"(a\nb)\"_\\u00e9x 'c'_\\U000000e9", nullptr,
+       "STRING_USERDEF:\"s\"_\xc3\xa9 STRING_USERDEF:R\"(a\nb)\"_\xc3\xa9x "
+       "CHAR_USERDEF:'c'_\xc3\xa9", {}},
       // A macro keeps its own token, unless its name is a user's suffix.
       {CXX11, "\"s\"__M \"s\"_M \"%\"PRId", macros,
        "STRING:\"s\" NAME:__M STRING_USERDEF:\"s\"_M STRING:\"%\" NAME:PRId",
