@@ -254,9 +254,9 @@ void check_promotion(cpp_reader *pfile, const op *top) {
   }
 }
 
-// Reduces the stack while its top binds tighter than OP; returns the new
-// top, or null after an error.
-op *reduce(cpp_reader *pfile, op *top, int new_op) {
+// Reduces the stack while its top binds tighter than OP, read at LOC;
+// returns the new top, or null after an error.
+op *reduce(cpp_reader *pfile, op *top, int new_op, location_t loc) {
   unsigned int prio =
       optab[new_op].prio - ((optab[new_op].flags & LEFT_ASSOC) != 0 ? 1 : 0);
   while (prio < optab[top->op].prio) {
@@ -368,7 +368,7 @@ op *reduce(cpp_reader *pfile, op *top, int new_op) {
   }
 
   if (new_op == CPP_CLOSE_PAREN) {
-    cpp_error_with_line(pfile, LEVEL_ERROR, top->loc, 0, "missing '(' in expression");
+    cpp_error_with_line(pfile, LEVEL_ERROR, loc, 0, "missing '(' in expression");
     return nullptr;
   }
   return top;
@@ -477,7 +477,7 @@ bool parse_expr(cpp_reader *pfile, bool is_if, bool *value) {
 
     // An operator without a left operand completes nothing below it.
     if (!(optab[o.op].flags & NO_L_OPERAND)) {
-      top = reduce(pfile, top, o.op);
+      top = reduce(pfile, top, o.op, o.loc);
       if (!top)
         return false;
     }

@@ -138,13 +138,6 @@ bool fallthrough_comment_p(const unsigned char *text, size_t len, int level) {
   if (!level3_words(c))
     return false;
   c.skip(" \t.!");
-  // Anything after a "-" on the same line is a remark.
-  if (c.at_end())
-    return true;
-  if (*c.p != '-')
-    return false;
-  for (const unsigned char *q = c.p; q < c.end; q++)
-    if (*q == '\n' || *q == '\r')
-      return false;
-  return true;
+  // Anything after a "-" is a remark.
+  return c.at_end() || *c.p == '-';
 }

@@ -297,9 +297,10 @@ bool char_type_p(cpp_ttype type) {
 }
 
 // The suffix of a literal that ends at the current position: true when one
-// was taken (the position is then after it), with TYPE made user-defined.
+// was taken (the position is then after it, *SUFFIX its identifier), with
+// TYPE made user-defined.
 bool lex_literal_suffix(cpp_reader *pfile, const cpp_token *token, cpp_ttype &type,
-                        normalize_state *nst) {
+                        normalize_state *nst, cpp_hashnode **suffix) {
   cpp_buffer *buffer = pfile->buffer;
   const unsigned char *end = buffer->cur;
   if (!pfile->opts.ud_suffixes) {
@@ -319,6 +320,7 @@ bool lex_literal_suffix(cpp_reader *pfile, const cpp_token *token, cpp_ttype &ty
   type = char_type_p(type) ? cpp_userdef_char_add_type(type)
                            : cpp_userdef_string_add_type(type);
   *nst = r.nst;
+  *suffix = r.node;
   return true;
 }
 
@@ -508,19 +510,15 @@ void lex_raw_string(cpp_reader *pfile, cpp_token *token, const unsigned char *ba
     maybe_warn_bidi_on_close(pfile, cur);
   buffer->cur = cur;
   normalize_state suffix_nst;
+  cpp_hashnode *suffix = nullptr;
   bool suffixed =
-      type != CPP_OTHER && lex_literal_suffix(pfile, token, type, &suffix_nst);
-  cur = buffer->cur;
-  if (accum.first) {
-    accum.create_literal2(pfile, token, start, static_cast<unsigned int>(cur - start),
-                          nullptr, 0, type);
+      type != CPP_OTHER && lex_literal_suffix(pfile, token, type, &suffix_nst, &suffix);
+  // A suffix is written as its identifier's name, however it was spelled.
+  accum.create_literal2(pfile, token, start, static_cast<unsigned int>(cur - start),
+                        suffixed ? NODE_NAME(suffix) : nullptr,
+                        suffixed ? NODE_LEN(suffix) : 0, type);
+  if (accum.first)
     _cpp_release_buff(pfile, accum.first);
-  } else {
-    unsigned int len = static_cast<unsigned int>(cur - start);
-    token->type = static_cast<unsigned char>(type);
-    token->val.str.len = len;
-    token->val.str.text = cpp_alloc_token_string(pfile, start, len);
-  }
   if (suffixed)
     warn_about_normalization(pfile, token, &suffix_nst, true);
 }
@@ -591,15 +589,22 @@ void lex_string(cpp_reader *pfile, cpp_token *token, const unsigned char *base) 
     cpp_error(pfile, LEVEL_WARNING, "null character(s) preserved in literal");
   buffer->cur = cur;
   normalize_state suffix_nst;
+  cpp_hashnode *suffix = nullptr;
   bool suffixed = type != CPP_OTHER && type != CPP_HEADER_NAME &&
-                  lex_literal_suffix(pfile, token, type, &suffix_nst);
-  cur = buffer->cur;
+                  lex_literal_suffix(pfile, token, type, &suffix_nst, &suffix);
   if (type == CPP_HEADER_NAME)
     base++;
   unsigned int len = static_cast<unsigned int>(cur - base) - (type == CPP_HEADER_NAME);
-  token->type = static_cast<unsigned char>(type);
-  token->val.str.len = len;
-  token->val.str.text = cpp_alloc_token_string(pfile, base, len);
+  if (suffixed) {
+    // A suffix is written as its identifier's name, however it was spelled.
+    lit_accum none;
+    none.create_literal2(pfile, token, base, len, NODE_NAME(suffix), NODE_LEN(suffix),
+                         type);
+  } else {
+    token->type = static_cast<unsigned char>(type);
+    token->val.str.len = len;
+    token->val.str.text = cpp_alloc_token_string(pfile, base, len);
+  }
   if (suffixed)
     warn_about_normalization(pfile, token, &suffix_nst, true);
 }
@@ -650,16 +655,20 @@ bool line_comment_allowed(cpp_reader *pfile) {
   cpp_buffer *buffer = pfile->buffer;
   if (o.traditional_mode)
     return false;
-  if (buffer->sysp || buffer->cxx_comment_warned)
+  if (buffer->sysp)
     return true;
-  if (o.language == FERINC89 && o.pedantic_mode) {
+  // Reported once per buffer; strict C90 still decides each "//" after that.
+  bool warned = buffer->cxx_comment_warned;
+  if (o.language == FERINC89 && o.pedantic_mode && !warned) {
     cpp_error(pfile, LEVEL_PEDANTIC, "C++ style comments are not allowed in ISO C90");
-  } else if (o.c90_c99_compat_warning > 0 && !o.cplusplus_lang) {
+  } else if (o.c90_c99_compat_warning > 0 && !o.cplusplus_lang && !warned) {
     cpp_warning(pfile, REASON_C90_C99_COMPAT,
                 "C++ style comments are incompatible with C90");
   } else if (o.language == STDC89 || o.language == STDC94) {
     if (buffer->cur[1] == '*' || pfile->state.in_directive || pfile->state.skipping)
       return false;
+    if (warned)
+      return true;
     cpp_error(pfile, LEVEL_ERROR, "C++ style comments are not allowed in ISO C90");
   } else {
     return true;

@@ -92,12 +92,12 @@ void maybe_module_directive(cpp_reader *pfile, cpp_token *result) {
                                       LINEMAPS_LAST_ORDINARY_MAP(pfile->line_table)))
       cpp_error_with_line(pfile, LEVEL_ERROR, keyword->src_loc, 0,
                           "module control-line cannot be in included file");
-    check_keyword_macro(pfile, keyword);
-    keyword->val.node.node = header_count ? nodes[2][1] : nodes[1][1];
     if (keyword != result) {
       check_keyword_macro(pfile, result);
       result->val.node.node = nodes[0][1];
     }
+    check_keyword_macro(pfile, keyword);
+    keyword->val.node.node = header_count ? nodes[2][1] : nodes[1][1];
     pfile->state_header_countdown = static_cast<unsigned char>(header_count);
   } else {
     pfile->state.save_comments = !pfile->opts.drop_comments;
@@ -144,7 +144,10 @@ cpp_token *_cpp_lex_token(cpp_reader *pfile) {
           result = &pfile->directive_result;
         }
       } else if (!pfile->state.in_deferred_pragma && module_keyword_p(result) &&
-                 !pfile->state.skipping && !pfile->state.parsing_args) {
+                 !pfile->state.skipping && !pfile->state.parsing_args &&
+                 // The check lexes past the keyword; with tokens after it
+                 // already pushed back (a peek), it ran when they were lexed.
+                 !pfile->lookaheads) {
         maybe_module_directive(pfile, result);
       }
       if (pfile->cb.line_change && !pfile->state.skipping)

@@ -85,10 +85,12 @@ bool is_idchar(const cpp_reader *pfile, uchar c) {
          (c == '$' && pfile->opts.dollar_idents);
 }
 
-// The built-ins that take a parenthesised operand.
+// The built-ins that take a parenthesised operand: the __has_ queries,
+// __has_feature and __has_extension too, whose host callback reads the
+// operand through the lexer as the others' does.
 bool builtin_takes_args(const cpp_hashnode *node) {
   return cpp_builtin_macro_p(node) && node->value.builtin >= 11 &&
-         node->value.builtin <= 15;
+         node->value.builtin <= 17;
 }
 
 bool takes_args(const cpp_hashnode *node) {

@@ -37,6 +37,7 @@
 #include "preprocessor/mkdeps.h"
 #include "preprocessor/rich_location.h"
 #include "preprocessor/token_spell.h"
+#include "preprocessor/token_stream.h"
 #include "preprocessor/traditional.h"
 #include "tests/preprocessor/line_table_fixture.h"
 
@@ -104,10 +105,27 @@ void on_file_change(cpp_reader *, const line_map_ordinary *map) {
 // A fixed date, so outputs do not change from run to run (-source-date=N).
 time_t fixed_date = 1700000000;
 time_t source_date(cpp_reader *) { return fixed_date; }
-// The host's answers to the __has_ queries: nothing is supported.
-int attribute_query(cpp_reader *, bool) { return 0; }
-int builtin_query(cpp_reader *) { return 0; }
-int feature_query(cpp_reader *, bool) { return 0; }
+// The host's answers to the __has_ queries: nothing is supported. The host
+// reads the operand, "(" to its matching ")", so none of it stays in the line.
+int read_query_operand(cpp_reader *pfile) {
+  if (cpp_get_token_no_padding(pfile)->type != CPP_OPEN_PAREN) {
+    cpp_backup_tokens(pfile, 1);
+    return 0;
+  }
+  for (unsigned int depth = 1; depth;) {
+    const cpp_token *token = cpp_get_token_no_padding(pfile);
+    if (token->type == CPP_EOF)
+      break;
+    if (token->type == CPP_OPEN_PAREN)
+      depth++;
+    else if (token->type == CPP_CLOSE_PAREN)
+      depth--;
+  }
+  return 0;
+}
+int attribute_query(cpp_reader *pfile, bool) { return read_query_operand(pfile); }
+int builtin_query(cpp_reader *pfile) { return read_query_operand(pfile); }
+int feature_query(cpp_reader *pfile, bool) { return read_query_operand(pfile); }
 
 const char *const lang_names[] = {
     "FERINC89", "FERINC99",   "FERINC11", "FERINC17",   "FERINC23", "STDC89",

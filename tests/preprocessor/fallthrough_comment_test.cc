@@ -36,7 +36,8 @@ TEST(FallthroughComment, ByLevel) {
       {" else FALL THRU",                {0, 1, 1, 0, 0, 0}},
       {" ELSE fall thru",                {0, 1, 1, 0, 0, 0}},
       {" Intentionally fall through",    {0, 1, 1, 1, 0, 0}},
-      {" fall through -\n more",         {0, 1, 1, 0, 0, 0}},
+      // The remark after "-" runs to the comment's end, over lines too.
+      {" fall through -\n more",         {0, 1, 1, 1, 0, 0}},
       {" nothing to see",                {0, 1, 0, 0, 0, 0}},
       {"fallthru",                       {0, 1, 1, 1, 0, 0}},
       {"",                               {0, 1, 0, 0, 0, 0}},

@@ -142,9 +142,16 @@ TEST(Lex, Diagnostics) {
       {ASM, "\"ab", "OTHER:\"ab", {}},
       {STDC99, "a/* x", "NAME:a", {"3: unterminated comment"}},
       {STDC99, "/* /* */", "", {"0: \"/*\" within comment"}},
+      // "/*/" neither ends a comment it opens nor nests in one.
+      {STDC99, "a /*/ x */ b", "NAME:a NAME:b", {}},
+      {STDC99, "/* a /*/ b", "NAME:b", {}},
       {STDC99, "// a\\\nb\nc", "NAME:c", {"0: multi-line comment"}},
       {STDC89, "a//*b*/c", "NAME:a / NAME:c", {}},
       {STDC89, "a//b\nc//d", "NAME:a NAME:c",
+       {"3: C++ style comments are not allowed in ISO C90",
+        "5: (this will be reported only once per input file)"}},
+      // Once the error was given, "//*" still starts a division.
+      {STDC89, "a//b\nc//*d*/e", "NAME:a NAME:c / NAME:e",
        {"3: C++ style comments are not allowed in ISO C90",
         "5: (this will be reported only once per input file)"}},
       {FERINC89, "a//b", "NAME:a", {}},
@@ -387,6 +394,10 @@ TEST(Lex, LiteralSuffixes) {
        "STRING_USERDEF:\"s\"_x CHAR_USERDEF:'c'_y UTF8STRING_USERDEF:u8\"t\"_z", {}},
       {CXX11, "R\"d(a\nb)d\"_r", nullptr, "STRING_USERDEF:R\"d(a\nb)d\"_r", {}},
       {CXX11, "LR\"(a)\"s", nullptr, "WSTRING_USERDEF:LR\"(a)\"s", {}},
+      // The suffix is the identifier's name, however it is spelled.
+      {CXX11, "\"s\"_\\u00e9 R\"(a\nb)\"_\\u00e9x 'c'_\\U000000e9", nullptr,
+       "STRING_USERDEF:\"s\"_\xc3\xa9 STRING_USERDEF:R\"(a\nb)\"_\xc3\xa9x "
+       "CHAR_USERDEF:'c'_\xc3\xa9", {}},
       // A macro keeps its own token, unless its name is a user's suffix.
       {CXX11, "\"s\"__M \"s\"_M \"%\"PRId", macros,
        "STRING:\"s\" NAME:__M STRING_USERDEF:\"s\"_M STRING:\"%\" NAME:PRId",
@@ -520,6 +531,28 @@ TEST(Lex, KeptLineCommentInADirectiveBecomesABlockComment) {
   // The host still sees the comment as written.
   EXPECT_EQ(seen_comments, std::vector<std::string>{"// a */ b /*c"});
   EXPECT_EQ(s.next()->type, CPP_EOF);
+}
+
+// Where a file name is wanted a backslash is an ordinary character, in a
+// header name and in a string; "<" without ">" on its line is the operator.
+TEST(Lex, HeaderNames) {
+  Scan s(STDC99, "<a\\>b> \"c\\\" d\n<e.h\nf");
+  s.pfile->state.angled_headers = true;
+  const cpp_token *t = s.next();
+  EXPECT_EQ(t->type, CPP_HEADER_NAME);
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(t->val.str.text), t->val.str.len),
+            "a\\");
+  EXPECT_EQ(s.text(s.next()), "b");
+  EXPECT_EQ(s.text(s.next()), ">");
+  t = s.next();
+  EXPECT_EQ(t->type, CPP_STRING);
+  EXPECT_EQ(s.text(t), "\"c\\\"");
+  EXPECT_EQ(s.text(s.next()), "d");
+  EXPECT_EQ(s.next()->type, CPP_LESS);
+  EXPECT_EQ(s.text(s.next()), "e");
+  s.pfile->state.angled_headers = false;
+  EXPECT_EQ(s.text(s.next()), ".");
+  EXPECT_TRUE(messages.empty());
 }
 
 TEST(Lex, DeferredPragmaEndsWithPragmaEol) {

@@ -15,6 +15,7 @@
 #include "preprocessor/directives.h"
 #include "preprocessor/line_map_build.h"
 #include "preprocessor/macro_expand.h"
+#include "preprocessor/pragmas.h"
 #include "preprocessor/token_spell.h"
 #include "preprocessor/token_stream.h"
 #include "tests/preprocessor/line_table_fixture.h"
@@ -118,10 +119,39 @@ TEST_F(Stream, PeekConsumesNothing) {
   EXPECT_EQ(line_starts, (std::vector<std::string>{"a", "c", "e", "EOF"}));
 }
 
+TEST_F(Stream, PeekOverADirective) {
+  start("a\n#define X 1\nb c");
+  EXPECT_EQ(next(), "a");
+  EXPECT_EQ(std::string(reinterpret_cast<char *>(
+                cpp_token_as_text(pfile, cpp_peek_token(pfile, 1)))),
+            "c");
+  EXPECT_EQ(next(), "b");
+  EXPECT_EQ(next(), "c");
+}
+
 TEST_F(Stream, PeekStopsAtEof) {
   start("a");
   EXPECT_EQ(cpp_peek_token(pfile, 5)->type, CPP_EOF);
   EXPECT_EQ(next(), "a");
+}
+
+// A deferred pragma's token is the directive's result, kept in one reader
+// field: peeking stops at it and keeps a copy, and the stream reads on
+// unchanged.
+TEST_F(Stream, PeekStopsAtADeferredPragma) {
+  start("a\n#pragma foo x\nb");
+  cpp_register_deferred_pragma(pfile, nullptr, "foo", 5, false, false);
+  EXPECT_EQ(next(), "a");
+  const cpp_token *peeked = cpp_peek_token(pfile, 3);
+  EXPECT_EQ(peeked->type, CPP_PRAGMA);
+  EXPECT_NE(peeked, &pfile->directive_result);
+  EXPECT_EQ(peeked->val.pragma, 5u);
+  const cpp_token *t = _cpp_lex_token(pfile);
+  EXPECT_EQ(t->type, CPP_PRAGMA);
+  EXPECT_EQ(t->val.pragma, 5u);
+  EXPECT_EQ(next(), "x");
+  EXPECT_EQ(_cpp_lex_token(pfile)->type, CPP_PRAGMA_EOL);
+  EXPECT_EQ(next(), "b");
 }
 
 TEST_F(Stream, BackupAcrossRuns) {
@@ -179,6 +209,18 @@ TEST_F(Stream, ModuleControlLines) {
   EXPECT_TRUE(messages.empty());
 }
 
+// Peeking over a line that starts with a module keyword leaves the stream
+// as it was, control line or not.
+TEST_F(Stream, PeekOverModuleKeywordLines) {
+  start_modules(CXX20, "import = 3;\nexport int x;\nmodule m;\nz");
+  EXPECT_EQ(cpp_peek_token(pfile, 2)->type, CPP_NUMBER);
+  EXPECT_EQ(cpp_peek_token(pfile, 6)->type, CPP_NAME);
+  EXPECT_EQ(cpp_peek_token(pfile, 12)->type, CPP_NAME);
+  EXPECT_EQ(all(), (std::vector<std::string>{"[import]", "=", "3", ";", "[export]",
+                                             "[int]", "[x]", ";", "[module ]", "[m]", ";",
+                                             "PRAGMA_EOL", "[z]"}));
+}
+
 TEST_F(Stream, ModuleKeywordsAreNotExpanded) {
   start_modules(CXX20, "module;\n", [](cpp_reader *p) { cpp_define(p, "module=1"); });
   const cpp_token *t = _cpp_lex_token(pfile);
@@ -186,6 +228,24 @@ TEST_F(Stream, ModuleKeywordsAreNotExpanded) {
   EXPECT_EQ(messages,
             std::vector<std::string>{
                 "module control-line \"module\" cannot be an object-like macro"});
+
+  // Both words macros: reported in the order they are written; a
+  // function-like macro is fine.
+  TearDown();
+  SetUp();
+  start_modules(CXX20, "export module m;\nexport import x;\n", [](cpp_reader *p) {
+    cpp_define(p, "export=1");
+    cpp_define(p, "module=2");
+    cpp_define(p, "import()=3");
+  });
+  EXPECT_EQ(all(), (std::vector<std::string>{"[export ]", "[module ]", "[m]", ";",
+                                             "PRAGMA_EOL", "[export ]", "[import ]",
+                                             "[x]", ";", "PRAGMA_EOL"}));
+  EXPECT_EQ(messages,
+            (std::vector<std::string>{
+                "module control-line \"export\" cannot be an object-like macro",
+                "module control-line \"module\" cannot be an object-like macro",
+                "module control-line \"export\" cannot be an object-like macro"}));
 }
 
 TEST_F(Stream, ImportHeaderNames) {
