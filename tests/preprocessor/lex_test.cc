@@ -671,3 +671,18 @@ TEST(Lex, FallthroughCommentOverABackslashNewline) {
          [](cpp_reader *p) { p->opts.fallthrough_level = 4; });
   EXPECT_TRUE(s.next()->flags & TF_FALLTHROUGH_BEFORE);
 }
+
+TEST(Lex, FormFeedAndVerticalTabInADirective) {
+  Scan s(STDC99, "a\fb\vc\f\fd", pedantic);
+  std::string got = s.text(s.next());
+  s.pfile->state.in_directive = 1;
+  for (const cpp_token *t = s.next(); t->type != CPP_EOF; t = s.next())
+    got += s.text(t);
+  EXPECT_EQ(got, "abcd");
+  // One report for each such byte.
+  EXPECT_EQ(messages,
+            (std::vector<std::string>{"2: form feed in preprocessing directive",
+                                      "2: vertical tab in preprocessing directive",
+                                      "2: form feed in preprocessing directive",
+                                      "2: form feed in preprocessing directive"}));
+}
