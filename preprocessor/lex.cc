@@ -764,9 +764,9 @@ void identifier_diagnostics_on_lex(cpp_reader *pfile, cpp_hashnode *node) {
                      "macro");
   }
   if (node == pfile->spec_nodes.n__VA_OPT__) {
-    if (!o.va_opt_allowed) {
+    if (o.pedantic_mode && !o.va_opt_allowed) {
       // System headers may use it in any language.
-      if (o.pedantic_mode && !(pfile->buffer && pfile->buffer->sysp))
+      if (!(pfile->buffer && pfile->buffer->sysp))
         cpp_pedwarning(pfile, REASON_PEDANTIC,
                        o.cplusplus_lang ? "__VA_OPT__ is not available until C++20"
                                         : "__VA_OPT__ is not available until C23");
@@ -1303,14 +1303,13 @@ skip_white:
       const unsigned char *end = buffer->cur;
       bool bad = false;
       if (c >= 0xc0) {
-        // The line's newline stops the check before the end of the text.
-        int n = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : 2;
-        int i = 1;
-        while (i < n && (start[i] & 0xc0) == 0x80)
-          i++;
-        if (i == n && c < 0xf8) {
-          end = start + n;
-          bad = c >= 0xf4 && (c > 0xf4 || start[1] >= 0x90); // above U+10FFFF
+        // The line's newline stops the decoding before the end of the text.
+        const unsigned char *q = start;
+        size_t left = static_cast<size_t>(buffer->rlimit + 1 - start);
+        cppchar_t cp;
+        if (one_utf8_to_cppchar(&q, &left, &cp) == 0) {
+          end = q;
+          bad = cp > 0x10ffff;
         } else {
           bad = true;
         }

@@ -190,6 +190,18 @@ TEST(Lex, InvalidUtf8) {
             (std::vector<std::string>{"0: invalid UTF-8 character <82>",
                                       "0: invalid UTF-8 character <f4><90><80><80>"}));
   EXPECT_TRUE(lex(STDC99, "\xe2\x82(").messages.empty());
+  // Overlong forms and surrogates do not decode: the lead byte alone is
+  // the token, reported with the continuation bytes it covers.
+  got = lex(STDC99, "\xc0\x80 \xed\xa0\x80", on);
+  EXPECT_EQ(got.tokens, "OTHER:\xc0 OTHER:\x80 OTHER:\xed OTHER:\xa0 OTHER:\x80");
+  EXPECT_EQ(got.messages,
+            (std::vector<std::string>{"0: invalid UTF-8 character <c0><80>",
+                                      "0: invalid UTF-8 character <ed><a0><80>"}));
+  // Five bytes that decode above U+10FFFF are one token.
+  got = lex(STDC99, "\xf8\x88\x80\x80\x80", on);
+  EXPECT_EQ(got.tokens, "OTHER:\xf8\x88\x80\x80\x80");
+  EXPECT_EQ(got.messages,
+            std::vector<std::string>{"0: invalid UTF-8 character <f8><88><80><80>"});
 }
 
 // An identifier spelled with escapes keeps its spelling but names the
@@ -338,7 +350,10 @@ TEST(Lex, IdentifierDiagnostics) {
        {"2: __VA_OPT__ is not available until C++20"}},
       {STDC17, "__VA_OPT__", pedantic, "NAME:__VA_OPT__",
        {"2: __VA_OPT__ is not available until C23"}},
-      {CXX17, "__VA_OPT__", nullptr, "NAME:__VA_OPT__", {}},
+      {CXX17, "__VA_OPT__", nullptr, "NAME:__VA_OPT__",
+       {"2: __VA_OPT__ can only appear in the expansion of a C++20 variadic macro"}},
+      {CXX17, "__VA_OPT__", [](cpp_reader *p) { p->state.va_args_ok = true; },
+       "NAME:__VA_OPT__", {}},
       {STDC99, "a and b", [](cpp_reader *p) { p->opts.operator_names_warning = true; },
        "NAME:a NAME:and NAME:b",
        {"0: identifier \"and\" is a special operator name in C++"}},
@@ -655,4 +670,19 @@ TEST(Lex, FallthroughCommentOverABackslashNewline) {
   Scan s(STDC99, "/* FALL\\\nTHRU */ x",
          [](cpp_reader *p) { p->opts.fallthrough_level = 4; });
   EXPECT_TRUE(s.next()->flags & TF_FALLTHROUGH_BEFORE);
+}
+
+TEST(Lex, FormFeedAndVerticalTabInADirective) {
+  Scan s(STDC99, "a\fb\vc\f\fd", pedantic);
+  std::string got = s.text(s.next());
+  s.pfile->state.in_directive = 1;
+  for (const cpp_token *t = s.next(); t->type != CPP_EOF; t = s.next())
+    got += s.text(t);
+  EXPECT_EQ(got, "abcd");
+  // One report for each such byte.
+  EXPECT_EQ(messages,
+            (std::vector<std::string>{"2: form feed in preprocessing directive",
+                                      "2: vertical tab in preprocessing directive",
+                                      "2: form feed in preprocessing directive",
+                                      "2: form feed in preprocessing directive"}));
 }
