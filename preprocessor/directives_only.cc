@@ -250,7 +250,7 @@ const unsigned char *scan::comment(const unsigned char *pos,
       esc = false;
       break;
     case '/':
-      if (star)
+      if (star && !esc)
         return pos;
       star = false;
       esc = false;

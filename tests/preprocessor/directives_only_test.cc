@@ -195,12 +195,17 @@ TEST_F(DirectivesOnly, CommentsAndTheLineStart) {
   // A line comment ends at a newline not preceded by a backslash; a block
   // comment keeps the line start as it was.
   run("// a \\\n#pragma TOLVAR poison C1\n/* x\n */ #pragma TOLVAR poison C2\n"
-      "a /* */ #pragma TOLVAR poison C3\n/*/ #pragma TOLVAR poison C4 */\n",
+      "a /* */ #pragma TOLVAR poison C3\n/*/ #pragma TOLVAR poison C4 */\n"
+      // A backslash between "*" and "/" ends the comment only as a
+      // continuation.
+      "/* *\\/\n#pragma TOLVAR poison C5\n*/\n/* *\\\n/\n#pragma TOLVAR poison C6\n",
       FERINC17);
   EXPECT_FALSE(poisoned("C1"));
   EXPECT_TRUE(poisoned("C2"));
   EXPECT_FALSE(poisoned("C3"));
   EXPECT_FALSE(poisoned("C4"));
+  EXPECT_FALSE(poisoned("C5"));
+  EXPECT_TRUE(poisoned("C6"));
   EXPECT_TRUE(messages.empty());
 }
 
