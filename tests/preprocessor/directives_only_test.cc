@@ -115,8 +115,9 @@ TEST_F(DirectivesOnly, ContinuationsKeepTheLineStart) {
 TEST_F(DirectivesOnly, IncludedFileIsProcessedInPlace) {
   tree.write("b.h", "in_b\n");
   run("a\n#include \"b.h\"\nc\n");
-  EXPECT_EQ(seen,
-            (tasks{"print 1 a\n", "location b.h:1", "print 1 in_b\n", "print 1 c\n"}));
+  // Printing resumes in the including file at a new location.
+  EXPECT_EQ(seen, (tasks{"print 1 a\n", "location b.h:1", "print 1 in_b\n",
+                         "location main.c:3", "print 1 c\n"}));
 }
 
 // Whether the directive on the line after TEXT runs tells whether TEXT's
