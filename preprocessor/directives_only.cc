@@ -250,7 +250,7 @@ const unsigned char *scan::comment(const unsigned char *pos,
       esc = false;
       break;
     case '/':
-      if (star)
+      if (star && !esc)
         return pos;
       star = false;
       esc = false;
@@ -476,5 +476,9 @@ void cpp_directive_only_process(cpp_reader *pfile, void *data, cpp_directive_onl
            static_cast<size_t>(pos - s.base));
     }
     _cpp_pop_buffer(pfile);
+    // The host resumes printing the including file after the included one.
+    if (pfile->buffer && !pfile->state.skipping &&
+        pfile->buffer->next_line < pfile->buffer->rlimit)
+      cb(pfile, CPP_DO_location, data, pfile->line_table->highest_line);
   }
 }

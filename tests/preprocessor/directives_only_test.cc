@@ -115,8 +115,9 @@ TEST_F(DirectivesOnly, ContinuationsKeepTheLineStart) {
 TEST_F(DirectivesOnly, IncludedFileIsProcessedInPlace) {
   tree.write("b.h", "in_b\n");
   run("a\n#include \"b.h\"\nc\n");
-  EXPECT_EQ(seen,
-            (tasks{"print 1 a\n", "location b.h:1", "print 1 in_b\n", "print 1 c\n"}));
+  // Printing resumes in the including file at a new location.
+  EXPECT_EQ(seen, (tasks{"print 1 a\n", "location b.h:1", "print 1 in_b\n",
+                         "location main.c:3", "print 1 c\n"}));
 }
 
 // Whether the directive on the line after TEXT runs tells whether TEXT's
@@ -195,12 +196,17 @@ TEST_F(DirectivesOnly, CommentsAndTheLineStart) {
   // A line comment ends at a newline not preceded by a backslash; a block
   // comment keeps the line start as it was.
   run("// a \\\n#pragma TOLVAR poison C1\n/* x\n */ #pragma TOLVAR poison C2\n"
-      "a /* */ #pragma TOLVAR poison C3\n/*/ #pragma TOLVAR poison C4 */\n",
+      "a /* */ #pragma TOLVAR poison C3\n/*/ #pragma TOLVAR poison C4 */\n"
+      // A backslash between "*" and "/" ends the comment only as a
+      // continuation.
+      "/* *\\/\n#pragma TOLVAR poison C5\n*/\n/* *\\\n/\n#pragma TOLVAR poison C6\n",
       FERINC17);
   EXPECT_FALSE(poisoned("C1"));
   EXPECT_TRUE(poisoned("C2"));
   EXPECT_FALSE(poisoned("C3"));
   EXPECT_FALSE(poisoned("C4"));
+  EXPECT_FALSE(poisoned("C5"));
+  EXPECT_TRUE(poisoned("C6"));
   EXPECT_TRUE(messages.empty());
 }
 
