@@ -34,6 +34,7 @@
 #include "preprocessor/mkdeps.h"
 #include "preprocessor/rich_location.h"
 #include "preprocessor/token_spell.h"
+#include "preprocessor/token_stream.h"
 #include "preprocessor/traditional.h"
 #include "tests/preprocessor/line_table_fixture.h"
 
@@ -101,10 +102,24 @@ void on_file_change(cpp_reader *, const line_map_ordinary *map) {
 // A fixed date, so outputs do not change from run to run (-source-date=N).
 time_t fixed_date = 1700000000;
 time_t source_date(cpp_reader *) { return fixed_date; }
-// The host's answers to the __has_ queries: nothing is supported.
-int attribute_query(cpp_reader *, bool) { return 0; }
-int builtin_query(cpp_reader *) { return 0; }
-int feature_query(cpp_reader *, bool) { return 0; }
+// The host's answers to the __has_ queries: nothing is supported. A query
+// reads its own operand, "(" to the matching ")", so none of it is left in
+// the line.
+int skip_operand(cpp_reader *pfile) {
+  const cpp_token *t = cpp_get_token_no_padding(pfile);
+  if (t->type != CPP_OPEN_PAREN) {
+    cpp_backup_tokens(pfile, 1);
+    return 0;
+  }
+  for (int depth = 1; depth && t->type != CPP_EOF;) {
+    t = cpp_get_token_no_padding(pfile);
+    depth += t->type == CPP_OPEN_PAREN ? 1 : t->type == CPP_CLOSE_PAREN ? -1 : 0;
+  }
+  return 0;
+}
+int attribute_query(cpp_reader *pfile, bool) { return skip_operand(pfile); }
+int builtin_query(cpp_reader *pfile) { return skip_operand(pfile); }
+int feature_query(cpp_reader *pfile, bool) { return skip_operand(pfile); }
 
 const char *const lang_names[] = {
     "FERINC89", "FERINC99",   "FERINC11", "FERINC17",   "FERINC23", "STDC89",
