@@ -21,10 +21,16 @@
 //     compared end at C++20.
 //  5. In C90 clang passes the "//" comments of its own headers into its
 //     output; lexed back in C90 they are comments again.
+//  6. clang prints a character literal right after a number, and a
+//     prefixed literal (L"w") right after a string or character literal,
+//     where digit separators (C23, C++14) or literal suffixes (C++11) make
+//     one token of them. The generated input spaces its literals, and the
+//     macros that may begin with one, from the ")" before them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -42,9 +48,10 @@ struct Dialect {
 // Our macros of -D for a dialect: clang's predefined macros, less ours.
 std::vector<std::string> predefined(const Dialect &d) {
   int rc = 0;
-  std::string out = run_clang("/", {"-dM", "-E", "-x", d.cxx ? "c++" : "c",
-                                    std::string("-std=") + d.std, "/dev/null"},
-                              &rc);
+  std::string out = run_clang(
+      "/",
+      {"-dM", "-E", "-x", d.cxx ? "c++" : "c", std::string("-std=") + d.std, "/dev/null"},
+      &rc);
   EXPECT_EQ(rc, 0);
   static const char *const ours[] = {"__STDC__",        "__STDC_VERSION__",
                                      "__STDC_HOSTED__", "__STDC_UTF_16__",
@@ -71,9 +78,9 @@ std::vector<std::string> search_list(bool cxx) {
   int rc = 0;
   ScratchDir dir;
   // -v reports on standard error; the scratch directory takes it.
-  Result r = run("/usr/bin/env",
-                 {"clang", "-E", "-v", "-x", cxx ? "c++" : "c", "/dev/null"}, {},
-                 dir.path);
+  Result r =
+      run("/usr/bin/env", {"clang", "-E", "-v", "-x", cxx ? "c++" : "c", "/dev/null"}, {},
+          dir.path);
   rc = r.exit_code();
   EXPECT_EQ(rc, 0);
   std::vector<std::string> dirs;
@@ -113,8 +120,9 @@ void compare(const Dialect &d, const std::string &dir, const std::string &main_f
   std::vector<std::string> defs = predefined(d);
   std::vector<std::string> ours = {std::string("-lang=") + cpp_harness_lang_name(d.lang),
                                    "-P"};
-  std::vector<std::string> theirs = {"-undef",  "-nostdinc", "-x", d.cxx ? "c++" : "c",
-                                     std::string("-std=") + d.std, "-E", "-P"};
+  std::vector<std::string> theirs = {
+      "-undef", "-nostdinc", "-x", d.cxx ? "c++" : "c", std::string("-std=") + d.std,
+      "-E",     "-P"};
   if (d.cxx)
     theirs.push_back("-nostdinc++");
   for (const char *q : {"__has_attribute", "__has_c_attribute", "__has_cpp_attribute",
@@ -141,7 +149,8 @@ void compare(const Dialect &d, const std::string &dir, const std::string &main_f
 }
 
 // __has_include, plain and next, must find what clang finds.
-const char has_include_lines[] = R"(#if __has_include(<stddef.h>) && !__has_include(<no/such/header.h>)
+const char has_include_lines[] =
+    R"(#if __has_include(<stddef.h>) && !__has_include(<no/such/header.h>)
 has_include_agrees
 #endif
 #if __has_include("main.c") || __has_include("main.cc")
@@ -165,11 +174,13 @@ TEST(PreprocessClang, CLibraryHeaders) {
   ASSERT_FALSE(dirs.empty());
   std::string text = has_include_lines;
   for (const char *h :
-       {"assert.h", "complex.h", "ctype.h", "errno.h", "fenv.h", "float.h", "inttypes.h",
-        "iso646.h", "limits.h", "locale.h", "math.h", "setjmp.h", "signal.h", "stdarg.h",
-        "stdatomic.h", "stdbool.h", "stddef.h", "stdint.h", "stdio.h", "stdlib.h",
-        "string.h", "tgmath.h", "time.h", "uchar.h", "wchar.h", "wctype.h", "pthread.h",
-        "unistd.h", "fcntl.h", "sys/stat.h", "sys/socket.h", "netinet/in.h"})
+       {"assert.h",     "complex.h",   "ctype.h",  "errno.h",  "fenv.h",
+        "float.h",      "inttypes.h",  "iso646.h", "limits.h", "locale.h",
+        "math.h",       "setjmp.h",    "signal.h", "stdarg.h", "stdatomic.h",
+        "stdbool.h",    "stddef.h",    "stdint.h", "stdio.h",  "stdlib.h",
+        "string.h",     "tgmath.h",    "time.h",   "uchar.h",  "wchar.h",
+        "wctype.h",     "pthread.h",   "unistd.h", "fcntl.h",  "sys/stat.h",
+        "sys/socket.h", "netinet/in.h"})
     text += std::string("#include <") + h + ">\n";
   ScratchDir dir;
   dir.write("main.c", text);
@@ -212,6 +223,252 @@ TEST(PreprocessClang, CxxStandardHeaders) {
   dir.write("main.cc", text);
   for (const Dialect &d : cxx_dialects)
     compare(d, dir.path, "main.cc", dirs);
+}
+
+// Random macro definitions and invocations where the two must agree: every
+// call has the right number of arguments, "(" never follows a function-like
+// name by accident, "#" applies to parameters only, and a pasted parameter
+// is given only arguments whose pastes form valid tokens (a name, a whole
+// number or nothing; a digit where it completes a macro's name). Macros of
+// level L use those of level L - 1, so that expansions stay small; R0,
+// R1/R2 and RF refer to themselves.
+struct MacroGen {
+  enum ArgKind { ANY, WORD, INDEX };
+  struct Macro {
+    std::string name;
+    bool function = false, variadic = false;
+    std::vector<ArgKind> params;
+  };
+  std::mt19937 rng;
+  bool va_opt, gnu_comma;
+  bool newlines = true; // not inside a #define
+  std::vector<Macro> fixed = {{"R0", false, false, {}},
+                              {"R1", false, false, {}},
+                              {"R2", false, false, {}},
+                              {"RF", true, false, {ANY}}};
+  std::vector<std::vector<Macro>> levels;
+  std::vector<Macro> aliases; // object-like names of a function-like macro
+  std::string out;
+
+  MacroGen(uint32_t seed, bool va_opt, bool gnu_comma)
+      : rng(seed), va_opt(va_opt), gnu_comma(gnu_comma) {}
+  unsigned pick(size_t n) { return static_cast<unsigned>(rng() % n); }
+  template <size_t N> const char *one_of(const char *const (&pool)[N]) {
+    return pool[pick(N)];
+  }
+
+  static constexpr const char *names[] = {"a", "b", "c", "x", "y", "e", "p", "E"};
+  static constexpr const char *words[] = {"a", "x", "e", "P", "1", "42", "0x1f", "7"};
+  static constexpr const char *numbers[] = {"0",   "1",  "42",  "0x1f",
+                                            "1.5", "07", "1e3", "2u"};
+  static constexpr const char *puncts[] = {"+",  "-",  "*",  "/",  "%",   "<",  ">",
+                                           "<<", ">>", "=",  "==", "!",   "~",  "&",
+                                           "&&", "|",  "^",  "?",  ":",   ";",  ".",
+                                           "[",  "]",  "{",  "}",  "...", "->", "++",
+                                           "--", "<=", ">=", "!=", "+="};
+  static constexpr const char *literals[] = {"\"s\"",   "\"a\\\"b\"", "'c'",     "'\\n'",
+                                             "L\"w\"",  "\"\"",       "u8\"u\"", "U'c'",
+                                             "\"s\"_x", "'c'_y"};
+
+  std::string arg(ArgKind kind, int top, int depth) {
+    if (kind == INDEX)
+      return std::to_string(pick(8));
+    if (kind == WORD)
+      return pick(5) == 0 ? "" : one_of(words);
+    return pick(6) == 0 ? "" : text(top, depth - 1, 3, false, false);
+  }
+
+  std::string call(const Macro &m, int top, int depth) {
+    std::string s = m.name + (newlines && pick(8) == 0 ? "\n(" : "(");
+    size_t n = m.params.size() + (m.variadic ? pick(3) : 0);
+    for (size_t i = 0; i < n; i++) {
+      if (i)
+        s += newlines && pick(6) == 0 ? ",\n" : ", ";
+      s += arg(i < m.params.size() ? m.params[i] : ANY, top, depth);
+    }
+    return s + ")";
+  }
+
+  // A macro of levels up to TOP, or of TOP only, or one of the fixed ones.
+  const Macro *some_macro(int top, bool only_top) {
+    if (top < 0)
+      return nullptr;
+    if (!only_top && pick(5) == 0)
+      return &fixed[pick(fixed.size())];
+    size_t level =
+        only_top ? static_cast<size_t>(top) : pick(static_cast<size_t>(top) + 1);
+    return &levels[level][pick(levels[level].size())];
+  }
+
+  // Up to MAX items of text with macros of levels up to TOP (of TOP only in
+  // a body); commas only where they separate no arguments. Calls nest to
+  // DEPTH; no item starts with "(".
+  std::string text(int top, int depth, unsigned max, bool commas, bool only_top) {
+    std::string s;
+    for (unsigned n = pick(max) + 1; n; n--) {
+      // A plain name, number or punctuator follows a call's ")" with no
+      // space: the printer decides. Literals and macros, whose expansion
+      // may start with one, are spaced (rule 6).
+      unsigned k = pick(depth > 0 ? 10 : 6);
+      if (!s.empty() && (s.back() != ')' || k >= 4))
+        s += " ";
+      const Macro *m = k >= 6 ? some_macro(top, only_top) : nullptr;
+      if (k < 2)
+        s += one_of(names);
+      else if (k == 2)
+        s += one_of(numbers);
+      else if (k == 3)
+        s += commas && pick(3) == 0 ? "," : one_of(puncts);
+      else if (k == 4)
+        s += one_of(literals);
+      else if (k == 5 && depth > 0)
+        s += "+ (" + text(top, depth - 1, 3, true, only_top) + ")";
+      else if (k == 5 || !m)
+        s += one_of(numbers);
+      else if (m->function && k > 6 && depth >= 2)
+        s += call(*m, top, depth);
+      else
+        s += m->name;
+    }
+    return s;
+  }
+
+  // A body for M of LEVEL: text, parameters, "#", "##" and the variadic
+  // forms; marks the parameters whose arguments are pasted.
+  std::string body(Macro &m, int level) {
+    std::string s;
+    std::string va = "__VA_ARGS__";
+    size_t np = m.params.size();
+    auto param = [](size_t i) { return "p" + std::to_string(i); };
+    for (unsigned n = pick(4) + 1; n; n--) {
+      if (!s.empty())
+        s += " ";
+      unsigned k = m.function ? pick(11) : 0;
+      size_t i = np ? pick(np) : 0;
+      if (k < 3 || (np == 0 && k < 8)) {
+        s += text(level - 1, 2, 2, false, true);
+      } else if (k == 3) {
+        s += param(i);
+      } else if (k == 4) {
+        s += "#" + param(i);
+      } else if (k == 5) {
+        // A parameter pasted with a word or with another parameter.
+        size_t j = pick(np);
+        bool both = pick(2);
+        std::string other = both ? param(j) : one_of(words);
+        s += pick(2) ? param(i) + " ## " + other : other + " ## " + param(i);
+        m.params[i] = std::max(m.params[i], WORD);
+        if (both)
+          m.params[j] = std::max(m.params[j], WORD);
+      } else if (k == 6 && level > 0) {
+        // Completes the name of a macro of the level below.
+        s += "M" + std::to_string(level - 1) + "_ ## " + param(i);
+        m.params[i] = INDEX;
+      } else if (k <= 7) {
+        s += param(i) + " " + one_of(puncts) + " " + param(i);
+      } else if (!m.variadic) {
+        s += param(i);
+      } else if (k == 8) {
+        s += pick(3) ? va : "#" + va;
+      } else if (k == 9 && va_opt) {
+        s += "f(" + param(i) + " __VA_OPT__(, " + va + "))";
+      } else if (k == 9 && gnu_comma) {
+        s += "g(" + param(i) + ", ## " + va + ")";
+      } else {
+        s += "h(" + va + ")";
+      }
+    }
+    return s;
+  }
+
+  void define(Macro &m, int level) {
+    m.function = level > 0 ? pick(3) != 0 : pick(2) != 0;
+    m.variadic = m.function && pick(3) == 0;
+    m.params.assign(m.function ? pick(3) + (m.variadic ? 0 : 1) : 0, ANY);
+    newlines = false;
+    std::string b = body(m, level);
+    newlines = true;
+    std::string head = m.name;
+    if (m.function) {
+      head += "(";
+      for (size_t i = 0; i < m.params.size(); i++)
+        head += (i ? ", p" : "p") + std::to_string(i);
+      if (m.variadic)
+        head += m.params.empty() ? "..." : ", ...";
+      head += ")";
+    }
+    out += "#define " + head + " " + b + "\n";
+  }
+
+  // Lines of text, some of them calls through an alias.
+  void lines(unsigned count) {
+    for (unsigned i = 0; i < count; i++) {
+      if (pick(5) == 0 && !aliases.empty())
+        out += call(aliases[pick(aliases.size())], 3, 2) + "\n";
+      else
+        out += text(3, 3, 6, true, false) + "\n";
+    }
+  }
+
+  std::string generate() {
+    out = "#define R0 R0 + 1\n#define R1 R2 * 2\n#define R2 R1 - 1\n"
+          "#define RF(p0) RF(p0) + p0\n";
+    levels.assign(4, {});
+    for (int level = 0; level < 4; level++)
+      for (int i = 0; i < 8; i++) {
+        Macro m;
+        m.name = "M" + std::to_string(level) + "_" + std::to_string(i);
+        define(m, level);
+        levels[level].push_back(m);
+      }
+    for (int i = 0; i < 4; i++) {
+      const Macro &f = levels[1 + pick(3)][pick(8)];
+      if (!f.function)
+        continue;
+      Macro a = f;
+      a.name = "AL" + std::to_string(i);
+      out += "#define " + a.name + " " + f.name + "\n";
+      aliases.push_back(a);
+    }
+    lines(40);
+    // New bodies for names of the top level, which no body uses; the
+    // aliases may name them.
+    for (int i = 0; i < 6; i++) {
+      Macro &m = levels[3][pick(8)];
+      out += "#undef " + m.name + "\n";
+      define(m, 3);
+    }
+    aliases.clear();
+    lines(40);
+    return out;
+  }
+};
+
+// clang-format off
+const Dialect generated_dialects[] = {
+    {STDC99, "c99", false}, {FERINC17, "gnu17", false}, {STDC23, "c2x", false},
+    {CXX11, "c++11", true}, {FERINCXX17, "gnu++17", true}, {CXX20, "c++20", true},
+};
+// clang-format on
+
+// Seeds 1 to 16; TOLVAR_GEN_SEEDS=N runs N of them, and TOLVAR_GEN_KEEP=DIR
+// keeps the generated files there.
+TEST(PreprocessClang, GeneratedMacros) {
+  ScratchDir dir;
+  const char *seeds = getenv("TOLVAR_GEN_SEEDS"), *keep = getenv("TOLVAR_GEN_KEEP");
+  uint32_t count = seeds ? static_cast<uint32_t>(atoi(seeds)) : 16;
+  for (uint32_t seed = 1; seed <= count; seed++)
+    for (const Dialect &d : generated_dialects) {
+      bool va_opt = d.lang == STDC23 || d.lang == CXX20;
+      bool gnu_comma = d.lang == FERINC17 || d.lang == FERINCXX17;
+      std::string name = "gen" + std::to_string(seed) + "_" + d.std + ".c";
+      std::string text = MacroGen(seed, va_opt, gnu_comma).generate();
+      if (keep)
+        std::ofstream(std::string(keep) + "/" + name) << text;
+      dir.write(name, text);
+      SCOPED_TRACE("seed " + std::to_string(seed));
+      compare(d, dir.path, name, {});
+    }
 }
 
 } // namespace
