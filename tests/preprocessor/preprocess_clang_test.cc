@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -231,7 +232,7 @@ TEST(PreprocessClang, CxxStandardHeaders) {
 // is given only arguments whose pastes form valid tokens (a name, a whole
 // number or nothing; a digit where it completes a macro's name). Macros of
 // level L use those of level L - 1, so that expansions stay small; R0,
-// R1/R2 and RF refer to themselves.
+// R1/R2 and RF refer to themselves. #if expressions use the N macros.
 struct MacroGen {
   enum ArgKind { ANY, WORD, INDEX };
   struct Macro {
@@ -410,9 +411,64 @@ struct MacroGen {
     }
   }
 
+  // An #if expression over small numbers and the N macros: no division, a
+  // shift only by a small count (a negative or too large one is undefined
+  // in C, and clang and we take it differently), values far from overflow; "defined" not
+  // in a macro's argument, where it would be expanded.
+  std::string expr(int depth, bool in_arg = false) {
+    static constexpr const char *leaves[] = {"0",
+                                             "1",
+                                             "7",
+                                             "0x10",
+                                             "07",
+                                             "2u",
+                                             "'a'",
+                                             "N0",
+                                             "N1",
+                                             "NU",
+                                             "nothing",
+                                             "defined N0",
+                                             "defined(M2_1)",
+                                             "defined nothing"};
+    static constexpr const char *binary[] = {
+        "+", "-", "*", "<", ">", "<=", ">=", "==", "!=", "&&", "||", "&", "|", "^"};
+    unsigned k = depth > 0 ? pick(10) : 0;
+    if (k < 3)
+      return leaves[pick(std::size(leaves) - (in_arg ? 3 : 0))];
+    if (k == 3)
+      return std::string(pick(2) ? "- " : pick(2) ? "!" : "~") + expr(depth - 1, in_arg);
+    if (k == 4)
+      return "N2(" + expr(depth - 1, true) + ")";
+    if (k == 5)
+      return "N3(" + expr(depth - 1, true) + ", " + expr(depth - 1, true) + ")";
+    if (k == 6)
+      return "(" + expr(depth - 1, in_arg) + " ? " + expr(depth - 1, in_arg) + " : " +
+             expr(depth - 1, in_arg) + ")";
+    if (k == 7)
+      return "(" + expr(depth - 1, in_arg) + (pick(2) ? " << " : " >> ") +
+             std::to_string(pick(6)) + ")";
+    return "(" + expr(depth - 1, in_arg) + " " + one_of(binary) + " " +
+           expr(depth - 1, in_arg) + ")";
+  }
+
+  // Conditionals on such expressions, with #elif and nesting.
+  void conditionals(unsigned count) {
+    for (unsigned i = 0; i < count; i++) {
+      out += "#if " + expr(4) + "\nyes" + std::to_string(i) + "\n";
+      if (pick(2))
+        out += "#elif " + expr(3) + "\nelif" + std::to_string(i) + "\n";
+      out += "#else\n";
+      if (pick(2))
+        out += "#ifdef M0_" + std::to_string(pick(8)) + "\nin\n#endif\n";
+      out += "no" + std::to_string(i) + "\n#endif\n";
+    }
+  }
+
   std::string generate() {
     out = "#define R0 R0 + 1\n#define R1 R2 * 2\n#define R2 R1 - 1\n"
-          "#define RF(p0) RF(p0) + p0\n";
+          "#define RF(p0) RF(p0) + p0\n"
+          "#define N0 3\n#define N1 (N0 + 2)\n#define N2(a) ((a) * 2 + N0)\n"
+          "#define N3(a, b) ((a) - (b))\n#define NU 5u\n#define NC 'z'\n";
     levels.assign(4, {});
     for (int level = 0; level < 4; level++)
       for (int i = 0; i < 8; i++) {
@@ -440,6 +496,7 @@ struct MacroGen {
     }
     aliases.clear();
     lines(40);
+    conditionals(30);
     return out;
   }
 };
