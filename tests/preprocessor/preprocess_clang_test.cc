@@ -1,14 +1,17 @@
 // The whole preprocessor against clang -E -P on real input: the machine's C
 // library headers, libstdc++'s headers, and generated macro-heavy files.
-// Both outputs are lexed back by our scanner and compared token for token.
+// Both outputs are lexed back by our scanner and compared token for token;
+// for the headers the macro tables at the end (-dM) are compared too.
 //
 // Both sides see the same macros and directories:
 //  - clang runs with -undef and -nostdinc; both get the -D list of clang's
 //    own -dM output for the dialect and -isystem for clang's search list.
 //    The names our reader predefines itself are left out of the list:
 //    __STDC__, __STDC_VERSION__, __STDC_HOSTED__, __STDC_UTF_16__,
-//    __STDC_UTF_32__ and __cplusplus (clang keeps them under -undef, and
-//    both give them the same values in the dialects compared).
+//    __STDC_UTF_32__ and __cplusplus (clang keeps them under -undef; both
+//    give them the same values in the dialects compared, but we define
+//    __STDC_UTF_16__ and __STDC_UTF_32__ only from C11 and C++11, where
+//    those literals exist, so the -dM comparison leaves them out).
 // The differences by design, each with its rule:
 //  1. The harness's host answers 0 to __has_attribute, __has_c_attribute,
 //     __has_cpp_attribute, __has_builtin, __has_feature and
@@ -26,6 +29,9 @@
 //     where digit separators (C23, C++14) or literal suffixes (C++11) make
 //     one token of them. The generated input spaces its literals, and the
 //     macros that may begin with one, from the ")" before them.
+//  7. The harness's host keeps the reader's default of an unsigned
+//     wchar_t (x86-64's is signed): glibc's fallback __WCHAR_MIN, which
+//     tests L'\0' - 1 > 0, differs in C++ and is not compared.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -113,17 +119,37 @@ std::string without_pragmas(const std::string &text) {
   return out;
 }
 
+// The "#define" lines of -dM output sorted by name, less the names in SKIP.
+std::string definitions(const std::string &text, const std::vector<std::string> &skip) {
+  std::vector<std::pair<std::string, std::string>> lines;
+  size_t pos = 0;
+  for (size_t end; (end = text.find('\n', pos)) != std::string::npos; pos = end + 1) {
+    std::string line = text.substr(pos, end - pos);
+    if (line.rfind("#define ", 0) != 0)
+      continue;
+    std::string name = line.substr(8, line.find_first_of(" (", 8) - 8);
+    if (std::find(skip.begin(), skip.end(), name) == skip.end())
+      lines.push_back({name, line});
+  }
+  std::sort(lines.begin(), lines.end());
+  std::string out;
+  for (auto &l : lines)
+    out += l.second + "\n";
+  return out;
+}
+
 // DIR/main.c (or main.cc) preprocessed by both with the same macros and
-// directories, compared token for token; our run must give no error.
+// directories, compared token for token; our run must give no error. With
+// MACROS the macro tables at the end (-dM) are compared too.
 void compare(const Dialect &d, const std::string &dir, const std::string &main_file,
-             const std::vector<std::string> &isystem) {
+             const std::vector<std::string> &isystem, bool macros = false) {
   SCOPED_TRACE(std::string(d.std) + " " + main_file);
   std::vector<std::string> defs = predefined(d);
   std::vector<std::string> ours = {std::string("-lang=") + cpp_harness_lang_name(d.lang),
                                    "-P"};
   std::vector<std::string> theirs = {
       "-undef", "-nostdinc", "-x", d.cxx ? "c++" : "c", std::string("-std=") + d.std,
-      "-E",     "-P"};
+      "-E"};
   if (d.cxx)
     theirs.push_back("-nostdinc++");
   for (const char *q : {"__has_attribute", "__has_c_attribute", "__has_cpp_attribute",
@@ -142,10 +168,29 @@ void compare(const Dialect &d, const std::string &dir, const std::string &main_f
   harness_output mine = run_harness(dir, ours);
   EXPECT_FALSE(mine.has_errors()) << mine.diagnostics[0];
   int rc = 0;
+  theirs.insert(theirs.end() - 1, "-P");
   std::string clangs = without_pragmas(run_clang(dir, theirs, &rc));
   EXPECT_EQ(rc, 0);
   std::vector<Tok> a = relex(d.lang, mine.text), b = relex(d.lang, clangs);
   EXPECT_GT(b.size(), 0u);
+  EXPECT_EQ(token_difference(a, b), "");
+  if (!macros)
+    return;
+
+  // The macro tables, less the names clang was given for rule 1, the
+  // __STDC_UTF_ ones and __WCHAR_MIN (rule 7).
+  SCOPED_TRACE("-dM");
+  ours[1] = "-dM";
+  theirs[theirs.size() - 2] = "-dM";
+  std::vector<std::string> skip = {
+      "__has_attribute", "__has_c_attribute", "__has_cpp_attribute",
+      "__has_builtin",   "__has_feature",     "__has_extension",
+      "__WCHAR_MIN",     "__STDC_UTF_16__",   "__STDC_UTF_32__"};
+  harness_output table = run_harness(dir, ours);
+  std::string clang_table = run_clang(dir, theirs, &rc);
+  a = relex(d.lang, definitions(table.text, skip));
+  b = relex(d.lang, definitions(clang_table, skip));
+  EXPECT_GT(b.size(), 1000u);
   EXPECT_EQ(token_difference(a, b), "");
 }
 
@@ -186,7 +231,7 @@ TEST(PreprocessClang, CLibraryHeaders) {
   ScratchDir dir;
   dir.write("main.c", text);
   for (const Dialect &d : c_dialects)
-    compare(d, dir.path, "main.c", dirs);
+    compare(d, dir.path, "main.c", dirs, true);
 }
 
 // clang-format off
@@ -223,7 +268,7 @@ TEST(PreprocessClang, CxxStandardHeaders) {
   ScratchDir dir;
   dir.write("main.cc", text);
   for (const Dialect &d : cxx_dialects)
-    compare(d, dir.path, "main.cc", dirs);
+    compare(d, dir.path, "main.cc", dirs, true);
 }
 
 // Random macro definitions and invocations where the two must agree: every
