@@ -82,14 +82,12 @@ std::vector<std::string> predefined(const Dialect &d) {
 
 // clang's <...> search list for C or C++.
 std::vector<std::string> search_list(bool cxx) {
-  int rc = 0;
   ScratchDir dir;
   // -v reports on standard error; the scratch directory takes it.
   Result r =
       run("/usr/bin/env", {"clang", "-E", "-v", "-x", cxx ? "c++" : "c", "/dev/null"}, {},
           dir.path);
-  rc = r.exit_code();
-  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(r.exit_code(), 0);
   std::vector<std::string> dirs;
   size_t pos = r.err.find("#include <...> search starts here:\n");
   if (pos == std::string::npos)
@@ -194,7 +192,9 @@ void compare(const Dialect &d, const std::string &dir, const std::string &main_f
   EXPECT_EQ(token_difference(a, b), "");
 }
 
-// __has_include, plain and next, must find what clang finds.
+// Lines of the main file before the headers: __has_include must find what
+// clang finds, and character constants in #if (as in an EBCDIC test) must
+// compare the same.
 const char has_include_lines[] =
     R"(#if __has_include(<stddef.h>) && !__has_include(<no/such/header.h>)
 has_include_agrees
@@ -205,6 +205,9 @@ has_include_quoted
 #define HEADER <limits.h>
 #if __has_include(HEADER)
 has_include_macro
+#endif
+#if ' ' == 0x40 || 'a' != 97 || '\377' > 0
+not_ascii_or_unsigned_char
 #endif
 )";
 
