@@ -71,7 +71,8 @@ bool cpp_avoid_paste(cpp_reader *pfile, const cpp_token *token1,
   case CPP_DEREF:
     return c == '*';
   case CPP_DOT:
-    return c == '.' || c == '%' || b == CPP_NUMBER;
+    // ".*" is one token in C++, as "->*" is.
+    return c == '.' || c == '%' || c == '*' || b == CPP_NUMBER;
   case CPP_HASH:
     return c == '#' || c == '%';
   case CPP_LESS_EQ:

@@ -84,6 +84,7 @@ TEST_F(Tokens, AvoidPaste) {
       {op(CPP_HASH), op(CPP_MOD), true},
       {op(CPP_DOT), literal(CPP_NUMBER, "1"), true},
       {op(CPP_DOT), literal(CPP_NUMBER, ".5"), true},
+      {op(CPP_DOT), op(CPP_MULT), true},
       {name("x"), literal(CPP_NUMBER, "1e3"), true},
       // Digits continue a name whatever follows them: "x1.5" is x1 .5.
       {name("x"), literal(CPP_NUMBER, "1.5"), true},
