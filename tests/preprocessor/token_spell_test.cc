@@ -84,11 +84,19 @@ TEST_F(Tokens, AvoidPaste) {
       {op(CPP_HASH), op(CPP_MOD), true},
       {op(CPP_DOT), literal(CPP_NUMBER, "1"), true},
       {op(CPP_DOT), literal(CPP_NUMBER, ".5"), true},
+      {op(CPP_DOT), op(CPP_MULT), true},
       {name("x"), literal(CPP_NUMBER, "1e3"), true},
-      {name("x"), literal(CPP_NUMBER, "1.5"), false},
+      // Digits continue a name whatever follows them: "x1.5" is x1 .5.
+      {name("x"), literal(CPP_NUMBER, "1.5"), true},
+      {name("x"), literal(CPP_NUMBER, "1e+5"), true},
+      {name("x"), literal(CPP_NUMBER, ".5"), false},
       {name("x"), name("y"), true},
       {name("x"), literal(CPP_STRING, "\"s\""), true},
-      {name("x"), literal(CPP_WSTRING, "L\"s\""), false},
+      // A prefix would join the name, or the number, before it.
+      {name("x"), literal(CPP_WSTRING, "L\"s\""), true},
+      {name("x"), literal(CPP_UTF8CHAR, "u8'c'"), true},
+      {literal(CPP_NUMBER, "1"), literal(CPP_WSTRING, "L\"s\""), true},
+      {literal(CPP_NUMBER, "1"), literal(CPP_STRING, "\"s\""), false},
       {name("x"), op(CPP_AND, TF_OPERATOR_NAME), true},
       {literal(CPP_NUMBER, "1"), op(CPP_PLUS), true},
       {literal(CPP_NUMBER, "1"), op(CPP_MULT), false},
@@ -97,6 +105,20 @@ TEST_F(Tokens, AvoidPaste) {
       {literal(CPP_STRING, "\"s\""), name("_x"), true},
       {literal(CPP_STRING, "\"s\""), literal(CPP_STRING, "u8\"t\""), true},
       {literal(CPP_STRING, "\"s\""), literal(CPP_STRING, "\"t\""), false},
+      // A character literal takes a suffix as a string does.
+      {literal(CPP_CHAR, "'c'"), name("x"), true},
+      {literal(CPP_WCHAR, "L'c'"), name("_x"), true},
+      {literal(CPP_CHAR, "'c'"), literal(CPP_STRING, "u8\"t\""), true},
+      {literal(CPP_CHAR, "'c'"), op(CPP_PLUS), false},
+      // A name or a number would run into the suffix.
+      {literal(CPP_STRING_USERDEF, "\"s\"_x"), name("y"), true},
+      {literal(CPP_CHAR_USERDEF, "'c'_x"), literal(CPP_NUMBER, "1"), true},
+      {literal(CPP_STRING_USERDEF, "\"s\"_x"), literal(CPP_NUMBER, "1.5"), true},
+      {literal(CPP_STRING_USERDEF, "\"s\"_x"), literal(CPP_NUMBER, ".5"), false},
+      // Digit separators: "1'c'_y" would be one number.
+      {literal(CPP_NUMBER, "1"), literal(CPP_CHAR_USERDEF, "'c'_y"), true},
+      {name("L"), literal(CPP_CHAR_USERDEF, "'c'_y"), true},
+      {literal(CPP_STRING, "\"s\""), literal(CPP_NUMBER, "1"), false},
       {op(CPP_COMMA), op(CPP_COMMA), false},
   };
   // clang-format on
@@ -105,12 +127,13 @@ TEST_F(Tokens, AvoidPaste) {
     EXPECT_EQ(cpp_avoid_paste(pfile, &c.first, &c.second), c.want) << "case " << i++;
 }
 
-TEST_F(Tokens, DollarsDecideNameBeforeNumber) {
+// The digit joins the name with or without dollars in names.
+TEST_F(Tokens, NameBeforeNumberWhateverDollars) {
   cpp_token x = name("x");
   cpp_token num = literal(CPP_NUMBER, "1$");
   EXPECT_TRUE(cpp_avoid_paste(pfile, &x, &num));
   pfile->opts.dollar_idents = false;
-  EXPECT_FALSE(cpp_avoid_paste(pfile, &x, &num));
+  EXPECT_TRUE(cpp_avoid_paste(pfile, &x, &num));
 }
 
 TEST_F(Tokens, Spellings) {
