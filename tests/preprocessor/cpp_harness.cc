@@ -476,7 +476,10 @@ int cpp_harness_run(int argc, const char *const *argv, FILE *out) {
       deps_add_target(pfile->deps, s.value.c_str(), s.flag == "-MQ");
 
   const char *read = cpp_read_main_file(pfile, main_file);
-  if (read && !h.fatal) {
+  // Preprocessed input has had its macros and includes already; a line
+  // marker read at its start may also have left tokens pushed back, which
+  // a directive run now would take as its own.
+  if (read && !h.fatal && !o.preprocessed_input) {
     cpp_init_builtins(pfile, hosted);
     for (auto &s : settings) {
       if (s.flag == "-D")
