@@ -331,25 +331,24 @@ static void read_original_filename(cpp_reader *pfile) {
   if (buffer->rlimit - buffer->buf > 4 &&
       starts_line_marker(buffer->buf, buffer->rlimit)) {
     const cpp_token *hash = _cpp_lex_direct(pfile);
-    if (!_cpp_handle_directive(pfile, hash->flags & TF_WHITE_BEFORE)) {
-      // Not taken as a directive (assembler): the "#" stays a token.
-      _cpp_backup_tokens_direct(pfile, 1);
+    if (_cpp_handle_directive(pfile, hash->flags & TF_WHITE_BEFORE)) {
+      read_original_directory(pfile);
+      line_map_ordinary *maps = set->info_ordinary.maps;
+      const unsigned int last = set->info_ordinary.used - 1;
+      if (last > initial && maps[last].reason == LC_RENAME_VERBATIM) {
+        // The marker's map stands for the whole file, from its start.
+        line_map_ordinary renamed = maps[last];
+        renamed.start_location = maps[initial].start_location;
+        renamed.reason = maps[initial].reason;
+        maps[initial] = renamed;
+        set->info_ordinary.used = initial + 1;
+        set->info_ordinary.m_cache = initial;
+        set->highest_location = set->highest_line = renamed.start_location;
+      }
       return;
     }
-    read_original_directory(pfile);
-    line_map_ordinary *maps = set->info_ordinary.maps;
-    const unsigned int last = set->info_ordinary.used - 1;
-    if (last > initial && maps[last].reason == LC_RENAME_VERBATIM) {
-      // The marker's map stands for the whole file, from its start.
-      line_map_ordinary renamed = maps[last];
-      renamed.start_location = maps[initial].start_location;
-      renamed.reason = maps[initial].reason;
-      maps[initial] = renamed;
-      set->info_ordinary.used = initial + 1;
-      set->info_ordinary.m_cache = initial;
-      set->highest_location = set->highest_line = renamed.start_location;
-    }
-    return;
+    // Not a directive (assembler): the "#" stays a token.
+    _cpp_backup_tokens_direct(pfile, 1);
   }
   // No marker: the text is the file's own, from line 1.
   line_map_ordinary *map = &set->info_ordinary.maps[initial];

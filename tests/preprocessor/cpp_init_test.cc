@@ -334,6 +334,7 @@ TEST(MainFile, LeadingLineMarkerOfPreprocessedInput) {
     unsigned int maps;  // ordinary maps after it
     std::vector<std::string> heard;
     const char *tokens; // "file:line spelling" of each token
+    c_lang lang = FERINC17;
   };
   const test_case cases[] = {
       {"# 1 \"orig.c\"\nint a;\n",
@@ -392,6 +393,13 @@ TEST(MainFile, LeadingLineMarkerOfPreprocessedInput) {
        2,
        {"enter main.i 0 0", "verbatim main.i 1 0", "verbatim orig.c 1 0"},
        "orig.c:1 x"},
+      // In assembler "# 1" is not a directive: no marker.
+      {"# 1 \"orig.c\"\nx\n",
+       "main.i",
+       2,
+       {"enter main.i 0 0", "verbatim main.i 1 0"},
+       "main.i:1 # main.i:1 1 main.i:1 \"orig.c\" main.i:2 x",
+       ASM},
       // Four bytes are too few to be a marker; it is then read as one.
       {"# 1 ",
        "main.i",
@@ -404,7 +412,7 @@ TEST(MainFile, LeadingLineMarkerOfPreprocessedInput) {
     ScratchDir tree;
     std::string path = tree.write("main.i", c.text);
     owned_line_table table(0);
-    cpp_reader *pfile = cpp_create_reader(FERINC17, nullptr, &table.set);
+    cpp_reader *pfile = cpp_create_reader(c.lang, nullptr, &table.set);
     std::vector<std::string> changes;
     heard = &changes;
     pfile->cb.file_change = hear_file_change;
