@@ -12,12 +12,15 @@
 #include "preprocessor/cpp_files.h"
 #include "preprocessor/cpp_hashnode.h"
 #include "preprocessor/cpp_macro.h"
+#include "preprocessor/cpp_token.h"
 #include "preprocessor/directives.h"
 #include "preprocessor/exec_charset.h"
+#include "preprocessor/lex.h"
 #include "preprocessor/macro_expand.h"
 #include "preprocessor/mkdeps.h"
 #include "preprocessor/pragmas.h"
 #include "preprocessor/symtab.h"
+#include "preprocessor/token_stream.h"
 #include "support/alloc.h"
 
 unsigned char _cpp_trigraph_map[256];
@@ -289,6 +292,70 @@ mkdeps *cpp_get_deps(cpp_reader *pfile) {
   return pfile->deps;
 }
 
+// "# 0 " or "# 1 " at P: how our own output starts, so a line marker of a
+// preprocessed file is recognised by its bytes alone.
+static bool starts_line_marker(const unsigned char *p, const unsigned char *limit) {
+  return limit - p >= 4 && p[0] == '#' && p[1] == ' ' && (p[2] == '0' || p[2] == '1') &&
+         p[3] == ' ';
+}
+
+// A second marker naming a directory ("# 1 \"DIR//\"") records where the
+// input was preprocessed; anything else is left to be read normally.
+static void read_original_directory(cpp_reader *pfile) {
+  if (!starts_line_marker(pfile->buffer->next_line, pfile->buffer->rlimit))
+    return;
+  _cpp_lex_direct(pfile);
+  pfile->state.in_directive = 1;
+  _cpp_lex_direct(pfile);
+  const cpp_token *name = _cpp_lex_direct(pfile);
+  pfile->state.in_directive = 0;
+  const unsigned char *text = name->type == CPP_STRING ? name->val.str.text : nullptr;
+  size_t len = text ? name->val.str.len : 0;
+  if (len <= 4 || text[len - 2] != '/' || text[len - 3] != '/') {
+    _cpp_backup_tokens_direct(pfile, 3);
+    return;
+  }
+  if (pfile->cb.on_dir_change) {
+    char *dir = xstrndup(reinterpret_cast<const char *>(text) + 1, len - 4);
+    pfile->cb.on_dir_change(pfile, dir);
+    free(dir);
+  }
+}
+
+// Preprocessed input names its original file in a leading line marker;
+// that name replaces the file's own from its first line.
+static void read_original_filename(cpp_reader *pfile) {
+  line_maps *set = pfile->line_table;
+  const unsigned int initial = set->info_ordinary.used - 1;
+  cpp_buffer *buffer = pfile->buffer;
+  if (buffer->rlimit - buffer->buf > 4 &&
+      starts_line_marker(buffer->buf, buffer->rlimit)) {
+    const cpp_token *hash = _cpp_lex_direct(pfile);
+    if (_cpp_handle_directive(pfile, hash->flags & TF_WHITE_BEFORE)) {
+      read_original_directory(pfile);
+      line_map_ordinary *maps = set->info_ordinary.maps;
+      const unsigned int last = set->info_ordinary.used - 1;
+      if (last > initial && maps[last].reason == LC_RENAME_VERBATIM) {
+        // The marker's map stands for the whole file, from its start.
+        line_map_ordinary renamed = maps[last];
+        renamed.start_location = maps[initial].start_location;
+        renamed.reason = maps[initial].reason;
+        maps[initial] = renamed;
+        set->info_ordinary.used = initial + 1;
+        set->info_ordinary.m_cache = initial;
+        set->highest_location = set->highest_line = renamed.start_location;
+      }
+      return;
+    }
+    // Not a directive (assembler): the "#" stays a token.
+    _cpp_backup_tokens_direct(pfile, 1);
+  }
+  // No marker: the text is the file's own, from line 1.
+  line_map_ordinary *map = &set->info_ordinary.maps[initial];
+  map->to_line = 1;
+  _cpp_do_file_change(pfile, LC_RENAME_VERBATIM, map->to_file, 1, map->sysp);
+}
+
 const char *cpp_read_main_file(cpp_reader *pfile, const char *fname, bool injecting) {
   if (mkdeps *deps = cpp_get_deps(pfile))
     deps_add_default_target(deps, fname);
@@ -305,11 +372,11 @@ const char *cpp_read_main_file(cpp_reader *pfile, const char *fname, bool inject
   if (_cpp_find_failed(main))
     return nullptr;
   pfile->main_source = main;
-  // Reading a leading line marker of preprocessed input waits for the
-  // lexer; the file is entered as it is.
-  _cpp_stack_file(pfile, main,
-                  injecting || pfile->opts.preprocessed_input ? IT_MAIN_INJECT : IT_MAIN,
-                  0);
+  bool stacked = _cpp_stack_file(
+      pfile, main, injecting || pfile->opts.preprocessed_input ? IT_MAIN_INJECT : IT_MAIN,
+      0);
+  if (stacked && pfile->opts.preprocessed_input)
+    read_original_filename(pfile);
   const line_map_ordinary *map = LINEMAPS_LAST_ORDINARY_MAP(pfile->line_table);
   if (!map)
     return nullptr;

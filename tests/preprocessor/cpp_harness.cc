@@ -4,7 +4,7 @@
 //   -M, -MM, -MF FILE, -MT TARGET, -MQ TARGET, -MP, -MG, -MD (output wanted too)
 //   -fdeps-file=FILE (P1689R5), -fpreprocessed, -traditional, -remap, -H,
 //   -fno-canonical-system-headers, -dM (print macros, after reading the
-//   input unless -E or -P prints it), -files (file changes),
+//   input unless -E or -P prints it), -files (file and directory changes),
 //   -tokens (every token of the input, one a line: type, spelling, flags),
 //   -trigraphs, -pedantic, -source-date=N (the host's fixed date), and for
 //   the lexer -C (keep comments), -Winvalid-utf8, -Wbidi-chars=any,
@@ -49,8 +49,18 @@ struct harness {
   bool failed = false;
   bool fatal = false;
   bool print_files = false;
+  // Command-line includes not yet entered, and the next one.
+  std::vector<std::string> includes;
+  size_t next_include = 0;
 };
 harness *current;
+
+// Enters the next command-line include that can be found.
+void push_next_include(cpp_reader *pfile) {
+  while (current->next_include < current->includes.size() && !current->fatal)
+    if (cpp_push_include(pfile, current->includes[current->next_include++].c_str()))
+      return;
+}
 
 std::string json_string(const std::string &s) {
   std::string r = "\"";
@@ -90,17 +100,25 @@ bool on_diagnostic(cpp_reader *pfile, cpp_diagnostic_level level,
   return true;
 }
 
-void on_file_change(cpp_reader *, const line_map_ordinary *map) {
-  if (!current->print_files)
-    return;
-  if (!map) {
+// Back at the main file after a command-line include, the next one is
+// entered: they are read one after the other, in command-line order.
+void on_file_change(cpp_reader *pfile, const line_map_ordinary *map) {
+  if (current->print_files && !map)
     fputs("leave\n", current->out);
+  if (!map)
     return;
-  }
   static const char *const reasons[] = {"enter", "leave", "rename", "rename-verbatim"};
-  fprintf(current->out, "%s %s %u sysp=%d\n",
-          map->reason < 4 ? reasons[map->reason] : "other",
-          map->to_file ? map->to_file : "", map->to_line, map->sysp);
+  if (current->print_files)
+    fprintf(current->out, "%s %s %u sysp=%d\n",
+            map->reason < 4 ? reasons[map->reason] : "other",
+            map->to_file ? map->to_file : "", map->to_line, map->sysp);
+  if (map->reason == LC_LEAVE && !map->included_from)
+    push_next_include(pfile);
+}
+
+void on_dir_change(cpp_reader *, const char *dir) {
+  if (current->print_files)
+    fprintf(current->out, "dir %s\n", dir);
 }
 
 // A fixed date, so outputs do not change from run to run (-source-date=N).
@@ -404,6 +422,7 @@ int cpp_harness_run(int argc, const char *const *argv, FILE *out) {
   cpp_callbacks &cb = pfile->cb;
   cb.diagnostic = on_diagnostic;
   cb.file_change = on_file_change;
+  cb.on_dir_change = on_dir_change;
   cb.source_date = source_date;
   cb.attribute_query = attribute_query;
   cb.builtin_query = builtin_query;
@@ -476,7 +495,10 @@ int cpp_harness_run(int argc, const char *const *argv, FILE *out) {
       deps_add_target(pfile->deps, s.value.c_str(), s.flag == "-MQ");
 
   const char *read = cpp_read_main_file(pfile, main_file);
-  if (read && !h.fatal) {
+  // Preprocessed input has had its macros and includes already; a line
+  // marker read at its start may also have left tokens pushed back, which
+  // a directive run now would take as its own.
+  if (read && !h.fatal && !o.preprocessed_input) {
     cpp_init_builtins(pfile, hosted);
     for (auto &s : settings) {
       if (s.flag == "-D")
@@ -488,11 +510,12 @@ int cpp_harness_run(int argc, const char *const *argv, FILE *out) {
     for (auto &s : settings)
       if (s.flag == "-Wunused-macros")
         o.unused_macros_warning = true;
-    // Until the lexer reads them, command-line includes are entered one on
-    // top of the other, in command-line order.
+    // The first command-line include now, each next one when the one
+    // before it ends.
     for (auto &s : settings)
-      if (s.flag == "-include" && !h.fatal)
-        cpp_push_include(pfile, s.value.c_str());
+      if (s.flag == "-include")
+        h.includes.push_back(s.value);
+    push_next_include(pfile);
   }
   if (print_tokens && read && !h.fatal)
     print_all_tokens(pfile, out);

@@ -1,6 +1,7 @@
 // Reader set-up: the predefined macros of every language row through the
 // host's define callback, checked against clang's where the two agree;
-// special built-ins, options after set-up, named operators and lookups.
+// special built-ins, options after set-up, named operators and lookups;
+// the leading line marker of preprocessed input.
 #include "preprocessor/cpp_init.h"
 
 #include <gtest/gtest.h>
@@ -15,10 +16,13 @@
 #include "preprocessor/cpp_files.h"
 #include "preprocessor/cpp_hashnode.h"
 #include "preprocessor/cpp_macro.h"
+#include "preprocessor/cpp_token.h"
 #include "preprocessor/directives.h"
 #include "preprocessor/macro_expand.h"
 #include "preprocessor/symtab.h"
+#include "preprocessor/token_spell.h"
 #include "tests/preprocessor/line_table_fixture.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -305,6 +309,147 @@ TEST_F(Reader, HostTables) {
       nullptr);
   ht_destroy(own);
   ht_destroy(own_extra);
+}
+
+// What the host hears while a preprocessed main file is read.
+std::vector<std::string> *heard;
+
+void hear_file_change(cpp_reader *, const line_map_ordinary *map) {
+  static const char *const reasons[] = {"enter", "leave", "rename", "verbatim"};
+  if (map)
+    heard->push_back(std::string(reasons[map->reason]) + " " + map->to_file + " " +
+                     std::to_string(map->to_line) + " " + std::to_string(map->sysp));
+}
+void hear_dir_change(cpp_reader *, const char *dir) {
+  heard->push_back(std::string("dir ") + dir);
+}
+
+// The leading marker names the original file from its first line; a second
+// marker naming a directory ("DIR//") goes to the host and is consumed,
+// any other is read as usual.
+TEST(MainFile, LeadingLineMarkerOfPreprocessedInput) {
+  struct test_case {
+    const char *text;
+    const char *result; // what cpp_read_main_file returns
+    unsigned int maps;  // ordinary maps after it
+    std::vector<std::string> heard;
+    const char *tokens; // "file:line spelling" of each token
+    c_lang lang = FERINC17;
+  };
+  const test_case cases[] = {
+      {"# 1 \"orig.c\"\nint a;\n",
+       "orig.c",
+       1,
+       {"enter main.i 0 0", "verbatim orig.c 1 0"},
+       "orig.c:1 int orig.c:1 a orig.c:1 ;"},
+      // The directory line is not a line marker of its own: it stays a line
+      // of the original file.
+      {"# 1 \"orig.c\"\n# 1 \"/some/dir//\"\nint a;\n",
+       "orig.c",
+       1,
+       {"enter main.i 0 0", "verbatim orig.c 1 0", "dir /some/dir"},
+       "orig.c:2 int orig.c:2 a orig.c:2 ;"},
+      {"# 1 \"orig.c\"\n# 7 \"other.c\"\nint a;\n",
+       "orig.c",
+       1,
+       {"enter main.i 0 0", "verbatim orig.c 1 0", "verbatim other.c 7 0"},
+       "other.c:7 int other.c:7 a other.c:7 ;"},
+      // Too short to be a directory; not a string; no name at all.
+      {"# 1 \"orig.c\"\n# 0 \"//\"\nx\n",
+       "orig.c",
+       1,
+       {"enter main.i 0 0", "verbatim orig.c 1 0", "verbatim // 0 0"},
+       "//:0 x"},
+      {"# 1 \"orig.c\"\n# 1 ident\nx\n",
+       "orig.c",
+       1,
+       {"enter main.i 0 0", "verbatim orig.c 1 0"},
+       "orig.c:2 x"},
+      {"# 1 \"orig.c\"\n# 9 \ny\n",
+       "orig.c",
+       1,
+       {"enter main.i 0 0", "verbatim orig.c 1 0", "verbatim orig.c 9 0"},
+       "orig.c:9 y"},
+      // Flags: a system header; an entered file keeps the main file's map.
+      {"# 1 \"orig.c\" 3\nx\n",
+       "orig.c",
+       1,
+       {"enter main.i 0 0", "verbatim orig.c 1 1"},
+       "orig.c:1 x"},
+      {"# 1 \"a.h\" 1\nx\n",
+       "a.h",
+       2,
+       {"enter main.i 0 0", "enter a.h 1 0", "leave main.i 1 0"},
+       "a.h:1 x"},
+      // No marker (only "# 0 " and "# 1 " start one): the file is its own,
+      // from line 1; a later marker is read as usual.
+      {"int a;\n",
+       "main.i",
+       2,
+       {"enter main.i 0 0", "verbatim main.i 1 0"},
+       "main.i:1 int main.i:1 a main.i:1 ;"},
+      {"#  1 \"orig.c\"\nx\n",
+       "main.i",
+       2,
+       {"enter main.i 0 0", "verbatim main.i 1 0", "verbatim orig.c 1 0"},
+       "orig.c:1 x"},
+      // In assembler "# 1" is not a directive: no marker.
+      {"# 1 \"orig.c\"\nx\n",
+       "main.i",
+       2,
+       {"enter main.i 0 0", "verbatim main.i 1 0"},
+       "main.i:1 # main.i:1 1 main.i:1 \"orig.c\" main.i:2 x",
+       ASM},
+      // Four bytes are too few to be a marker; it is then read as one.
+      {"# 1 ",
+       "main.i",
+       2,
+       {"enter main.i 0 0", "verbatim main.i 1 0", "verbatim main.i 1 0"},
+       ""},
+  };
+  for (const test_case &c : cases) {
+    SCOPED_TRACE(c.text);
+    ScratchDir tree;
+    std::string path = tree.write("main.i", c.text);
+    owned_line_table table(0);
+    cpp_reader *pfile = cpp_create_reader(c.lang, nullptr, &table.set);
+    std::vector<std::string> changes;
+    heard = &changes;
+    pfile->cb.file_change = hear_file_change;
+    pfile->cb.on_dir_change = hear_dir_change;
+    pfile->cb.diagnostic = quiet;
+    pfile->opts.preprocessed_input = true;
+    cpp_post_options(pfile);
+    const char *result = cpp_read_main_file(pfile, path.c_str());
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(std::string(result), c.result == std::string("main.i") ? path : c.result);
+    // A renaming marker's map takes the place of the entered one.
+    const line_map_ordinary *first = &table.set.info_ordinary.maps[0];
+    EXPECT_EQ(table.set.info_ordinary.used, c.maps);
+    EXPECT_EQ(first->reason, LC_ENTER);
+    if (c.maps == 1)
+      EXPECT_STREQ(first->to_file, result);
+    std::string tokens;
+    for (const cpp_token *t; (t = cpp_get_token(pfile))->type != CPP_EOF;) {
+      if (t->type == CPP_PADDING)
+        continue;
+      std::string file = linemap_get_expansion_filename(&table.set, t->src_loc);
+      if (file == path)
+        file = "main.i";
+      if (!tokens.empty())
+        tokens += ' ';
+      tokens += file + ":" +
+                std::to_string(linemap_get_expansion_line(&table.set, t->src_loc)) + " " +
+                reinterpret_cast<const char *>(cpp_token_as_text(pfile, t));
+    }
+    EXPECT_EQ(tokens, c.tokens);
+    for (std::string &h : changes)
+      if (size_t at = h.find(path); at != std::string::npos)
+        h.replace(at, path.size(), "main.i");
+    EXPECT_EQ(changes, c.heard);
+    cpp_destroy(pfile);
+    heard = nullptr;
+  }
 }
 
 } // namespace

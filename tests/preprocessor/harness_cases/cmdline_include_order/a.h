@@ -1,0 +1,3 @@
+#include "c.h"
+#define FIRST 1
+first

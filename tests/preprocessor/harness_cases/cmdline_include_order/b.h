@@ -1,0 +1,4 @@
+#ifdef FIRST
+after_first
+#endif
+    second

@@ -1,0 +1,3 @@
+#ifdef FIRST
+main
+#endif
