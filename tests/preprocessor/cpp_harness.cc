@@ -11,7 +11,8 @@
 //   -Wimplicit-fallthrough=3, -fmodules,
 //   -E (preprocessed text, with linemarkers), -P (the same without them),
 //   -ftrack-macro-expansion=N, -Wunused-macros, -Wtraditional,
-//   -Wc90-c99-compat, -Wno-c90-c99-compat
+//   -Wc90-c99-compat, -Wno-c90-c99-compat, -fdirectives-only (with -E or
+//   -P: the text as directives-only scanning passes it on)
 // Diagnostics are printed as JSON lines; the dependencies follow the other
 // output unless -MF names a file.
 #include "tests/preprocessor/cpp_harness.h"
@@ -29,6 +30,7 @@
 #include "preprocessor/cpp_init.h"
 #include "preprocessor/cpp_macro.h"
 #include "preprocessor/directives.h"
+#include "preprocessor/directives_only.h"
 #include "preprocessor/lex.h"
 #include "preprocessor/macro_expand.h"
 #include "preprocessor/mkdeps.h"
@@ -236,6 +238,30 @@ void print_traditional(cpp_reader *pfile, FILE *out, bool markers) {
   }
 }
 
+// Directives-only scanning: the text passed on as it stands, a linemarker
+// where the scanner says printing resumes, tokens one a line.
+void print_directives_only(cpp_reader *pfile, CPP_DO_task task, void *data, ...) {
+  bool markers = *static_cast<bool *>(data);
+  va_list ap;
+  va_start(ap, data);
+  if (task == CPP_DO_print) {
+    va_arg(ap, unsigned);
+    const char *text = va_arg(ap, const char *);
+    size_t len = va_arg(ap, size_t);
+    fwrite(text, 1, len, current->out);
+  } else if (task == CPP_DO_location) {
+    location_t loc = va_arg(ap, location_t);
+    const char *file = linemap_get_expansion_filename(pfile->line_table, loc);
+    if (markers)
+      fprintf(current->out, "# %d \"%s\"\n",
+              linemap_get_expansion_line(pfile->line_table, loc), file ? file : "");
+  } else {
+    cpp_output_token(va_arg(ap, const cpp_token *), current->out);
+    putc('\n', current->out);
+  }
+  va_end(ap);
+}
+
 } // namespace
 
 const char *cpp_harness_lang_name(int row) { return lang_names[row]; }
@@ -287,7 +313,8 @@ int cpp_harness_run(int argc, const char *const *argv, FILE *out) {
       h.print_files = true;
     } else if (a == "-M" || a == "-MM" || a == "-MP" || a == "-MG" || a == "-MD" ||
                a == "-fpreprocessed" || a == "-traditional" || a == "-remap" ||
-               a == "-H" || a == "-fno-canonical-system-headers" || a == "-trigraphs" ||
+               a == "-fdirectives-only" || a == "-H" ||
+               a == "-fno-canonical-system-headers" || a == "-trigraphs" ||
                a == "-pedantic" || a == "-C" || a == "-Winvalid-utf8" ||
                a == "-Wbidi-chars=any" || a == "-Wimplicit-fallthrough=3" ||
                a == "-fmodules" || a == "-Wunused-macros" || a == "-Wtraditional" ||
@@ -350,6 +377,8 @@ int cpp_harness_run(int argc, const char *const *argv, FILE *out) {
       o.preprocessed_input = true;
     else if (s.flag == "-traditional")
       o.traditional_mode = true;
+    else if (s.flag == "-fdirectives-only")
+      o.directives_only_mode = true;
     else if (s.flag == "-remap")
       o.remap_names = true;
     else if (s.flag == "-H")
@@ -419,7 +448,10 @@ int cpp_harness_run(int argc, const char *const *argv, FILE *out) {
   }
   if (print_tokens && read && !h.fatal)
     print_all_tokens(pfile, out);
-  else if (print_text && read && !h.fatal && o.traditional_mode)
+  else if (print_text && read && !h.fatal && o.directives_only_mode) {
+    bool markers = print_text == 1;
+    cpp_directive_only_process(pfile, &markers, print_directives_only);
+  } else if (print_text && read && !h.fatal && o.traditional_mode)
     print_traditional(pfile, out, print_text == 1);
   else if (print_text && read && !h.fatal)
     print_preprocessed(pfile, out, print_text == 1);
