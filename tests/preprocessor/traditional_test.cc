@@ -352,6 +352,27 @@ TEST_F(Trad, OverlayLetsTheLexerReadScannedText) {
   EXPECT_EQ(rest(), "second\n");
 }
 
+TEST_F(Trad, CommentInAnOverlayEndsWithIt) {
+  // "</*x" is what "#include</*x" leaves to the lexer; the overlaid text
+  // lies after the buffer's next line, as the output buffer may.
+  reader();
+  static unsigned char text[] = "first\nsecond\n</*x\n";
+  cpp_push_buffer(pfile, text, 12, false);
+  _cpp_clean_line(pfile);
+  pfile->state.in_directive = 1;
+  _cpp_overlay_buffer(pfile, text + 13, 4);
+  std::string seen;
+  for (const cpp_token *t = _cpp_lex_token(pfile); t->type != CPP_EOF;
+       t = _cpp_lex_token(pfile))
+    seen += std::string(reinterpret_cast<char *>(cpp_token_as_text(pfile, t))) + ",";
+  EXPECT_EQ(seen, "<,");
+  ASSERT_EQ(diagnostics.size(), 1u);
+  EXPECT_NE(diagnostics[0].find("unterminated comment"), std::string::npos);
+  _cpp_remove_overlay(pfile);
+  pfile->state.in_directive = 0;
+  EXPECT_EQ(rest(), "second\n");
+}
+
 // A directive's line as the directive code prepares it: scanned in the
 // directive state the code sets.
 TEST_F(Trad, DirectiveLinesKeepOperands) {
