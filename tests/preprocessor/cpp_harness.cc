@@ -31,6 +31,7 @@
 #include "preprocessor/cpp_macro.h"
 #include "preprocessor/directives.h"
 #include "preprocessor/directives_only.h"
+#include "preprocessor/exec_charset.h"
 #include "preprocessor/lex.h"
 #include "preprocessor/macro_expand.h"
 #include "preprocessor/mkdeps.h"
@@ -422,6 +423,7 @@ int cpp_harness_run(int argc, const char *const *argv, FILE *out) {
                                                  : nullptr;
   cpp_set_include_chains(pfile, all.empty() ? nullptr : all[0], bracket_head, false);
   cpp_post_options(pfile);
+  cpp_init_iconv(pfile);
 
   for (auto &s : settings)
     if ((s.flag == "-MT" || s.flag == "-MQ") && cpp_get_deps(pfile))
