@@ -343,11 +343,6 @@ const unsigned char *_cpp_builtin_macro_text(cpp_reader *pfile, cpp_hashnode *no
 
 namespace {
 
-// A built-in whose operand holds another one (__has_include(__has_include(
-// ...)), _Pragma(_Pragma(...))) recurses on the C stack, so crafted input
-// could exhaust it. Real code stays far below this.
-const unsigned int MAX_BUILTIN_DEPTH = 200;
-
 int expand_builtin(cpp_reader *pfile, cpp_hashnode *node, location_t loc,
                    location_t expand_loc) {
   if (node->value.builtin == BT_PRAGMA) {

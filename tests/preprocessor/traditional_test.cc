@@ -438,4 +438,21 @@ TEST_F(Trad, OperandBuiltinIsReplacedByItsValue) {
   EXPECT_EQ(diagnostics, std::vector<std::string>{});
 }
 
+TEST_F(Trad, BuiltinNestingIsLimited) {
+  // Each level's operand is scanned by recursion: deep enough to exhaust
+  // the stack without a limit.
+  reader();
+  cpp_init_special_builtins(pfile);
+  std::string input;
+  for (int i = 0; i < 30000; i++)
+    input += "__has_include(";
+  input += "<x.h>" + std::string(30000, ')');
+  EXPECT_EQ(lines(input), "0\n");
+  EXPECT_EQ(pfile->builtin_depth, 0u);
+  ASSERT_FALSE(diagnostics.empty());
+  EXPECT_NE(diagnostics[0].find("built-in macro \"__has_include\" nested more than 200 "
+                                "levels deep"),
+            std::string::npos);
+}
+
 } // namespace
