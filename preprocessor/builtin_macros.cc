@@ -341,8 +341,10 @@ const unsigned char *_cpp_builtin_macro_text(cpp_reader *pfile, cpp_hashnode *no
   return result;
 }
 
-int builtin_macro(cpp_reader *pfile, cpp_hashnode *node, location_t loc,
-                  location_t expand_loc) {
+namespace {
+
+int expand_builtin(cpp_reader *pfile, cpp_hashnode *node, location_t loc,
+                   location_t expand_loc) {
   if (node->value.builtin == BT_PRAGMA) {
     // Left as a name in directives and deferred pragmas; it runs when the
     // line is expanded later.
@@ -385,4 +387,19 @@ int builtin_macro(cpp_reader *pfile, cpp_hashnode *node, location_t loc,
     cpp_error(pfile, LEVEL_INTERNAL, "invalid built-in macro \"%s\"", node_name(node));
   _cpp_pop_buffer(pfile);
   return 1;
+}
+
+} // namespace
+
+int builtin_macro(cpp_reader *pfile, cpp_hashnode *node, location_t loc,
+                  location_t expand_loc) {
+  if (pfile->builtin_depth >= MAX_BUILTIN_DEPTH) {
+    cpp_error(pfile, LEVEL_ERROR, "built-in macro \"%s\" nested more than %u levels deep",
+              node_name(node), MAX_BUILTIN_DEPTH);
+    return 0;
+  }
+  pfile->builtin_depth++;
+  int result = expand_builtin(pfile, node, loc, expand_loc);
+  pfile->builtin_depth--;
+  return result;
 }

@@ -9,6 +9,11 @@
 struct cpp_reader;
 struct cpp_hashnode;
 
+// A built-in whose operand holds another one (__has_include(__has_include(
+// ...)), _Pragma(_Pragma(...))) recurses on the C stack, so crafted input
+// could exhaust it. Real code stays far below this.
+const unsigned int MAX_BUILTIN_DEPTH = 200;
+
 // 0 when NODE is not expanded here, 1 when its token was pushed.
 int builtin_macro(cpp_reader *pfile, cpp_hashnode *node, location_t loc,
                   location_t expand_loc);

@@ -346,6 +346,8 @@ struct cpp_reader {
   int time_stamp_status; // cpp_get_date's status, 0 until asked
   time_t time_stamp;
   unsigned int counter;
+  // Built-ins whose operands are being read, one inside the other.
+  unsigned int builtin_depth;
 
   // Traditional mode: the output buffer and the overlaid buffer's state.
   struct {

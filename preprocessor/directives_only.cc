@@ -386,6 +386,12 @@ void cpp_directive_only_process(cpp_reader *pfile, void *data, cpp_directive_onl
         if (pos - 1 > s.base && !pfile->state.skipping)
           cb(pfile, CPP_DO_print, data, s.line_count, s.base,
              static_cast<size_t>(pos - 1 - s.base));
+        if (pos == s.limit) {
+          // A "#" ending the buffer is a null directive with no line left
+          // to clean.
+          s.base = pos;
+          continue;
+        }
         buffer->next_line = pos;
         buffer->line_consumed = true;
         if (!_cpp_get_fresh_line(pfile))

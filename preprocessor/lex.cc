@@ -858,7 +858,9 @@ bool skip_block_comment(cpp_reader *pfile, lit_accum *pieces,
       if (bidi_on(pfile))
         maybe_warn_bidi_on_close(pfile, buffer->cur);
       _cpp_process_line_notes(pfile, true);
-      if (buffer->next_line >= buffer->rlimit)
+      // An overlay (a traditional-mode directive's text) is one line: the
+      // buffer's next line lies elsewhere.
+      if (pfile->overlaid_buffer == buffer || buffer->next_line >= buffer->rlimit)
         return true;
       if (pieces)
         pieces->append(pfile, *piece_start, static_cast<size_t>(cur - *piece_start));

@@ -425,6 +425,16 @@ void restore_buffer(cpp_buffer *buffer, const buffer_state *saved) {
 // expanded, is read by the built-in through the ordinary lexer, and the
 // value is pushed.
 void expand_builtin_call(cpp_reader *pfile, const fun_macro *fmacro) {
+  // The operand is scanned by recursion: too deep a nest answers 0.
+  if (pfile->builtin_depth >= MAX_BUILTIN_DEPTH) {
+    cpp_error(pfile, LEVEL_ERROR, "built-in macro \"%s\" nested more than %u levels deep",
+              NODE_NAME(fmacro->node), MAX_BUILTIN_DEPTH);
+    uchar *zero = _cpp_unaligned_alloc(pfile, 2);
+    zero[0] = '0';
+    zero[1] = '\n';
+    _cpp_push_text_context(pfile, fmacro->node, zero, 1);
+    return;
+  }
   size_t arg_len;
   const uchar *arg = argument(pfile, fmacro, 0, &arg_len);
   _cpp_buff *text = _cpp_get_buff(pfile, arg_len + 3);
@@ -449,7 +459,9 @@ void expand_builtin_call(cpp_reader *pfile, const fun_macro *fmacro) {
   // Macros in the operand are expanded into the output, after the name.
   point_buffer_at(buffer, text->base, arg_len + 2, &saved);
   pfile->state.in_directive = 1;
+  pfile->builtin_depth++;
   _cpp_scan_out_logical_line(pfile, nullptr, true);
+  pfile->builtin_depth--;
   restore_buffer(buffer, &saved);
 
   point_buffer_at(buffer, pfile->out.base + start,

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
@@ -686,6 +687,28 @@ TEST_F(Builtins, LongFileName) {
   EXPECT_EQ(t->type, CPP_STRING);
   EXPECT_EQ(t->val.str.len, long_name.size() + 3);
   EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(Builtins, NestingIsLimited) {
+  // Each level reads its operand through the next one: deep enough to
+  // exhaust the stack without a limit.
+  for (const char *name : {"__has_include", "_Pragma"}) {
+    SCOPED_TRACE(name);
+    TearDown();
+    SetUp();
+    std::string line;
+    for (int i = 0; i < 100000; i++)
+      line += std::string(name) + "(";
+    start("main.c", line + "\"x\"\n");
+    cpp_hashnode *n = node(name);
+    messages.clear();
+    builtin_macro(pfile, n, 0, 0);
+    EXPECT_EQ(pfile->builtin_depth, 0u);
+    message limit = {E, 0,
+                     "built-in macro \"" + std::string(name) +
+                         "\" nested more than 200 levels deep"};
+    EXPECT_NE(std::find(messages.begin(), messages.end(), limit), messages.end());
+  }
 }
 
 TEST_F(Builtins, PragmaIsLeftInDirectives) {

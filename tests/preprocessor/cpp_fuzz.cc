@@ -1,7 +1,7 @@
 // Fuzz target: the input is the main file, read through the harness with
 // its tokens, macros and dependencies printed, then preprocessed to text,
-// in a dialect picked by the input's bytes. It lives in a memory file, so
-// nothing is written to disk.
+// in a dialect and a text mode picked by the input's bytes. It lives in a
+// memory file, so nothing is written to disk.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -34,10 +34,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         argv.push_back(lexer_flags[k]);
     argv.push_back(path.c_str());
     // The same input once more as text, with macros expanded at a
-    // tracking level the input picks.
+    // tracking level the input picks, or in one of the other text modes
+    // (half the inputs stay in the ordinary one).
     std::string track = "-ftrack-macro-expansion=" + std::to_string(sum / 7 % 3);
-    const char *text_argv[] = {"cpp_fuzz", lang.c_str(),  "-E",
-                               "-dM",      track.c_str(), path.c_str()};
+    static const char *const text_modes[] = {"-traditional", "-fpreprocessed",
+                                             "-fdirectives-only"};
+    unsigned int mode = sum / 21 % 6;
+    const char *text_argv[] = {
+        "cpp_fuzz",  lang.c_str(),  "-E",
+        "-dM",       track.c_str(), mode < 3 ? track.c_str() : text_modes[mode - 3],
+        path.c_str()};
     FILE *out = fopen("/dev/null", "w");
     if (out) {
       cpp_harness_run(static_cast<int>(argv.size()), argv.data(), out);

@@ -122,6 +122,16 @@ TEST_F(DirectivesOnly, IncludedFileIsProcessedInPlace) {
 
 // Whether the directive on the line after TEXT runs tells whether TEXT's
 // literals ended where they should.
+TEST_F(DirectivesOnly, HashEndingTheBufferIsANullDirective) {
+  run("a\n #");
+  EXPECT_EQ(seen, (tasks{"print 1 a\n "}));
+  // In an included file the scan goes on in the includer.
+  tree.write("b.h", "in_b\n#");
+  run("#include \"b.h\"\nc\n");
+  EXPECT_EQ(seen, (tasks{"location b.h:1", "print 1 in_b\n", "print 1 c\n"}));
+  EXPECT_TRUE(messages.empty());
+}
+
 TEST_F(DirectivesOnly, LiteralsHideWhatLooksLikeDirectives) {
   struct {
     const char *text;

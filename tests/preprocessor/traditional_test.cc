@@ -353,6 +353,27 @@ TEST_F(Trad, OverlayLetsTheLexerReadScannedText) {
   EXPECT_EQ(rest(), "second\n");
 }
 
+TEST_F(Trad, CommentInAnOverlayEndsWithIt) {
+  // "</*x" is what "#include</*x" leaves to the lexer; the overlaid text
+  // lies after the buffer's next line, as the output buffer may.
+  reader();
+  static unsigned char text[] = "first\nsecond\n</*x\n";
+  cpp_push_buffer(pfile, text, 12, false);
+  _cpp_clean_line(pfile);
+  pfile->state.in_directive = 1;
+  _cpp_overlay_buffer(pfile, text + 13, 4);
+  std::string seen;
+  for (const cpp_token *t = _cpp_lex_token(pfile); t->type != CPP_EOF;
+       t = _cpp_lex_token(pfile))
+    seen += std::string(reinterpret_cast<char *>(cpp_token_as_text(pfile, t))) + ",";
+  EXPECT_EQ(seen, "<,");
+  ASSERT_EQ(diagnostics.size(), 1u);
+  EXPECT_NE(diagnostics[0].find("unterminated comment"), std::string::npos);
+  _cpp_remove_overlay(pfile);
+  pfile->state.in_directive = 0;
+  EXPECT_EQ(rest(), "second\n");
+}
+
 // A directive's line as the directive code prepares it: scanned in the
 // directive state the code sets.
 TEST_F(Trad, DirectiveLinesKeepOperands) {
@@ -416,6 +437,23 @@ TEST_F(Trad, OperandBuiltinIsReplacedByItsValue) {
   EXPECT_EQ(lines("HI HI"), "0 0\n");
   EXPECT_EQ(lines("__has_include(H) __has_include (H)"), "0 0\n");
   EXPECT_EQ(diagnostics, std::vector<std::string>{});
+}
+
+TEST_F(Trad, BuiltinNestingIsLimited) {
+  // Each level's operand is scanned by recursion: deep enough to exhaust
+  // the stack without a limit.
+  reader();
+  cpp_init_special_builtins(pfile);
+  std::string input;
+  for (int i = 0; i < 30000; i++)
+    input += "__has_include(";
+  input += "<x.h>" + std::string(30000, ')');
+  EXPECT_EQ(lines(input), "0\n");
+  EXPECT_EQ(pfile->builtin_depth, 0u);
+  ASSERT_FALSE(diagnostics.empty());
+  EXPECT_NE(diagnostics[0].find("built-in macro \"__has_include\" nested more than 200 "
+                                "levels deep"),
+            std::string::npos);
 }
 
 } // namespace
