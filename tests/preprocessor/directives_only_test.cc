@@ -120,18 +120,20 @@ TEST_F(DirectivesOnly, IncludedFileIsProcessedInPlace) {
                          "location main.c:3", "print 1 c\n"}));
 }
 
-// Whether the directive on the line after TEXT runs tells whether TEXT's
-// literals ended where they should.
+// A "#" as a buffer's last byte is a null directive that ends it.
 TEST_F(DirectivesOnly, HashEndingTheBufferIsANullDirective) {
   run("a\n #");
   EXPECT_EQ(seen, (tasks{"print 1 a\n "}));
   // In an included file the scan goes on in the includer.
   tree.write("b.h", "in_b\n#");
   run("#include \"b.h\"\nc\n");
-  EXPECT_EQ(seen, (tasks{"location b.h:1", "print 1 in_b\n", "print 1 c\n"}));
+  EXPECT_EQ(seen, (tasks{"location b.h:1", "print 1 in_b\n", "location main.c:2",
+                         "print 1 c\n"}));
   EXPECT_TRUE(messages.empty());
 }
 
+// Whether the directive on the line after TEXT runs tells whether TEXT's
+// literals ended where they should.
 TEST_F(DirectivesOnly, LiteralsHideWhatLooksLikeDirectives) {
   struct {
     const char *text;
