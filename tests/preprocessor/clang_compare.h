@@ -19,6 +19,7 @@
 #include "preprocessor/lex.h"
 #include "preprocessor/token_spell.h"
 #include "tests/preprocessor/cpp_harness.h"
+#include "tests/preprocessor/harness_run.h"
 #include "tests/preprocessor/line_table_fixture.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
@@ -97,21 +98,9 @@ struct harness_output {
 // The harness run with ARGS in DIR.
 inline harness_output run_harness(const std::string &dir,
                                   const std::vector<std::string> &args) {
-  std::vector<const char *> argv = {"cpp_harness"};
-  for (auto &a : args)
-    argv.push_back(a.c_str());
-  char *text = nullptr;
-  size_t size = 0;
-  FILE *out = open_memstream(&text, &size);
-  char cwd[4096];
-  EXPECT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  EXPECT_EQ(chdir(dir.c_str()), 0);
   harness_output r;
-  r.rc = cpp_harness_run(static_cast<int>(argv.size()), argv.data(), out);
-  EXPECT_EQ(chdir(cwd), 0);
-  fclose(out);
-  std::string all(text, size);
-  free(text);
+  auto [all, rc] = run_harness_in(dir, args);
+  r.rc = rc;
   // A message is JSON-escaped: its line ends at the first newline.
   size_t pos = 0;
   for (size_t d; (d = all.find("{\"level\": ", pos)) != std::string::npos;) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/preprocessor/harness_run.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -40,33 +41,13 @@ std::vector<std::string> split_args(const std::string &line) {
   return words;
 }
 
-// Runs the host in DIR and returns its output and exit code.
-std::pair<std::string, int> run_in(const std::string &dir,
-                                   const std::vector<std::string> &args) {
-  std::vector<const char *> argv = {"cpp_harness"};
-  for (auto &a : args)
-    argv.push_back(a.c_str());
-  char *text = nullptr;
-  size_t size = 0;
-  FILE *out = open_memstream(&text, &size);
-  char cwd[4096];
-  EXPECT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  EXPECT_EQ(chdir(dir.c_str()), 0);
-  int rc = cpp_harness_run(static_cast<int>(argv.size()), argv.data(), out);
-  EXPECT_EQ(chdir(cwd), 0);
-  fclose(out);
-  std::string s(text, size);
-  free(text);
-  return {s, rc};
-}
-
 TEST(HarnessCases, EachCaseGivesItsExpectedOutput) {
   std::string root = std::string(TOLVAR_SOURCE_DIR) + "/tests/preprocessor/harness_cases";
   int cases = 0;
   for (auto &entry : std::filesystem::directory_iterator(root)) {
     std::string dir = entry.path().string();
     SCOPED_TRACE(entry.path().filename().string());
-    auto [out, rc] = run_in(dir, split_args(read_file(dir + "/args")));
+    auto [out, rc] = run_harness_in(dir, split_args(read_file(dir + "/args")));
     EXPECT_EQ(out, read_file(dir + "/expected"));
     cases++;
   }
@@ -108,7 +89,7 @@ TEST(HarnessDeps, MakeRulesAgreeWithClang) {
     std::string unquoted;
     for (char ch : c.flags)
       unquoted += ch == '\'' ? '"' : ch;
-    auto [ours, rc] = run_in(tree.path, split_args(unquoted));
+    auto [ours, rc] = run_harness_in(tree.path, split_args(unquoted));
     EXPECT_EQ(ours, clang);
   }
 }
