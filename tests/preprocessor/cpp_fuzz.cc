@@ -1,24 +1,57 @@
 // Fuzz target: the input is the main file, read through the harness with
 // its tokens, macros and dependencies printed, then preprocessed to text,
-// in a dialect and a text mode picked by the input's bytes. It lives in a
-// memory file, so nothing is written to disk.
-#include <sys/mman.h>
+// in a dialect and a text mode picked by the input's bytes. It is written
+// to a file of its own in a private directory, so that its relative
+// includes resolve there and never reach the process's own descriptors.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "preprocessor/cpp_reader.h"
 #include "tests/preprocessor/cpp_harness.h"
 
+namespace {
+
+std::string fuzz_dir;
+std::string fuzz_input;
+
+void remove_fuzz_dir() {
+  unlink(fuzz_input.c_str());
+  rmdir(fuzz_dir.c_str());
+}
+
+// The private directory, made once per process and removed at its exit;
+// empty when it cannot be made.
+const std::string &input_path() {
+  if (fuzz_dir.empty()) {
+    const char *tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/cpp-fuzz-XXXXXX";
+    if (!mkdtemp(&pattern[0]))
+      return fuzz_input;
+    fuzz_dir = pattern;
+    fuzz_input = fuzz_dir + "/input";
+    atexit(remove_fuzz_dir);
+  }
+  return fuzz_input;
+}
+
+bool write_input(const std::string &path, const uint8_t *data, size_t size) {
+  FILE *f = fopen(path.c_str(), "wb");
+  if (!f)
+    return false;
+  bool ok = size == 0 || fwrite(data, 1, size, f) == size;
+  return fclose(f) == 0 && ok;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  int fd = memfd_create("cpp-fuzz-input", MFD_CLOEXEC);
-  if (fd < 0)
-    return 0;
-  if (write(fd, data, size) == static_cast<ssize_t>(size)) {
-    std::string path = "/proc/self/fd/" + std::to_string(fd);
+  const std::string &path = input_path();
+  if (!path.empty() && write_input(path, data, size)) {
     unsigned int sum = 0;
     for (size_t i = 0; i < size; i++)
       sum += data[i];
@@ -52,6 +85,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       fclose(out);
     }
   }
-  close(fd);
   return 0;
 }
