@@ -4,8 +4,8 @@
 
 #include "support/backtrace_dwarf.h"
 
-// DW_AT_specification entries may chain; a chain longer than this is
-// taken for a loop.
+// Declaration references (abstract origins and out-of-line declarations)
+// may chain; a chain longer than this is taken for a loop.
 static const int max_reference_depth = 64;
 
 static const char *read_referenced_name(dwarf_data *ddata, unit *u, uint64_t offset,

@@ -25,7 +25,7 @@ static void free_abbrevs(backtrace_state *state, abbrevs *abbrevs,
   abbrevs->abbrevs = nullptr;
 }
 
-// Steps over one entry's attribute specifications up to the pair 0, 0;
+// Steps over one entry's attribute and form pairs up to the pair 0, 0;
 // returns their number.
 static size_t skip_attr_specs(dwarf_buf *buf) {
   size_t count = 0;

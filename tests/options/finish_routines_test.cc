@@ -14,7 +14,7 @@ namespace {
 
 class StructDebug : public OptionsWithDiagnostics {};
 
-TEST_F(StructDebug, SpecificationsSetTheirUsagesAndKinds) {
+TEST_F(StructDebug, EntriesSetTheirUsagesAndKinds) {
   // Usages: definition, direct use, indirect use.
   struct Case {
     const char *spec;

@@ -1,5 +1,5 @@
 // Third unit of the DWARF-version fixtures, in C++: a member function named
-// through its specification, and a type that -fdebug-types-section moves
+// through its in-class declaration, and a type that -fdebug-types-section moves
 // into a type unit ahead of the compile unit.
 extern "C" volatile int state;
 
