@@ -82,29 +82,6 @@ void consume_next_token_from_context(cpp_reader *pfile, const cpp_token **token,
   internal_error(__func__);
 }
 
-// Pushes back the token just read, from a macro context or the lexer.
-void backup_one_token(cpp_reader *pfile) {
-  cpp_context *c = pfile->context;
-  if (!c->prev) {
-    cpp_backup_tokens(pfile, 1);
-    return;
-  }
-  switch (c->tokens_kind) {
-  case TOKENS_KIND_DIRECT:
-    c->u.iso.first.token--;
-    return;
-  case TOKENS_KIND_INDIRECT:
-    c->u.iso.first.ptoken--;
-    return;
-  case TOKENS_KIND_EXTENDED:
-    c->u.iso.first.ptoken--;
-    if (c->c.mc->virt_locs)
-      c->c.mc->cur_virt_loc--;
-    return;
-  }
-  internal_error(__func__);
-}
-
 bool in_macro_expansion_p(cpp_reader *pfile) {
   return pfile->state.about_to_expand_macro_p || macro_of_context(pfile->context);
 }
@@ -133,7 +110,7 @@ void paste_all_tokens(cpp_reader *pfile, const cpp_token *lhs) {
     if (rhs->type == CPP_PADDING && (rhs->flags & TF_PASTE_NEXT))
       internal_error(__func__);
     if (!paste_tokens(pfile, virt_loc, &lhs, rhs)) {
-      backup_one_token(pfile);
+      cpp_backup_tokens(pfile, 1);
       break;
     }
   } while (rhs->flags & TF_PASTE_NEXT);
@@ -272,7 +249,7 @@ _cpp_buff *collect_args(cpp_reader *pfile, const cpp_hashnode *node,
     // The end of the input, of an enclosing argument, or a line starting
     // with "#" that was not a directive: the token is left for what follows.
     if (token == &pfile->endarg || token->type == CPP_HASH)
-      backup_one_token(pfile);
+      cpp_backup_tokens(pfile, 1);
     cpp_error(pfile, LEVEL_ERROR, "unterminated argument list invoking macro \"%s\"",
               reinterpret_cast<const char *>(NODE_NAME(node)));
   } else {
@@ -315,7 +292,7 @@ _cpp_buff *funlike_invocation_p(cpp_reader *pfile, cpp_hashnode *node,
   // An EOF is left alone (it may end an included file) unless it ends an
   // argument being pre-expanded.
   if (token->type != CPP_EOF || token == &pfile->endarg) {
-    backup_one_token(pfile);
+    cpp_backup_tokens(pfile, 1);
     if (padding)
       _cpp_push_token_context(pfile, nullptr, padding, 1);
   }

@@ -222,7 +222,8 @@ void cpp_backup_tokens(cpp_reader *pfile, unsigned int count) {
     macro_context *m = context->c.mc;
     if (!m)
       fancy_abort(__FILE__, __LINE__, __func__);
-    m->cur_virt_loc--;
+    if (m->virt_locs)
+      m->cur_virt_loc--;
     return;
   }
   }
