@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "diagnostics/backtrace_frames.h"
+#include "diagnostics/bug_report_url.h"
 #include "diagnostics/diagnostic.h"
 #include "diagnostics/diagnostic_core.h"
 #include "diagnostics/diagnostic_output_format.h"
@@ -14,9 +15,6 @@
 #include "support/alloc.h"
 #include "support/fancy_abort.h"
 #include "support/filenames.h"
-
-// Where the internal-error tail sends the user.
-static const char bug_report_url[] = "<https://tolvar.org/bugs/>";
 
 // Frames of these functions end a backtrace: what lies beyond is start-up.
 static const char *const bt_stop[] = {"main", "toplev::main", "execute_one_pass",
@@ -126,7 +124,7 @@ void diagnostic_context::check_max_errors(bool flush) {
                     "(by using -freport-bug).\n");
   if (frames > 0)
     fnotice(stderr, "Please include the complete backtrace with any bug report.\n");
-  fnotice(stderr, "See %s for instructions.\n", bug_report_url);
+  fnotice(stderr, "See <%s> for instructions.\n", bug_report_url);
   exit(4);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "diagnostics/diagnostic_core.h"
@@ -201,6 +202,16 @@ static bool warn_hardened_enabled() {
   return enabled;
 }
 
+// Names compare after links are resolved; a hard link has a name of its
+// own, so the files themselves are compared too.
+static bool same_file(const char *a, const char *b) {
+  if (canonical_filename_eq(a, b))
+    return true;
+  struct stat sa, sb;
+  return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
 static void check_output_file() {
   if (!cmdline.have_o)
     return;
@@ -208,8 +219,7 @@ static void check_output_file() {
   if (!not_actual_file_p(output))
     for (int i = 0; i < cmdline.n_infiles; i++) {
       const infile &in = cmdline.infiles[i];
-      if ((!in.language || in.language[0] != '*') &&
-          canonical_filename_eq(in.file_name, output))
+      if ((!in.language || in.language[0] != '*') && same_file(in.file_name, output))
         fatal_error(NO_LOCATION, "input file %qs is the same as output file", output);
     }
   if (output[0] == '\0')

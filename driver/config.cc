@@ -9,7 +9,6 @@ const char standard_bindir_prefix[] = TOLVAR_PREFIX "/bin/";
 const char standard_exec_prefix[] = TOLVAR_PREFIX "/lib/tolvar/";
 const char standard_libexec_prefix[] = TOLVAR_PREFIX "/libexec/tolvar/";
 const char *const configured_system_root = nullptr;
-const char bug_report_url[] = TOLVAR_BUG_REPORT_URL;
 const char configure_arguments[] = TOLVAR_CONFIGURE_ARGUMENTS;
 const char version_notice[] =
     "Copyright (C) 2026 The Tolvar authors.\n"

@@ -14,8 +14,6 @@ extern const char standard_exec_prefix[];
 extern const char standard_libexec_prefix[];
 // A configured system root, or null (this configuration has none).
 extern const char *const configured_system_root;
-// The page that tells how to report a bug.
-extern const char bug_report_url[];
 // How this build was configured, for the -v report.
 extern const char configure_arguments[];
 // The rights line and the free-software notice after a --version banner,

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "diagnostics/bug_report_url.h"
 #include "diagnostics/diagnostic_core.h"
 #include "driver/child_execution.h"
 #include "driver/command_line.h"

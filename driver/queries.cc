@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "diagnostics/bug_report_url.h"
 #include "diagnostics/diagnostic.h"
 #include "diagnostics/diagnostic_core.h"
 #include "driver/command_line.h"

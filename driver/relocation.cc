@@ -49,12 +49,17 @@ char *translate_name(char *name) {
 }
 
 // Removes "component/../" where the directory before ".." cannot be
-// entered; stops for good at the first one that can.
+// entered; stops for good at the first one that can. Each removal
+// shortens the text and the scan never passes its end, so this ends on
+// every input, also when a removal leaves nothing.
 static void fold_dotdot(char *result) {
   char *p = result;
-  while ((p = strchr(p + 1, '.')) != nullptr) {
-    if (p[-1] != '/' || strncmp(p, "../", 3) != 0)
+  while (*p != '\0') {
+    // Only a ".." that follows a '/' counts, never one at the very start.
+    if (p == result || p[-1] != '/' || strncmp(p, "../", 3) != 0) {
+      p++;
       continue;
+    }
     char saved = *p;
     *p = '\0';
     bool enterable = access(result, X_OK) == 0;
@@ -79,7 +84,8 @@ static void fold_dotdot(char *result) {
     while (*src == '/')
       src++;
     memmove(q, src, strlen(src) + 1);
-    p = q > result ? q - 1 : result;
+    // Go on where the removed text began: what follows may fold too.
+    p = q;
   }
 }
 

@@ -29,7 +29,7 @@ int compare_version_strings(const char *v1, const char *v2) {
   check_version(&r, v1);
   check_version(&r, v2);
   xregfree(&r);
-  int result = strverscmp(v1, v2);
+  int result = quenn::strverscmp(v1, v2);
   return (result > 0) - (result < 0);
 }
 

@@ -15,12 +15,15 @@
 #include "support/alloc.h"
 #include "support/argv.h"
 #include "support/concat.h"
+#include "support/filenames.h"
 #include "support/make_relative_prefix.h"
 #include "support/pex.h"
 #include "wrappers/file_find.h"
 #include "wrappers/temp_file_guard.h"
 
 static const char standard_bindir[] = TOLVAR_CONFIGURED_PREFIX "bin/";
+// The exec prefix's place below the installation prefix, without its '/'.
+static const char exec_prefix_tail[] = "lib/tolvar";
 static const char standard_exec_prefix[] = TOLVAR_CONFIGURED_PREFIX "lib/tolvar/";
 static const char standard_libexec_prefix[] = TOLVAR_CONFIGURED_PREFIX "libexec/tolvar/";
 static const char target_machine[] = TOLVAR_TARGET_TRIPLET;
@@ -43,13 +46,43 @@ static const char *relocate_prefix(const char *self, const char *configured) {
   return relocated ? relocated : configured;
 }
 
-static void setup_prefixes(const char *exec_path) {
-  // The name is resolved once for both prefixes: each resolution costs a
-  // readlink per directory of the name.
-  char *self = full_program_name(exec_path, true);
-  self_exec_prefix = relocate_prefix(self, standard_exec_prefix);
-  self_libexec_prefix = relocate_prefix(self, standard_libexec_prefix);
-  free(self);
+// Whether a TOLVAR_EXEC_PREFIX value names the exec prefix itself (Q/lib/tolvar/,
+// or Q/bin/../lib/tolvar/ as the driver exports it to the programs it runs)
+// rather than the installation's bin/ directory.
+static bool names_exec_prefix(const char *value) {
+  size_t len = strlen(value);
+  while (len > 0 && value[len - 1] == '/')
+    len--;
+  size_t tail_len = sizeof exec_prefix_tail - 1;
+  if (len < tail_len ||
+      filename_ncmp(value + len - tail_len, exec_prefix_tail, tail_len) != 0)
+    return false;
+  return len == tail_len || value[len - tail_len - 1] == '/';
+}
+
+static void setup_prefixes(const char *exec_path, const char *env_prefix) {
+  if (env_prefix && names_exec_prefix(env_prefix)) {
+    // The libexec directory stands where it stands beside the configured
+    // exec prefix.
+    size_t len = strlen(env_prefix);
+    self_exec_prefix = len > 0 && env_prefix[len - 1] == '/'
+                           ? xstrdup(env_prefix)
+                           : concat(env_prefix, "/", nullptr);
+    char *inside = concat(self_exec_prefix, personality, nullptr);
+    char *libexec = make_relative_prefix_ignore_links(inside, standard_exec_prefix,
+                                                      standard_libexec_prefix);
+    free(inside);
+    self_libexec_prefix = libexec ? libexec : standard_libexec_prefix;
+  } else {
+    // The name is resolved once for both prefixes: each resolution costs a
+    // readlink per directory of the name.
+    char *own_location = env_prefix ? concat(env_prefix, personality, nullptr) : nullptr;
+    char *self = full_program_name(own_location ? own_location : exec_path, true);
+    free(own_location);
+    self_exec_prefix = relocate_prefix(self, standard_exec_prefix);
+    self_libexec_prefix = relocate_prefix(self, standard_libexec_prefix);
+    free(self);
+  }
 
   // The installation's own tools for the target, then its libexec directory.
   char *dir = concat(self_exec_prefix, target_machine, "/", target_version, "/",
@@ -93,10 +126,7 @@ static bool take_b_option(int *argc, char **argv) {
 }
 
 int main(int argc, char **argv) {
-  const char *env_prefix = getenv("TOLVAR_EXEC_PREFIX");
-  char *own_location = env_prefix ? concat(env_prefix, personality, nullptr) : nullptr;
-  setup_prefixes(own_location ? own_location : argv[0]);
-  free(own_location);
+  setup_prefixes(argv[0], getenv("TOLVAR_EXEC_PREFIX"));
 
   if (!take_b_option(&argc, argv)) {
     fprintf(stderr, "Usage: tolvar-ar [-B prefix] ar arguments ...\n");

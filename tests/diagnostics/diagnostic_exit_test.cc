@@ -27,13 +27,13 @@ std::string slurp(const std::string &path) {
   return ss.str();
 }
 
-run_result run(const char *scenario) {
+run_result run(const char *scenario, const char *program = EXIT_PROGRAM) {
   std::string dir = testing::TempDir();
   // CTest runs the cases in parallel: each gets files of its own.
   std::string stem = dir + "diagnostic_exit_" + scenario + "_" + std::to_string(getpid());
   std::string out = stem + ".out", err = stem + ".err";
   std::string cmd =
-      "exec " + std::string(EXIT_PROGRAM) + " " + scenario + " >" + out + " 2>" + err;
+      "exec " + std::string(program) + " " + scenario + " >" + out + " 2>" + err;
   int raw = system(cmd.c_str());
   run_result r;
   // The shell reports a child killed by a signal as 128 + signal.
@@ -48,7 +48,8 @@ run_result run(const char *scenario) {
 const char tail_no_report_bug[] =
     "Please submit a full bug report, with preprocessed source (by using "
     "-freport-bug).\n";
-const char see_instructions[] = "See <https://tolvar.org/bugs/> for instructions.\n";
+// The page is the build's setting.
+const char see_instructions[] = "See <" TOLVAR_BUG_REPORT_URL "> for instructions.\n";
 
 struct exit_case {
   const char *scenario;
@@ -193,5 +194,15 @@ INSTANTIATE_TEST_SUITE_P(
           c = '_';
       return name;
     });
+
+// Built with another setting, the program names that page instead: the
+// text comes from the setting, not from a copy of its value.
+TEST(DiagnosticExitSetting, BugReportPageFollowsTheBuildSetting) {
+  run_result r = run("ice-no-backtrace", EXIT_PROGRAM_OTHER_URL);
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.err, "tolvar: internal compiler error: killed\n" +
+                       std::string(tail_no_report_bug) +
+                       "See <https://bugs.example.invalid/report/> for instructions.\n");
+}
 
 } // namespace

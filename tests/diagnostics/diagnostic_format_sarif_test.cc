@@ -183,7 +183,7 @@ TEST_F(SarifTest, InternalErrorTextComesBeforeTheLog) {
   ASSERT_NE(log_start, std::string::npos) << run.err;
   std::string text = run.err.substr(0, log_start);
   const char first[] = "Internal compiler error:\n";
-  const char last[] = "See <https://tolvar.org/bugs/> for instructions.\n";
+  const char last[] = "See <" TOLVAR_BUG_REPORT_URL "> for instructions.\n";
   EXPECT_EQ(text.substr(0, strlen(first)), first) << text;
   ASSERT_GE(text.size(), strlen(last));
   EXPECT_EQ(text.substr(text.size() - strlen(last)), last) << text;

@@ -519,6 +519,36 @@ TEST_F(EndToEnd, InputChecksBeforeAnythingRuns) {
   EXPECT_EQ(tools_of(runs()), (Tools{"brask", "as"}));
 }
 
+// An -o naming the input under another name (a hard link, a symbolic
+// link, another spelling) is refused before anything runs; the source is
+// untouched. A copy is another file and may be overwritten.
+TEST_F(EndToEnd, OutputThatIsTheInputUnderAnotherName) {
+  const std::string text = "int main() { return 0; }\n";
+  source("a.c", text);
+  fs::create_hard_link(work("a.c"), work("hard.c"));
+  fs::create_symlink("a.c", work("soft.c"));
+  fs::create_directories(work("sub"));
+  fs::create_hard_link(work("a.c"), work("sub/hard.o"));
+  fs::copy_file(work("a.c"), work("copy.c"));
+  for (const char *output : {"hard.c", "soft.c", "./a.c", "sub/../a.c", "sub/hard.o"}) {
+    SCOPED_TRACE(output);
+    Result r = driver("tolvar", {"-c", "a.c", "-o", output});
+    EXPECT_EQ(r.exit_code(), 1);
+    EXPECT_EQ(r.err, std::string("tolvar: fatal error: input file '") + output +
+                         "' is the same as output file\ncompilation terminated.\n");
+    EXPECT_TRUE(runs().empty());
+    EXPECT_EQ(read_file(work("a.c")), text);
+  }
+  // The input named through the link is checked the same way.
+  Result r = driver("tolvar", {"-c", "hard.c", "-o", "a.c"});
+  EXPECT_EQ(r.exit_code(), 1) << r.err;
+  EXPECT_EQ(read_file(work("a.c")), text);
+  r = driver("tolvar", {"-c", "a.c", "-o", "copy.c"});
+  EXPECT_EQ(r.exit_code(), 0) << r.err;
+  EXPECT_EQ(tools_of(runs()), (Tools{"brask", "as"}));
+  EXPECT_EQ(read_file(work("a.c")), text);
+}
+
 TEST_F(EndToEnd, LinkerInputsUnusedWithoutALink) {
   source("x.o", "");
   Result r = driver("tolvar", {"-c", "x.o"});

@@ -5,6 +5,7 @@
 // loudly, so a missed lookup never runs this machine's tools.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -227,6 +228,52 @@ TEST_F(DriverRun, SignalIgnoredByTheParentStaysIgnored) {
 
 // An installation tree: the driver in bin/, a compiler proper below
 // libexec/, a start file below lib/, an assembler in the tool directory.
+// Prefixes that fold away to nothing (no x in the working directory) are
+// taken like any missing prefix: the run ends, with the same status and
+// messages as with a prefix that is simply not there. The empty exec prefix
+// is read within its bounds (the sanitizer build reports otherwise).
+TEST_F(DriverRun, PrefixesThatFoldToNothingEnd) {
+  struct Case {
+    std::string option;   // an option taking the prefix, or ""
+    std::string variable; // else the variable holding it
+    std::string folding, missing;
+  } cases[] = {
+      {"-B", "", "x/../", "nowhere/"},
+      {"-B", "", "x/y/../../", "nowhere/"},
+      {"-B", "", "x//..//", "nowhere/"},
+      {"", "COMPILER_PATH", "x/../", "nowhere/"},
+      {"", "COMPILER_PATH", "a:x/../:b", "a:nowhere/:b"},
+      {"", "LIBRARY_PATH", "x/../", "nowhere/"},
+      {"", "TOLVAR_EXEC_PREFIX", "x/", "nowhere/"},
+      {"", "TOLVAR_EXEC_PREFIX", "x/../", "nowhere/"},
+      {"", "TOLVAR_EXEC_PREFIX", empty_value, "nowhere/"},
+  };
+  auto run_with = [&](const std::string &program, const Case &c,
+                      const std::string &value) {
+    Env changed = env;
+    std::vector<std::string> args;
+    if (c.option.empty())
+      changed[c.variable] = value;
+    else
+      args = {c.option, value};
+    args.push_back("--version");
+    Started s = start(program, args, changed, dir.path, dir.path);
+    return finish_within(s, std::chrono::seconds(20));
+  };
+  for (const std::string &program : drivers)
+    for (const Case &c : cases) {
+      SCOPED_TRACE(name_of(program) + " " + c.option + c.variable + " " +
+                   (c.folding == empty_value ? "(empty)" : c.folding));
+      Result folding = run_with(program, c, c.folding);
+      ASSERT_FALSE(folding.timed_out);
+      Result missing = run_with(program, c, c.missing);
+      EXPECT_EQ(folding.status, missing.status);
+      EXPECT_EQ(folding.exit_code(), 0);
+      EXPECT_EQ(folding.err, missing.err);
+      EXPECT_EQ(folding.out, missing.out);
+    }
+}
+
 struct InstallTree : DriverRun {
   std::string make_tree(const std::string &root) {
     fs::create_directories(dir.at(root + "/bin"));

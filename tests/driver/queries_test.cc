@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics/bug_report_url.h"
 #include "driver/config.h"
 #include "driver/driver.h"
 #include "driver/queries.h"

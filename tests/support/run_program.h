@@ -3,6 +3,8 @@
 #ifndef TESTS_SUPPORT_RUN_PROGRAM_H
 #define TESTS_SUPPORT_RUN_PROGRAM_H
 
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -24,10 +27,15 @@ extern char **environ;
 struct Result {
   int status = -1; // raw wait status
   std::string out, err;
+  bool timed_out = false; // killed by finish_within
   int exit_code() const { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 };
 
 using Env = std::map<std::string, std::string>;
+
+// As a value in Env, sets the variable to the empty string (an empty value
+// removes it).
+inline const std::string empty_value(1, '\0');
 
 // A started program whose standard output and error go to files in scratch.
 struct Started {
@@ -58,7 +66,9 @@ inline Started start(const std::string &program, const std::vector<std::string> 
       env_words.push_back(word);
   }
   for (auto &[key, value] : changes)
-    if (!value.empty())
+    if (value == empty_value)
+      env_words.push_back(key + "=");
+    else if (!value.empty())
       env_words.push_back(key + "=" + value);
   std::vector<char *> envp;
   for (auto &w : env_words)
@@ -109,6 +119,29 @@ inline Result finish(Started &s) {
   if (s.pid < 0)
     return r;
   waitpid(s.pid, &r.status, 0);
+  r.out = read_file(s.out);
+  r.err = read_file(s.err);
+  std::filesystem::remove(s.out);
+  std::filesystem::remove(s.err);
+  return r;
+}
+
+// Like finish, but a program still running after limit is killed with its
+// process group, so that a hang fails the test instead of stalling it.
+inline Result finish_within(Started &s, std::chrono::milliseconds limit) {
+  Result r;
+  if (s.pid < 0)
+    return r;
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (waitpid(s.pid, &r.status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      kill(-s.pid, SIGKILL);
+      waitpid(s.pid, &r.status, 0);
+      r.timed_out = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   r.out = read_file(s.out);
   r.err = read_file(s.err);
   std::filesystem::remove(s.out);

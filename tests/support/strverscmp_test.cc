@@ -14,9 +14,11 @@ namespace {
 
 int sign(int x) { return (x > 0) - (x < 0); }
 
-// The C library's routine must not be what the name resolves to: its
-// answers coincide with ours, so only the address tells them apart.
-TEST(Strverscmp, IsOurOwnFunction) {
+// The header's name must not lead to the C library's routine (an alias or
+// a forwarding declaration would): the answers coincide, so only the
+// address tells them apart. That the programs call this one is checked on
+// their symbols (tests/driver).
+TEST(Strverscmp, NamespacedNameIsNotTheLibrarys) {
   int (*ours)(const char *, const char *) = &quenn::strverscmp;
   int (*library)(const char *, const char *) = &::strverscmp;
   EXPECT_NE(reinterpret_cast<void *>(ours), reinterpret_cast<void *>(library));

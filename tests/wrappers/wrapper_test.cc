@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -434,6 +435,61 @@ TEST_F(RelocationTest, InstalledProgramsFindTheirTools) {
     std::vector<std::string> got = recorded_args();
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(resolved(got[0]), resolved(c.expected));
+  }
+
+  // TOLVAR_EXEC_PREFIX as the driver exports it to the programs it runs
+  // (the exec prefix), or as the installation's bin/ directory; the
+  // wrappers that read it are the build's, outside the tree.
+  make_executable(exec_tools(q) + "/ar", recorder_script);
+  struct VariableCase {
+    const std::string *program;
+    std::string exec_prefix;
+    std::string expected;
+  } variable_cases[] = {
+      {&wrapper_ar, q + "/bin/../lib/tolvar/", exec_tools(q) + "/ar"},
+      {&wrapper_ar, q + "/lib/tolvar/", exec_tools(q) + "/ar"},
+      {&wrapper_ar, q + "/lib/tolvar", exec_tools(q) + "/ar"},
+      {&wrapper_ar, q + "/bin/", exec_tools(q) + "/ar"},
+      {&wrapper_ranlib, q + "/bin/../lib/tolvar/", libexec_tools(q) + "/ranlib"},
+      {&wrapper_ranlib, q + "/bin/", libexec_tools(q) + "/ranlib"},
+  };
+  for (const VariableCase &c : variable_cases) {
+    SCOPED_TRACE(*c.program + " with " + c.exec_prefix);
+    fs::remove(log + ".args");
+    Result r = wrap(*c.program, {"x.o"}, {{"TOLVAR_EXEC_PREFIX", c.exec_prefix}});
+    EXPECT_EQ(r.exit_code(), 0) << r.err;
+    std::vector<std::string> got = recorded_args();
+    EXPECT_EQ(got.size(), 2u);
+    if (!got.empty())
+      EXPECT_EQ(resolved(got[0]), resolved(c.expected));
+  }
+}
+
+// Prefixes that lead nowhere, or fold away, leave the search to PATH (the
+// loud tool) and the run ends; the empty variable is read within bounds.
+TEST_F(RelocationTest, PrefixesLeadingNowhereFallBackToPath) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string exec_prefix;
+  } cases[] = {
+      {{"x.o"}, empty_value},
+      {{"x.o"}, "x/"},
+      {{"x.o"}, "x/../"},
+      {{"x.o"}, "x/../lib/tolvar"},
+      {{"x.o"}, "/"},
+      {{"-B", "x/../", "x.o"}, ""},
+      {{"-Bx/y/../../", "x.o"}, ""},
+      {{"-B", "", "x.o"}, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args) + " with " +
+                 (c.exec_prefix == empty_value ? "(empty)" : c.exec_prefix));
+    Started s = start(wrapper_nm, c.args, env({{"TOLVAR_EXEC_PREFIX", c.exec_prefix}}),
+                      dir.path, dir.path);
+    Result r = finish_within(s, std::chrono::seconds(20));
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code(), 99);
+    EXPECT_EQ(r.err, "unexpected tool: " + loud + "/nm\n");
   }
 }
 
