@@ -285,7 +285,9 @@ const char *temp_escape(const char *spec, const char *p, char c) {
   }
   if (dopts.compare_debug < 0)
     suffix = ".gk" + suffix;
-  if (dumps.save_temps_flag) {
+  // %j names output nobody keeps: under -save-temps too it is a fresh
+  // temporary file, never a name beside the input.
+  if (dumps.save_temps_flag && c != 'j') {
     if (const char *name = save_temps_name(suffix)) {
       append(name);
       s.delete_this_arg = 0;

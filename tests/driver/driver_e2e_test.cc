@@ -576,3 +576,27 @@ TEST_F(EndToEnd, CompareDebugRunsTwiceAndComparesTheDumps) {
 }
 
 } // namespace
+
+namespace {
+
+// The fixture's TearDown checks, after each of these, that TMPDIR is empty;
+// tests of several cases check after each case too.
+
+// -fsyntax-only writes its output to %j; under -save-temps that is a fresh
+// temporary file, not the input's base name, which a user's file may hold.
+TEST_F(EndToEnd, SaveTempsSyntaxOnlyLeavesAFileNamedLikeTheInputAlone) {
+  source("a.c", "int a;\n");
+  source("a", "the user's program\n");
+  Result r = driver("tolvar", {"-save-temps", "-fsyntax-only", "-c", "a.c"});
+  EXPECT_EQ(r.exit_code(), 0) << r.err;
+  EXPECT_EQ(read_file(work("a")), "the user's program\n");
+  std::vector<StandinRun> ran = runs();
+  ASSERT_FALSE(ran.empty());
+  const std::vector<std::string> &argv = ran.back().argv;
+  auto o = std::find(argv.begin(), argv.end(), "-o");
+  ASSERT_NE(o, argv.end());
+  ASSERT_NE(o + 1, argv.end());
+  EXPECT_EQ(o[1].rfind(dir.at("tmp/cc"), 0), 0u) << o[1];
+}
+
+} // namespace

@@ -214,7 +214,8 @@ TEST(TempNames, WhichEscapesShareAFile) {
       {{}, "%j %j.x", "[/dev/null][/dev/null.x]"},
       {{"-pipe"}, "%g.s %|.s %m.s x%m.s%Oy", "[A][-][xy]"},
       {{"-save-temps"}, "%g.s %u.s %U.s %|.i %m.i %g%O", "[a.s][a.s][a.s][a.i][a.i][a.o]"},
-      {{"-save-temps"}, "%j", "[a]"},
+      // Never the input's base name, which may be a user's file.
+      {{"-save-temps"}, "%j %j %g.s", "[A][B][a.s]"},
       {{"-save-temps"}, "%g.c %U.c %g.s", "[A][B][a.s]"},
       // clang-format on
   };
