@@ -599,4 +599,17 @@ TEST_F(EndToEnd, SaveTempsSyntaxOnlyLeavesAFileNamedLikeTheInputAlone) {
   EXPECT_EQ(o[1].rfind(dir.at("tmp/cc"), 0), 0u) << o[1];
 }
 
+// The compiler proper leaves the driver no file descriptor to spare, so the
+// driver cannot make the temporary object of the link: it says so and
+// aborts, and its assembler file goes first.
+TEST_F(EndToEnd, TemporaryFileThatCannotBeMadeAbortsAfterCleaningUp) {
+  source("a.c", "standin: parent-files 0\n");
+  Result r = driver("tolvar", {"a.c", "-o", "prog"});
+  EXPECT_TRUE(WIFSIGNALED(r.status) && WTERMSIG(r.status) == SIGABRT) << r.status;
+  EXPECT_EQ(r.err, "Cannot create temporary file in " + dir.at("tmp") +
+                       "/: Too many open files\n");
+  EXPECT_EQ(tools_of(runs()), (Tools{"brask"}));
+  EXPECT_FALSE(fs::exists(work("prog")));
+}
+
 } // namespace
