@@ -33,6 +33,9 @@ spec_expansion_record spec_state;
 
 namespace {
 
+// Far deeper than any real spec nests, well within the stack.
+constexpr int max_spec_nesting = 1000;
+
 // The word being built grows on word_obstack; finished words stay there
 // until the process ends, so the argument buffers can point at them.
 // Other strings the expansion keeps go on string_obstack.
@@ -83,15 +86,41 @@ void clear_word_flags() {
 
 // The current value of the named spec NAME (LEN bytes), or null.
 const char *named_spec(const char *name, size_t len) {
-  for (spec_entry *sl = specs; sl; sl = sl->next)
-    if (static_cast<size_t>(sl->name_len) == len && strncmp(sl->name, name, len) == 0)
-      return *sl->value;
-  return nullptr;
+  spec_entry *sl = find_spec(name, len);
+  return sl ? *sl->value : nullptr;
+}
+
+// Expands the current value of SL, unless it is already being expanded and
+// nothing has changed since it started: then it would never end.
+int expand_spec_entry(spec_entry *sl) {
+  spec_expansion_record &s = spec_state;
+  const char *value = *sl->value;
+  if (!value)
+    return 0;
+  for (const open_spec &o : s.open_specs)
+    if (o.entry == sl && o.value == value && o.generation == s.generation)
+      fatal_error(NO_LOCATION, "spec %qs expands itself", sl->name);
+  s.open_specs.safe_push({sl, value, s.generation});
+  int result = do_spec_1(value, 0, nullptr);
+  s.open_specs.pop();
+  return result;
 }
 
 int expand_named_spec(const char *name) {
-  const char *value = named_spec(name, strlen(name));
-  return value ? do_spec_1(value, 0, nullptr) : 0;
+  spec_entry *sl = find_spec(name, strlen(name));
+  return sl ? expand_spec_entry(sl) : 0;
+}
+
+// The backstop for recursion that changes state on each round, and for
+// text nested too deeply: names the outermost spec that is open twice, the
+// one the cycle started from, when there is one.
+[[noreturn]] void nesting_too_deep() {
+  const vec<open_spec> &open = spec_state.open_specs;
+  for (unsigned i = 0; i < open.length(); i++)
+    for (unsigned j = i + 1; j < open.length(); j++)
+      if (open[j].entry == open[i].entry)
+        fatal_error(NO_LOCATION, "spec %qs expands itself", open[i].entry->name);
+  fatal_error(NO_LOCATION, "spec nesting too deep");
 }
 
 // One word expanded literally, then closed.
@@ -362,6 +391,8 @@ const char *remove_switches(const char *p, char c) {
     switchstr &sw = cmdline.switches[i];
     if (strncmp(sw.switch_name, start, cmp_len) == 0 &&
         (starred || sw.switch_name[cmp_len] == '\0')) {
+      if ((sw.live_state | bits) != sw.live_state)
+        spec_state.generation++;
       sw.live_state |= bits;
       if (sw.known)
         sw.validated = true;
@@ -385,6 +416,7 @@ const char *linker_option_escape(const char *p, bool *done) {
       return p;
     }
   add_linker_option(option.data(), static_cast<int>(option.size()));
+  spec_state.generation++;
   return p;
 }
 
@@ -628,6 +660,8 @@ const char *handle_spec_function(const char *p, bool *retval_nonnull,
   if (do_spec_2(args.c_str(), soft_matched_part) < 0)
     fatal_error(NO_LOCATION, "error in arguments to spec function %qs", name.c_str());
   const char *funcval = sf->func(static_cast<int>(s.argbuf.length()), s.argbuf.address());
+  // A function may read specs files, change the outputs or test files.
+  s.generation++;
   // A function's text lives for the run: some return their arguments or
   // constants, so none is freed, but each stays reachable.
   static vec<const char *> results;
@@ -655,20 +689,12 @@ const char *handle_spec_function(const char *p, bool *retval_nonnull,
   return endp;
 }
 
-int do_spec_1(const char *spec, int inswitch, const char *soft_matched_part) {
+namespace {
+
+int expand(const char *spec, const char *soft_matched_part) {
   spec_expansion_record &s = spec_state;
   const char *p = spec;
   int value;
-  init_obstacks();
-
-  if (inswitch) {
-    // Switch names and arguments reach the command as they are.
-    s.arg_going = 1;
-    obstack_grow(&word_obstack, p, strlen(p));
-    if (s.processing_spec_function)
-      end_going_arg();
-    return 0;
-  }
 
   while (char c = *p++) {
     switch (c) {
@@ -683,6 +709,7 @@ int do_spec_1(const char *spec, int inswitch, const char *soft_matched_part) {
       set_collect_tolvar_options();
       if (s.argbuf.length() > 0) {
         value = execute();
+        s.generation++;
         if (value)
           return value;
       }
@@ -726,10 +753,10 @@ int do_spec_1(const char *spec, int inswitch, const char *soft_matched_part) {
         const char *name = p;
         while (*p && *p != ')')
           p++;
-        const char *value_text = named_spec(name, static_cast<size_t>(p - name));
+        spec_entry *sl = find_spec(name, static_cast<size_t>(p - name));
         if (*p)
           p++;
-        if (value_text && (value = do_spec_1(value_text, 0, nullptr)) != 0)
+        if (sl && (value = expand_spec_entry(sl)) != 0)
           return value;
         break;
       }
@@ -956,4 +983,25 @@ int do_spec_1(const char *spec, int inswitch, const char *soft_matched_part) {
   if (s.processing_spec_function)
     end_going_arg();
   return 0;
+}
+
+} // namespace
+
+int do_spec_1(const char *spec, int inswitch, const char *soft_matched_part) {
+  spec_expansion_record &s = spec_state;
+  init_obstacks();
+  if (inswitch) {
+    // Switch names and arguments reach the command as they are.
+    s.arg_going = 1;
+    obstack_grow(&word_obstack, spec, strlen(spec));
+    if (s.processing_spec_function)
+      end_going_arg();
+    return 0;
+  }
+  if (s.nesting_depth >= max_spec_nesting)
+    nesting_too_deep();
+  s.nesting_depth++;
+  int value = expand(spec, soft_matched_part);
+  s.nesting_depth--;
+  return value;
 }

@@ -612,4 +612,34 @@ TEST_F(EndToEnd, TemporaryFileThatCannotBeMadeAbortsAfterCleaningUp) {
   EXPECT_FALSE(fs::exists(work("prog")));
 }
 
+// A user's spec that expands itself, or a specs file that includes itself,
+// only for the assembler input: the C input is compiled, then the driver
+// stops with a fatal error and deletes its temporary files.
+TEST_F(EndToEnd, RecursiveSpecsEndInAFatalError) {
+  dir.write("work/self.specs", "%include <self.specs>\n");
+  dir.write("work/one.specs", "%include <two.specs>\n");
+  dir.write("work/two.specs", "%include <one.specs>\n");
+  struct Case {
+    std::string specs;
+    std::string err;
+  } cases[] = {
+      {"*asm_debug:\n%(asm_debug)\n", "spec 'asm_debug' expands itself"},
+      {"*asm_debug:\n%(asm_options)\n\n*asm_options:\n+ %{.s:%(asm_debug)}\n",
+       "spec 'asm_debug' expands itself"},
+      {"*asm_debug:\n%:include(self.specs)\n", "specs file 'self.specs' includes itself"},
+      {"*asm_debug:\n%:include(one.specs)\n", "specs file 'one.specs' includes itself"},
+  };
+  source("a.c", "int a;\n");
+  source("d.s", "");
+  for (const Case &c : cases) {
+    std::string specs = dir.write("user.specs", c.specs);
+    Result r = driver("tolvar", {"-specs=" + specs, "-c", "a.c", "d.s"});
+    EXPECT_EQ(r.exit_code(), 1) << c.specs;
+    EXPECT_EQ(r.err, "tolvar: fatal error: " + c.err + "\ncompilation terminated.\n");
+    EXPECT_EQ(tools_of(runs()), (Tools{"brask", "as"})) << c.specs;
+    EXPECT_TRUE(fs::exists(work("a.o")));
+    fs::remove(work("a.o"));
+  }
+}
+
 } // namespace
