@@ -271,6 +271,9 @@ const char *temp_name(const std::string &suffix, char c) {
     char *made = make_temp_file(t->suffix);
     t->filename = keep_string(made, strlen(made));
     free(made);
+    // Queued under its own name at once: the word around it may hold more
+    // text, and the spec may fail before that word ends.
+    record_temp_file(t->filename, 1, 0);
     t->filename_length = static_cast<int>(strlen(t->filename));
     s.temp_filename = t->filename;
     s.temp_filename_length = t->filename_length;

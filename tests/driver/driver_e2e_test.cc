@@ -582,6 +582,18 @@ namespace {
 // The fixture's TearDown checks, after each of these, that TMPDIR is empty;
 // tests of several cases check after each case too.
 
+// The names in DIR, sorted; with CLEAR, they are removed.
+std::vector<std::string> names_in(const std::string &dir, bool clear = false) {
+  std::vector<std::string> names;
+  for (const auto &e : fs::directory_iterator(dir)) {
+    names.push_back(e.path().filename().string());
+    if (clear)
+      fs::remove_all(e.path());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 // -fsyntax-only writes its output to %j; under -save-temps that is a fresh
 // temporary file, not the input's base name, which a user's file may hold.
 TEST_F(EndToEnd, SaveTempsSyntaxOnlyLeavesAFileNamedLikeTheInputAlone) {
@@ -639,6 +651,31 @@ TEST_F(EndToEnd, RecursiveSpecsEndInAFatalError) {
     EXPECT_EQ(tools_of(runs()), (Tools{"brask", "as"})) << c.specs;
     EXPECT_TRUE(fs::exists(work("a.o")));
     fs::remove(work("a.o"));
+  }
+}
+
+// A temporary name glued to other text in a word, or made just before the
+// spec fails, is deleted all the same.
+TEST_F(EndToEnd, TemporaryFilesInsideLongerWordsAreDeleted) {
+  struct Case {
+    std::string spec;
+    int code;
+    std::string err;
+  } cases[] = {
+      {"+ %g.x,y", 0, ""},
+      {"+ x%u.x=y", 0, ""},
+      {"+ %g%:!()", 1,
+       "tolvar: fatal error: malformed spec function name\n"
+       "compilation terminated.\n"},
+  };
+  source("a.c", "int a;\n");
+  for (const Case &c : cases) {
+    std::string specs = dir.write("user.specs", "*asm_options:\n" + c.spec + "\n");
+    Result r = driver("tolvar", {"-specs=" + specs, "-c", "a.c"});
+    EXPECT_EQ(r.exit_code(), c.code) << c.spec;
+    EXPECT_EQ(r.err, c.err) << c.spec;
+    EXPECT_EQ(names_in(dir.at("tmp"), true), std::vector<std::string>{}) << c.spec;
+    runs();
   }
 }
 

@@ -262,6 +262,31 @@ TEST(TempNames, FilesExistAndGoAtExit) {
             "10");
 }
 
+// Queued under its own name when made, whatever the word around it holds
+// and whether or not the word is ever finished.
+TEST(TempNames, FilesGoAtExitWhateverTheWordAroundThem) {
+  for (const char *spec : {"%g.x,y", "-o=x%u.s=y", "a%U.s|b"}) {
+    EXPECT_EQ(in_driver({"a.c"},
+                        [&] {
+                          set_input("a.c");
+                          // The word is left unfinished.
+                          do_spec_1(spec, 0, nullptr);
+                          std::vector<std::string> made;
+                          for (temp_name_binding *t = spec_state.temp_names; t;
+                               t = t->next)
+                            made.push_back(t->filename);
+                          delete_temp_files();
+                          std::string left;
+                          for (const std::string &name : made)
+                            if (access(name.c_str(), F_OK) == 0)
+                              left += name + " ";
+                          return std::to_string(made.size()) + left;
+                        }),
+              "1")
+        << spec;
+  }
+}
+
 TEST(TempNames, SaveTempsWithoutABaseNameDropsTheDot) {
   EXPECT_EQ(in_driver({"-save-temps", "-c", "a.c"},
                       [] {
