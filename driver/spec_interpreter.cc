@@ -434,6 +434,7 @@ const char *make_at_file() {
     char *made = make_temp_file("");
     const char *kept = keep_string(made, strlen(made));
     free(made);
+    record_temp_file(kept, 1, 1);
     return kept;
   }
   std::string base;
@@ -551,13 +552,18 @@ void close_at_file() {
     fatal_error(NO_LOCATION, "could not open temporary response file %s", temp_file);
   int status = writeargv(argv, f);
   free(argv);
-  if (status)
+  // A response file written in part (a full disk) is of use to nobody; the
+  // -save-temps one is not queued, so it goes here.
+  if (status) {
+    fclose(f);
+    delete_if_ordinary(temp_file);
     fatal_error(NO_LOCATION, "could not write to temporary response file %s", temp_file);
-  if (fclose(f) == EOF)
+  }
+  if (fclose(f) == EOF) {
+    delete_if_ordinary(temp_file);
     fatal_error(NO_LOCATION, "could not close temporary response file %s", temp_file);
+  }
   store_arg(keep_string(at_argument.data(), at_argument.size()), 0, 0);
-  if (!dumps.save_temps_flag)
-    record_temp_file(temp_file, 1, 1);
 }
 
 void set_input(const char *filename) {

@@ -679,4 +679,31 @@ TEST_F(EndToEnd, TemporaryFilesInsideLongerWordsAreDeleted) {
   }
 }
 
+// The response file of the include switches, written on a full disk: the
+// part written goes, with or without -save-temps.
+TEST_F(EndToEnd, ResponseFileThatCannotBeWrittenIsDeleted) {
+  std::string options;
+  for (int i = 0; i < 2000; i++)
+    options += "-I include/directory/number/" + std::to_string(i) + "\n";
+  source("opts", options);
+  source("a.c", "int a;\n");
+  for (bool save_temps : {false, true}) {
+    std::vector<std::string> args = {"@opts", "-c", "a.c"};
+    if (save_temps)
+      args.insert(args.begin(), "-save-temps");
+    Result r = run("/bin/sh", with_small_file_limit(bin + "tolvar", args), env, dir.path,
+                   dir.at("work"));
+    EXPECT_EQ(r.exit_code(), 1) << save_temps;
+    EXPECT_EQ(r.err.rfind("tolvar: fatal error: could not write to temporary response "
+                          "file ",
+                          0),
+              0u)
+        << r.err;
+    EXPECT_EQ(names_in(dir.at("tmp"), true), std::vector<std::string>{}) << save_temps;
+    EXPECT_EQ(names_in(dir.at("work")), (std::vector<std::string>{"a.c", "opts"}))
+        << save_temps;
+    EXPECT_TRUE(runs().empty());
+  }
+}
+
 } // namespace
