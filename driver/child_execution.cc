@@ -275,6 +275,20 @@ void record_temp_file(const char *name, int always_delete, int fail_delete) {
     enqueue(failure_delete_queue, name);
 }
 
+void keep_temp_file(const char *name) {
+  for (temp_file_entry **link = &always_delete_queue; *link; link = &(*link)->next) {
+    temp_file_entry *t = *link;
+    if (filename_cmp(t->name, name) == 0) {
+      // Unlinked before it is freed, so the signal handler never walks a
+      // freed entry.
+      *link = t->next;
+      free(t->name);
+      delete t;
+      return;
+    }
+  }
+}
+
 void delete_if_ordinary(const char *name) {
   struct stat st;
   if (stat(name, &st) == 0 && S_ISREG(st.st_mode) && unlink(name) < 0 &&

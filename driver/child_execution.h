@@ -20,6 +20,8 @@ extern int (*execute_hook)();
 
 // Queues a copy of NAME for deletion at exit and/or on failure.
 void record_temp_file(const char *name, int always_delete, int fail_delete);
+// Takes NAME off the queue of files deleted at exit: the file is kept.
+void keep_temp_file(const char *name);
 void delete_if_ordinary(const char *name);
 void delete_temp_files();
 void delete_failure_queue();

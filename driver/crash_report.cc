@@ -175,8 +175,12 @@ void try_generate_repro(const char *const *argv) {
   char *err_temps[repro_attempts] = {};
   bool reproduced = true;
   for (int attempt = 0; attempt < repro_attempts && reproduced; attempt++) {
+    // Queued at once, so that a fatal error or signal during the reruns
+    // takes them too.
     out_temps[attempt] = make_temp_file(".out");
+    record_temp_file(out_temps[attempt], 1, 0);
     err_temps[attempt] = make_temp_file(".err");
+    record_temp_file(err_temps[attempt], 1, 0);
     bool last = attempt == repro_attempts - 1;
     reproduced = run_attempt(v.data(), out_temps[attempt], err_temps[attempt], last,
                              last) == ATTEMPT_ICE;
@@ -191,11 +195,13 @@ void try_generate_repro(const char *const *argv) {
                     "problem.\n");
   else if (write_report(v, out_temps[repro_attempts - 1], err_temps[repro_attempts - 1]))
     kept = out_temps[repro_attempts - 1];
-  if (kept)
+  if (kept) {
+    keep_temp_file(kept);
     fnotice(stderr,
             "Preprocessed source stored into %s file, please attach this to your "
             "bugreport.\n",
             kept);
+  }
 
   for (int attempt = 0; attempt < repro_attempts; attempt++) {
     for (char *name : {out_temps[attempt], err_temps[attempt]})

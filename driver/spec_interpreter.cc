@@ -33,6 +33,9 @@ spec_expansion_record spec_state;
 
 namespace {
 
+// Far deeper than any real spec nests, well within the stack.
+constexpr int max_spec_nesting = 1000;
+
 // The word being built grows on word_obstack; finished words stay there
 // until the process ends, so the argument buffers can point at them.
 // Other strings the expansion keeps go on string_obstack.
@@ -83,15 +86,41 @@ void clear_word_flags() {
 
 // The current value of the named spec NAME (LEN bytes), or null.
 const char *named_spec(const char *name, size_t len) {
-  for (spec_entry *sl = specs; sl; sl = sl->next)
-    if (static_cast<size_t>(sl->name_len) == len && strncmp(sl->name, name, len) == 0)
-      return *sl->value;
-  return nullptr;
+  spec_entry *sl = find_spec(name, len);
+  return sl ? *sl->value : nullptr;
+}
+
+// Expands the current value of SL, unless it is already being expanded and
+// nothing has changed since it started: then it would never end.
+int expand_spec_entry(spec_entry *sl) {
+  spec_expansion_record &s = spec_state;
+  const char *value = *sl->value;
+  if (!value)
+    return 0;
+  for (const open_spec &o : s.open_specs)
+    if (o.entry == sl && o.value == value && o.generation == s.generation)
+      fatal_error(NO_LOCATION, "spec %qs expands itself", sl->name);
+  s.open_specs.safe_push({sl, value, s.generation});
+  int result = do_spec_1(value, 0, nullptr);
+  s.open_specs.pop();
+  return result;
 }
 
 int expand_named_spec(const char *name) {
-  const char *value = named_spec(name, strlen(name));
-  return value ? do_spec_1(value, 0, nullptr) : 0;
+  spec_entry *sl = find_spec(name, strlen(name));
+  return sl ? expand_spec_entry(sl) : 0;
+}
+
+// The backstop for recursion that changes state on each round, and for
+// text nested too deeply: names the outermost spec that is open twice, the
+// one the cycle started from, when there is one.
+[[noreturn]] void nesting_too_deep() {
+  const vec<open_spec> &open = spec_state.open_specs;
+  for (unsigned i = 0; i < open.length(); i++)
+    for (unsigned j = i + 1; j < open.length(); j++)
+      if (open[j].entry == open[i].entry)
+        fatal_error(NO_LOCATION, "spec %qs expands itself", open[i].entry->name);
+  fatal_error(NO_LOCATION, "spec nesting too deep");
 }
 
 // One word expanded literally, then closed.
@@ -242,6 +271,9 @@ const char *temp_name(const std::string &suffix, char c) {
     char *made = make_temp_file(t->suffix);
     t->filename = keep_string(made, strlen(made));
     free(made);
+    // Queued under its own name at once: the word around it may hold more
+    // text, and the spec may fail before that word ends.
+    record_temp_file(t->filename, 1, 0);
     t->filename_length = static_cast<int>(strlen(t->filename));
     s.temp_filename = t->filename;
     s.temp_filename_length = t->filename_length;
@@ -285,7 +317,9 @@ const char *temp_escape(const char *spec, const char *p, char c) {
   }
   if (dopts.compare_debug < 0)
     suffix = ".gk" + suffix;
-  if (dumps.save_temps_flag) {
+  // %j names output nobody keeps: under -save-temps too it is a fresh
+  // temporary file, never a name beside the input.
+  if (dumps.save_temps_flag && c != 'j') {
     if (const char *name = save_temps_name(suffix)) {
       append(name);
       s.delete_this_arg = 0;
@@ -360,6 +394,8 @@ const char *remove_switches(const char *p, char c) {
     switchstr &sw = cmdline.switches[i];
     if (strncmp(sw.switch_name, start, cmp_len) == 0 &&
         (starred || sw.switch_name[cmp_len] == '\0')) {
+      if ((sw.live_state | bits) != sw.live_state)
+        spec_state.generation++;
       sw.live_state |= bits;
       if (sw.known)
         sw.validated = true;
@@ -383,6 +419,7 @@ const char *linker_option_escape(const char *p, bool *done) {
       return p;
     }
   add_linker_option(option.data(), static_cast<int>(option.size()));
+  spec_state.generation++;
   return p;
 }
 
@@ -397,6 +434,7 @@ const char *make_at_file() {
     char *made = make_temp_file("");
     const char *kept = keep_string(made, strlen(made));
     free(made);
+    record_temp_file(kept, 1, 1);
     return kept;
   }
   std::string base;
@@ -514,13 +552,18 @@ void close_at_file() {
     fatal_error(NO_LOCATION, "could not open temporary response file %s", temp_file);
   int status = writeargv(argv, f);
   free(argv);
-  if (status)
+  // A response file written in part (a full disk) is of use to nobody; the
+  // -save-temps one is not queued, so it goes here.
+  if (status) {
+    fclose(f);
+    delete_if_ordinary(temp_file);
     fatal_error(NO_LOCATION, "could not write to temporary response file %s", temp_file);
-  if (fclose(f) == EOF)
+  }
+  if (fclose(f) == EOF) {
+    delete_if_ordinary(temp_file);
     fatal_error(NO_LOCATION, "could not close temporary response file %s", temp_file);
+  }
   store_arg(keep_string(at_argument.data(), at_argument.size()), 0, 0);
-  if (!dumps.save_temps_flag)
-    record_temp_file(temp_file, 1, 1);
 }
 
 void set_input(const char *filename) {
@@ -626,6 +669,8 @@ const char *handle_spec_function(const char *p, bool *retval_nonnull,
   if (do_spec_2(args.c_str(), soft_matched_part) < 0)
     fatal_error(NO_LOCATION, "error in arguments to spec function %qs", name.c_str());
   const char *funcval = sf->func(static_cast<int>(s.argbuf.length()), s.argbuf.address());
+  // A function may read specs files, change the outputs or test files.
+  s.generation++;
   // A function's text lives for the run: some return their arguments or
   // constants, so none is freed, but each stays reachable.
   static vec<const char *> results;
@@ -653,20 +698,12 @@ const char *handle_spec_function(const char *p, bool *retval_nonnull,
   return endp;
 }
 
-int do_spec_1(const char *spec, int inswitch, const char *soft_matched_part) {
+namespace {
+
+int expand(const char *spec, const char *soft_matched_part) {
   spec_expansion_record &s = spec_state;
   const char *p = spec;
   int value;
-  init_obstacks();
-
-  if (inswitch) {
-    // Switch names and arguments reach the command as they are.
-    s.arg_going = 1;
-    obstack_grow(&word_obstack, p, strlen(p));
-    if (s.processing_spec_function)
-      end_going_arg();
-    return 0;
-  }
 
   while (char c = *p++) {
     switch (c) {
@@ -681,6 +718,7 @@ int do_spec_1(const char *spec, int inswitch, const char *soft_matched_part) {
       set_collect_tolvar_options();
       if (s.argbuf.length() > 0) {
         value = execute();
+        s.generation++;
         if (value)
           return value;
       }
@@ -724,10 +762,10 @@ int do_spec_1(const char *spec, int inswitch, const char *soft_matched_part) {
         const char *name = p;
         while (*p && *p != ')')
           p++;
-        const char *value_text = named_spec(name, static_cast<size_t>(p - name));
+        spec_entry *sl = find_spec(name, static_cast<size_t>(p - name));
         if (*p)
           p++;
-        if (value_text && (value = do_spec_1(value_text, 0, nullptr)) != 0)
+        if (sl && (value = expand_spec_entry(sl)) != 0)
           return value;
         break;
       }
@@ -954,4 +992,25 @@ int do_spec_1(const char *spec, int inswitch, const char *soft_matched_part) {
   if (s.processing_spec_function)
     end_going_arg();
   return 0;
+}
+
+} // namespace
+
+int do_spec_1(const char *spec, int inswitch, const char *soft_matched_part) {
+  spec_expansion_record &s = spec_state;
+  init_obstacks();
+  if (inswitch) {
+    // Switch names and arguments reach the command as they are.
+    s.arg_going = 1;
+    obstack_grow(&word_obstack, spec, strlen(spec));
+    if (s.processing_spec_function)
+      end_going_arg();
+    return 0;
+  }
+  if (s.nesting_depth >= max_spec_nesting)
+    nesting_too_deep();
+  s.nesting_depth++;
+  int value = expand(spec, soft_matched_part);
+  s.nesting_depth--;
+  return value;
 }

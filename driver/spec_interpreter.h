@@ -9,6 +9,14 @@
 #include "support/vec.h"
 
 struct compiler;
+struct spec_entry;
+
+// A named spec being expanded, with the state generation it started at.
+struct open_spec {
+  const spec_entry *entry;
+  const char *value;
+  unsigned generation;
+};
 
 // One temporary file named by %g, %u, %U, %j, %| or %m, kept for the run.
 struct temp_name_binding {
@@ -32,6 +40,15 @@ struct spec_expansion_record {
   int this_is_linker_script = 0;
   const char *suffix_subst = nullptr;
   int processing_spec_function = 0;
+  // Nested expansions in progress, and the named specs among them,
+  // innermost last.
+  int nesting_depth = 0;
+  vec<open_spec> open_specs;
+  // Moves on at every step that can change what a later expansion does: a
+  // command run, a spec function called, switches removed, a linker option
+  // added. A spec entered again at the generation it started at would
+  // expand itself forever.
+  unsigned generation = 0;
   temp_name_binding *temp_names = nullptr;
   const char *temp_filename = nullptr;
   int temp_filename_length = 0;

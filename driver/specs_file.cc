@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "diagnostics/diagnostic_core.h"
 #include "driver/search_prefixes.h"
@@ -14,13 +15,33 @@
 #include "support/alloc.h"
 #include "support/safe_ctype.h"
 
-// FILENAME whole, NUL-terminated, with its line ends made newlines.
-static char *load_specs(const char *filename) {
+// The specs files being read, outermost first, by file identity: a file
+// that includes itself, directly or through others, would be read forever.
+struct open_specs_file {
+  dev_t dev;
+  ino_t ino;
+};
+static std::vector<open_specs_file> open_specs_files;
+// Far deeper than any real installation nests its files.
+static const size_t max_specs_file_nesting = 200;
+
+// Refuses FILENAME, of status ST, when reading it would never end.
+static void check_nesting(const char *filename, const struct stat &st) {
+  for (const open_specs_file &f : open_specs_files)
+    if (f.dev == st.st_dev && f.ino == st.st_ino)
+      fatal_error(NO_LOCATION, "specs file %qs includes itself", filename);
+  if (open_specs_files.size() >= max_specs_file_nesting)
+    fatal_error(NO_LOCATION, "specs file nesting too deep");
+}
+
+// FILENAME whole, NUL-terminated, with its line ends made newlines; its
+// status in *ST.
+static char *load_specs(const char *filename, struct stat *st) {
   int fd = open(filename, O_RDONLY);
-  struct stat st;
-  if (fd < 0 || fstat(fd, &st) != 0)
+  if (fd < 0 || fstat(fd, st) != 0)
     fatal_error(NO_LOCATION, "cannot read spec file %qs: %m", filename);
-  size_t size = (size_t)st.st_size;
+  check_nesting(filename, *st);
+  size_t size = (size_t)st->st_size;
   char *raw = (char *)xmalloc(size + 1);
   size_t got = 0;
   while (got < size) {
@@ -176,7 +197,9 @@ static void add_compiler(char *suffix, char *spec) {
 void read_specs(const char *filename, bool main_p, bool user_p) {
   if (global_options.opt_v)
     fnotice(stderr, "Reading specs from %s\n", filename);
-  char *buffer = load_specs(filename);
+  struct stat st;
+  char *buffer = load_specs(filename, &st);
+  open_specs_files.push_back({st.st_dev, st.st_ino});
   const char *p = buffer;
   for (;;) {
     p = skip_whitespace(p);
@@ -232,6 +255,7 @@ void read_specs(const char *filename, bool main_p, bool user_p) {
     }
   }
   free(buffer);
+  open_specs_files.pop_back();
   if (!link_command_spec)
     fatal_error(NO_LOCATION, "spec file has no spec for linking");
 }

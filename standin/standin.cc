@@ -14,6 +14,7 @@
 //   standin: dump-differs    the second -fcompare-debug run dumps other text
 //   standin: fail-after-output N   write the outputs, then exit with N
 //   standin: busy MS         use MS milliseconds of processor time first
+//   standin: parent-files N  let the program that ran it open files below N only
 // Only the program that reads the source itself obeys: its outputs carry no
 // such line.
 #include <cerrno>
@@ -24,6 +25,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -128,6 +130,13 @@ void obey(const std::string &text, bool second_run, bool *dump_differs, int *sta
     } else if (word == "busy") {
       clock_t until = clock() + (clock_t)(atol(arg.c_str()) * (CLOCKS_PER_SEC / 1000));
       for (volatile unsigned spin = 0; clock() < until; spin++) {
+      }
+    } else if (word == "parent-files") {
+      // The driver cannot make its next temporary file.
+      struct rlimit limit;
+      if (prlimit(getppid(), RLIMIT_NOFILE, nullptr, &limit) == 0) {
+        limit.rlim_cur = (rlim_t)atol(arg.c_str());
+        prlimit(getppid(), RLIMIT_NOFILE, &limit, nullptr);
       }
     } else if (word == "fail-after-output") {
       *status = atoi(arg.c_str());

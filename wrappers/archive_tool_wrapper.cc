@@ -159,17 +159,22 @@ int main(int argc, char **argv) {
   char **tool_argv;
   char *at_argument = nullptr;
   if (response_file) {
+    // A file the tool will never read goes at once, written in part or not.
     FILE *f = fopen(response_file, "w");
     if (!f) {
       fprintf(stderr, "Cannot open temporary file %s\n", response_file);
+      release_guarded_temp_file(response_file);
       return 1;
     }
     if (writeargv(argv + 1, f) != 0) {
       fprintf(stderr, "Cannot write to temporary file %s\n", response_file);
+      fclose(f);
+      release_guarded_temp_file(response_file);
       return 1;
     }
     if (fclose(f) != 0) {
       fprintf(stderr, "Cannot close temporary file %s\n", response_file);
+      release_guarded_temp_file(response_file);
       return 1;
     }
     at_argument = concat("@", response_file, nullptr);

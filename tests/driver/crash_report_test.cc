@@ -3,6 +3,7 @@
 // the driver's execute as the spec interpreter would.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -47,6 +48,7 @@ case "$BRASK_MODE" in
   noisy) echo "crashed at run $run" >&2 ;;
   output) echo "output of run $run" ;;
   long) printf '%0300d\n' 7 >&2 ;;
+  interrupt) [ "$run" -gt 1 ] && kill -INT $PPID ;;
 esac
 echo "a.c:1:1: internal compiler error: Segmentation fault" >&2
 echo "partial output"
@@ -54,6 +56,7 @@ exit 4
 )";
 
 struct Crash {
+  int status = 0;                 // the driver's wait status
   std::string err;                // the driver's standard error
   std::vector<std::string> runs;  // the compiler's words, one line per run
   std::vector<std::string> files; // what is left in the temporary directory
@@ -76,16 +79,19 @@ struct CrashReport : testing::Test {
     args.push_back("-B" + dir.at("bin/"));
     Vars vars = {
         {"TMPDIR", dir.at("tmp")}, {"BRASK_LOG", dir.at("log")}, {"BRASK_MODE", mode}};
-    driver_child(err_name, args, vars, [&] {
+    Crash c;
+    c.status = driver_child(err_name, args, vars, [&] {
       int fd = open("/dev/null", O_WRONLY);
       dup2(fd, 1);
       close(fd);
       spec_state.tolvar_input_filename = input;
       for (const std::string &w : words)
         spec_state.argbuf.safe_push(xstrdup(w.c_str()));
-      return execute() == 0 ? 0 : 1;
+      int result = execute();
+      // As at the driver's exit.
+      delete_temp_files();
+      return result == 0 ? 0 : 1;
     });
-    Crash c;
     c.err = read_file(err_name);
     std::string log = read_file(dir.at("log"));
     for (size_t at = 0, end; (end = log.find('\n', at)) != std::string::npos;
@@ -178,6 +184,14 @@ TEST_F(CrashReport, PreprocessingKilledBySignalKeepsNoReport) {
   EXPECT_EQ(c.runs.size(), 5u);
   EXPECT_EQ(c.files, std::vector<std::string>{});
   EXPECT_EQ(c.err, ice);
+}
+
+// Interrupted during the reruns, the driver takes their files with it.
+TEST_F(CrashReport, InterruptedReproductionLeavesNothing) {
+  Crash c = crash("interrupt", crashing);
+  EXPECT_TRUE(WIFSIGNALED(c.status) && WTERMSIG(c.status) == SIGINT) << c.status;
+  EXPECT_EQ(c.runs.size(), 2u);
+  EXPECT_EQ(c.files, std::vector<std::string>{});
 }
 
 TEST_F(CrashReport, OnlyQualifyingCommandsAreRerun) {

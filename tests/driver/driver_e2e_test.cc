@@ -606,3 +606,134 @@ TEST_F(EndToEnd, CompareDebugRunsTwiceAndComparesTheDumps) {
 }
 
 } // namespace
+
+namespace {
+
+// The fixture's TearDown checks, after each of these, that TMPDIR is empty;
+// tests of several cases check after each case too.
+
+// The names in DIR, sorted; with CLEAR, they are removed.
+std::vector<std::string> names_in(const std::string &dir, bool clear = false) {
+  std::vector<std::string> names;
+  for (const auto &e : fs::directory_iterator(dir)) {
+    names.push_back(e.path().filename().string());
+    if (clear)
+      fs::remove_all(e.path());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// -fsyntax-only writes its output to %j; under -save-temps that is a fresh
+// temporary file, not the input's base name, which a user's file may hold.
+TEST_F(EndToEnd, SaveTempsSyntaxOnlyLeavesAFileNamedLikeTheInputAlone) {
+  source("a.c", "int a;\n");
+  source("a", "the user's program\n");
+  Result r = driver("tolvar", {"-save-temps", "-fsyntax-only", "-c", "a.c"});
+  EXPECT_EQ(r.exit_code(), 0) << r.err;
+  EXPECT_EQ(read_file(work("a")), "the user's program\n");
+  std::vector<StandinRun> ran = runs();
+  ASSERT_FALSE(ran.empty());
+  const std::vector<std::string> &argv = ran.back().argv;
+  auto o = std::find(argv.begin(), argv.end(), "-o");
+  ASSERT_NE(o, argv.end());
+  ASSERT_NE(o + 1, argv.end());
+  EXPECT_EQ(o[1].rfind(dir.at("tmp/cc"), 0), 0u) << o[1];
+}
+
+// The compiler proper leaves the driver no file descriptor to spare, so the
+// driver cannot make the temporary object of the link: it says so and
+// aborts, and its assembler file goes first.
+TEST_F(EndToEnd, TemporaryFileThatCannotBeMadeAbortsAfterCleaningUp) {
+  source("a.c", "standin: parent-files 0\n");
+  Result r = driver("tolvar", {"a.c", "-o", "prog"});
+  EXPECT_TRUE(WIFSIGNALED(r.status) && WTERMSIG(r.status) == SIGABRT) << r.status;
+  EXPECT_EQ(r.err, "Cannot create temporary file in " + dir.at("tmp") +
+                       "/: Too many open files\n");
+  EXPECT_EQ(tools_of(runs()), (Tools{"brask"}));
+  EXPECT_FALSE(fs::exists(work("prog")));
+}
+
+// A user's spec that expands itself, or a specs file that includes itself,
+// only for the assembler input: the C input is compiled, then the driver
+// stops with a fatal error and deletes its temporary files.
+TEST_F(EndToEnd, RecursiveSpecsEndInAFatalError) {
+  dir.write("work/self.specs", "%include <self.specs>\n");
+  dir.write("work/one.specs", "%include <two.specs>\n");
+  dir.write("work/two.specs", "%include <one.specs>\n");
+  struct Case {
+    std::string specs;
+    std::string err;
+  } cases[] = {
+      {"*asm_debug:\n%(asm_debug)\n", "spec 'asm_debug' expands itself"},
+      {"*asm_debug:\n%(asm_options)\n\n*asm_options:\n+ %{.s:%(asm_debug)}\n",
+       "spec 'asm_debug' expands itself"},
+      {"*asm_debug:\n%:include(self.specs)\n", "specs file 'self.specs' includes itself"},
+      {"*asm_debug:\n%:include(one.specs)\n", "specs file 'one.specs' includes itself"},
+  };
+  source("a.c", "int a;\n");
+  source("d.s", "");
+  for (const Case &c : cases) {
+    std::string specs = dir.write("user.specs", c.specs);
+    Result r = driver("tolvar", {"-specs=" + specs, "-c", "a.c", "d.s"});
+    EXPECT_EQ(r.exit_code(), 1) << c.specs;
+    EXPECT_EQ(r.err, "tolvar: fatal error: " + c.err + "\ncompilation terminated.\n");
+    EXPECT_EQ(tools_of(runs()), (Tools{"brask", "as"})) << c.specs;
+    EXPECT_TRUE(fs::exists(work("a.o")));
+    fs::remove(work("a.o"));
+  }
+}
+
+// A temporary name glued to other text in a word, or made just before the
+// spec fails, is deleted all the same.
+TEST_F(EndToEnd, TemporaryFilesInsideLongerWordsAreDeleted) {
+  struct Case {
+    std::string spec;
+    int code;
+    std::string err;
+  } cases[] = {
+      {"+ %g.x,y", 0, ""},
+      {"+ x%u.x=y", 0, ""},
+      {"+ %g%:!()", 1,
+       "tolvar: fatal error: malformed spec function name\n"
+       "compilation terminated.\n"},
+  };
+  source("a.c", "int a;\n");
+  for (const Case &c : cases) {
+    std::string specs = dir.write("user.specs", "*asm_options:\n" + c.spec + "\n");
+    Result r = driver("tolvar", {"-specs=" + specs, "-c", "a.c"});
+    EXPECT_EQ(r.exit_code(), c.code) << c.spec;
+    EXPECT_EQ(r.err, c.err) << c.spec;
+    EXPECT_EQ(names_in(dir.at("tmp"), true), std::vector<std::string>{}) << c.spec;
+    runs();
+  }
+}
+
+// The response file of the include switches, written on a full disk: the
+// part written goes, with or without -save-temps.
+TEST_F(EndToEnd, ResponseFileThatCannotBeWrittenIsDeleted) {
+  std::string options;
+  for (int i = 0; i < 2000; i++)
+    options += "-I include/directory/number/" + std::to_string(i) + "\n";
+  source("opts", options);
+  source("a.c", "int a;\n");
+  for (bool save_temps : {false, true}) {
+    std::vector<std::string> args = {"@opts", "-c", "a.c"};
+    if (save_temps)
+      args.insert(args.begin(), "-save-temps");
+    Result r = run("/bin/sh", with_small_file_limit(bin + "tolvar", args), env, dir.path,
+                   dir.at("work"));
+    EXPECT_EQ(r.exit_code(), 1) << save_temps;
+    EXPECT_EQ(r.err.rfind("tolvar: fatal error: could not write to temporary response "
+                          "file ",
+                          0),
+              0u)
+        << r.err;
+    EXPECT_EQ(names_in(dir.at("tmp"), true), std::vector<std::string>{}) << save_temps;
+    EXPECT_EQ(names_in(dir.at("work")), (std::vector<std::string>{"a.c", "opts"}))
+        << save_temps;
+    EXPECT_TRUE(runs().empty());
+  }
+}
+
+} // namespace

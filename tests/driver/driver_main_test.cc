@@ -2,13 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "diagnostics/diagnostic_core.h"
 #include "driver/child_execution.h"
 #include "driver/driver.h"
 #include "driver/driver_options.h"
+#include "support/alloc.h"
 #include "tests/support/child_result.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -23,20 +27,62 @@ std::string disposition(int signum) {
 }
 
 // A signal the parent ignored stays ignored; the others get the handler
-// that cleans up; SIGCHLD is always back to its default.
+// that cleans up; SIGABRT gets it always, since abort() ends the run even
+// when it is ignored; SIGCHLD is always back to its default.
 TEST(GlobalInitializations, SignalDispositions) {
   std::string result = child_result([] {
     signal(SIGINT, SIG_IGN);
     signal(SIGHUP, SIG_DFL);
+    signal(SIGABRT, SIG_IGN);
     signal(SIGCHLD, SIG_IGN);
     driver d(false, false);
     d.global_initializations();
     std::string text;
-    for (int signum : {SIGINT, SIGHUP, SIGTERM, SIGPIPE, SIGCHLD})
+    for (int signum : {SIGINT, SIGHUP, SIGTERM, SIGPIPE, SIGABRT, SIGCHLD})
       text += disposition(signum) + " ";
     return text;
   });
-  EXPECT_EQ(result, "ignored fatal fatal fatal default ");
+  EXPECT_EQ(result, "ignored fatal fatal fatal fatal default ");
+}
+
+// However the run ends before its final actions (an abort, the
+// out-of-memory exit, a fatal signal), its temporary files go first.
+TEST(GlobalInitializations, EarlyEndsDeleteTheTemporaryFiles) {
+  ScratchDir dir;
+  struct Case {
+    const char *what;
+    void (*end)();
+    bool signaled; // else exited
+    int code;      // the signal or the exit status
+  } cases[] = {
+      {"abort", [] { abort(); }, true, SIGABRT},
+      {"out of memory", [] { xmalloc_failed(1 << 20); }, false, 1},
+      {"SIGTERM", [] { raise(SIGTERM); }, true, SIGTERM},
+  };
+  for (const Case &c : cases) {
+    std::string always = dir.write("always", "x");
+    std::string on_failure = dir.write("on-failure", "x");
+    ChildOutput out = run_in_child(
+        [&] {
+          driver d(false, false);
+          d.global_initializations();
+          record_temp_file(always.c_str(), 1, 0);
+          record_temp_file(on_failure.c_str(), 0, 1);
+          c.end();
+          return std::string();
+        },
+        true);
+    if (c.signaled)
+      EXPECT_TRUE(WIFSIGNALED(out.status) && WTERMSIG(out.status) == c.code)
+          << c.what << ": " << out.status;
+    else
+      EXPECT_TRUE(WIFEXITED(out.status) && WEXITSTATUS(out.status) == c.code)
+          << c.what << ": " << out.status;
+    EXPECT_FALSE(std::filesystem::exists(always)) << c.what;
+    // The out-of-memory exit keeps the outputs, as any exit does.
+    EXPECT_EQ(std::filesystem::exists(on_failure), !c.signaled) << c.what;
+    std::filesystem::remove(on_failure);
+  }
 }
 
 TEST(GetExitCode, SignalsErrorsAndPassExitCodes) {

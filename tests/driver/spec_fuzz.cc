@@ -46,6 +46,8 @@ const char *const grammar_fatal_messages[] = {
     "braced spec %qs ends in escape",
     "braced spec %qs is invalid at %qc",
     "braced spec body %qs is invalid",
+    "spec %qs expands itself",
+    "spec nesting too deep",
 };
 
 jmp_buf fatal_jump;
@@ -159,6 +161,8 @@ void run_one(uint8_t flags, const std::string &spec) {
     global_dc->lock_depth = 0;
     spec_state.in_at_file = false;
     spec_state.processing_spec_function = 0;
+    spec_state.nesting_depth = 0;
+    spec_state.open_specs.truncate(0);
     do_spec_2("", nullptr);
   }
   expanding = false;

@@ -214,7 +214,8 @@ TEST(TempNames, WhichEscapesShareAFile) {
       {{}, "%j %j.x", "[/dev/null][/dev/null.x]"},
       {{"-pipe"}, "%g.s %|.s %m.s x%m.s%Oy", "[A][-][xy]"},
       {{"-save-temps"}, "%g.s %u.s %U.s %|.i %m.i %g%O", "[a.s][a.s][a.s][a.i][a.i][a.o]"},
-      {{"-save-temps"}, "%j", "[a]"},
+      // Never the input's base name, which may be a user's file.
+      {{"-save-temps"}, "%j %j %g.s", "[A][B][a.s]"},
       {{"-save-temps"}, "%g.c %U.c %g.s", "[A][B][a.s]"},
       // clang-format on
   };
@@ -259,6 +260,31 @@ TEST(TempNames, FilesExistAndGoAtExit) {
                                std::to_string(access(name.c_str(), F_OK) == 0);
                       }),
             "10");
+}
+
+// Queued under its own name when made, whatever the word around it holds
+// and whether or not the word is ever finished.
+TEST(TempNames, FilesGoAtExitWhateverTheWordAroundThem) {
+  for (const char *spec : {"%g.x,y", "-o=x%u.s=y", "a%U.s|b"}) {
+    EXPECT_EQ(in_driver({"a.c"},
+                        [&] {
+                          set_input("a.c");
+                          // The word is left unfinished.
+                          do_spec_1(spec, 0, nullptr);
+                          std::vector<std::string> made;
+                          for (temp_name_binding *t = spec_state.temp_names; t;
+                               t = t->next)
+                            made.push_back(t->filename);
+                          delete_temp_files();
+                          std::string left;
+                          for (const std::string &name : made)
+                            if (access(name.c_str(), F_OK) == 0)
+                              left += name + " ";
+                          return std::to_string(made.size()) + left;
+                        }),
+              "1")
+        << spec;
+  }
 }
 
 TEST(TempNames, SaveTempsWithoutABaseNameDropsTheDot) {
@@ -467,6 +493,88 @@ TEST(DoSpec, OutputWordsAreRecorded) {
                       }),
             "[-o][a.o][a.d],null");
   EXPECT_EQ(read_file(list), "a.o\na.d\n");
+}
+
+// A named spec that would expand itself forever is fatal: at once when
+// nothing has changed since it started, at the nesting bound when every
+// round changes something. Text nested too deeply stops at the bound too.
+TEST(DoSpec, SelfExpansionIsFatal) {
+  std::string braces;
+  for (int i = 0; i < 1100; i++)
+    braces += "%{!v:";
+  braces += "x" + std::string(1100, '}');
+  struct Case {
+    std::vector<std::pair<const char *, const char *>> specs;
+    std::string spec;
+    const char *message;
+  } cases[] = {
+      // clang-format off
+      {{{"a", "x %(a)"}}, "%(a)", "spec 'a' expands itself"},
+      {{{"a", "%(b)"}, {"b", "%{!v:%(a)}"}}, "y %(a)", "spec 'a' expands itself"},
+      {{{"asm", "-x %a"}}, "%a", "spec 'asm' expands itself"},
+      {{{"cpp", "%C"}}, "%C", "spec 'cpp' expands itself"},
+      // Each round calls a function, or runs a command.
+      {{{"a", "%:nothing() %(a)"}}, "%(a)", "spec 'a' expands itself"},
+      {{{"a", "x\n%(a)"}}, "%(a)", "spec 'a' expands itself"},
+      {{}, braces, "spec nesting too deep"},
+      // clang-format on
+  };
+  for (const Case &c : cases)
+    EXPECT_EXIT(
+        {
+          start_up({"a.c"}, {});
+          set_input("a.c");
+          spec_state.spec_functions = test_functions;
+          execute_hook = record_command;
+          for (auto &[name, value] : c.specs)
+            define_spec(name, value);
+          do_spec_2(c.spec.c_str(), nullptr);
+        },
+        testing::ExitedWithCode(1), std::string("tolvar: fatal error: ") + c.message)
+        << c.spec;
+}
+
+// A spec may come back to itself when the state has changed in between, and
+// distinct specs may nest deeply.
+TEST(DoSpec, FiniteRecursionAndDeepNestingExpand) {
+  std::vector<std::string> chain_values;
+  for (int i = 0; i < 300; i++)
+    chain_values.push_back(i + 1 < 300 ? "%(s" + std::to_string(i + 1) + ")" : "end");
+  std::vector<std::string> chain_names;
+  for (int i = 0; i < 300; i++)
+    chain_names.push_back("s" + std::to_string(i));
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::pair<const char *, const char *>> specs;
+    const char *spec;
+    const char *words;
+  } cases[] = {
+      // clang-format off
+      // The second round finds its linker option already given and ends.
+      {{}, {{"a", "%x{-la} x %(a)"}}, "%(a) z", "[x][z]-la;"},
+      // The second round finds the switch removed.
+      {{"-O2"}, {{"a", "%{O*:o%<O* %(a)}"}}, "%(a)", "[o]"},
+      {{}, {}, "%(s0)", "[end]"},
+      // clang-format on
+  };
+  for (const Case &c : cases) {
+    std::vector<std::string> args = c.args;
+    args.push_back("a.c");
+    EXPECT_EQ(in_driver(args,
+                        [&] {
+                          for (int i = 299; i >= 0; i--)
+                            define_spec(chain_names[size_t(i)].c_str(),
+                                        chain_values[size_t(i)].c_str());
+                          for (auto &[name, value] : c.specs)
+                            define_spec(name, value);
+                          std::string words = expand_words(c.spec);
+                          for (const char *option : cmdline.linker_options)
+                            words += std::string(option) + ";";
+                          return words;
+                        }),
+              c.words)
+        << c.spec;
+  }
 }
 
 } // namespace

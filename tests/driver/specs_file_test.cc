@@ -2,6 +2,7 @@
 // directives, and every fatal message with its offset.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,54 @@ TEST(ReadSpecs, FatalMessages) {
     EXPECT_NE(run.err.find("fatal error: "), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(c.message + "\n"), std::string::npos) << c.text << "\n"
                                                                  << run.err;
+  }
+}
+
+// A file that comes back to itself, by any name, would be read forever; a
+// deep chain of distinct files is read, up to a bound.
+TEST(ReadSpecs, IncludeCyclesAndDepth) {
+  ScratchDir dir;
+  auto include = [&](const std::string &name) {
+    return "%include <" + dir.at(name) + ">\n";
+  };
+  dir.write("self.specs", include("self.specs"));
+  dir.write("a.specs", "*a:\nA1\n\n" + include("b.specs"));
+  dir.write("b.specs", include("a.specs"));
+  dir.write("s.specs", include("link.specs"));
+  std::filesystem::create_symlink(dir.at("s.specs"), dir.at("link.specs"));
+  // chainN/0.specs includes 1.specs ... up to N-1.specs, which defines end.
+  for (int n : {150, 250})
+    for (int i = 0; i < n; i++) {
+      std::string name = "chain" + std::to_string(n) + "/" + std::to_string(i) + ".specs";
+      std::string next =
+          "chain" + std::to_string(n) + "/" + std::to_string(i + 1) + ".specs";
+      dir.write(name, i + 1 < n ? include(next) : "*end:\nreached\n");
+    }
+  struct Case {
+    std::string file;
+    std::string message; // empty: read whole
+  } cases[] = {
+      {"self.specs", "specs file '" + dir.at("self.specs") + "' includes itself"},
+      {"a.specs", "specs file '" + dir.at("a.specs") + "' includes itself"},
+      {"s.specs", "specs file '" + dir.at("link.specs") + "' includes itself"},
+      {"chain150/0.specs", ""},
+      {"chain250/0.specs", "specs file nesting too deep"},
+  };
+  for (const Case &c : cases) {
+    ChildRun run = in_child([&] {
+      init_spec();
+      read_specs(dir.at(c.file).c_str(), false, true);
+      return spec_value("end");
+    });
+    if (c.message.empty()) {
+      EXPECT_EQ(run.status, 0) << c.file << "\n" << run.err;
+      EXPECT_EQ(run.out, "reached");
+    } else {
+      EXPECT_EQ(run.status, 1) << c.file;
+      EXPECT_EQ(run.err,
+                "tolvar: fatal error: " + c.message + "\ncompilation terminated.\n")
+          << c.file;
+    }
   }
 }
 

@@ -202,6 +202,18 @@ echo "unexpected tool: $0" >&2
 exit 99
 )";
 
+// The arguments of /bin/sh that run PROGRAM with ARGS under a file-size
+// limit of a few KiB, where a write past the limit fails (EFBIG) instead of
+// killing the program: a full disk for that process alone, no privileges
+// needed.
+inline std::vector<std::string>
+with_small_file_limit(const std::string &program, const std::vector<std::string> &args) {
+  std::vector<std::string> words = {
+      "-c", "ulimit -f 4 && trap '' XFSZ && exec \"$0\" \"$@\"", program};
+  words.insert(words.end(), args.begin(), args.end());
+  return words;
+}
+
 inline std::vector<std::string> split_nul(const std::string &text) {
   std::vector<std::string> words;
   size_t start = 0, end;

@@ -203,6 +203,22 @@ TEST_F(WrapperTest, ExitStatusIsTheTools) {
   }
 }
 
+// On a full disk the response file cannot be written whole: the wrapper
+// says so, exits 1 and leaves no part of it, and the tool never runs.
+TEST_F(WrapperTest, ResponseFileThatCannotBeWrittenIsDeleted) {
+  std::string words;
+  for (int i = 0; i < 2000; i++)
+    words += "archive-member-number-" + std::to_string(i) + ".o\n";
+  std::string rsp = dir.write("big.rsp", words);
+  Result r = run("/bin/sh", with_small_file_limit(wrapper_nm, {"-B", standin, "@" + rsp}),
+                 env(), dir.path);
+  EXPECT_EQ(r.exit_code(), 1);
+  EXPECT_EQ(r.err.rfind("Cannot write to temporary file " + tmpdir + "/cc", 0), 0u)
+      << r.err;
+  EXPECT_TRUE(temp_files_left().empty());
+  EXPECT_FALSE(fs::exists(log + ".args"));
+}
+
 TEST_F(WrapperTest, ToolKilledBySignal) {
   std::string rsp = dir.write("args.rsp", "x.o");
   std::string tool = standin + "/nm";
