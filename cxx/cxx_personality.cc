@@ -101,7 +101,9 @@ void lang_specific_driver(cl_decoded_option **options, unsigned *count,
       family = static_cast<int>(o.option_value);
       break;
     case OPT_x:
-      language_given = true;
+      // A language holds for every input after it until the next -x;
+      // "none" hands the inputs back to their suffixes.
+      language_given = strcmp(arg, "none") != 0;
       if (library == 0 && is_cxx_language(arg))
         library = 1;
       break;
@@ -109,10 +111,8 @@ void lang_specific_driver(cl_decoded_option **options, unsigned *count,
       size_t len = strlen(arg);
       if (len < 2)
         break;
-      if (language_given) {
-        language_given = false;
+      if (language_given)
         break;
-      }
       if (len > 2 && arg[len - 2] == '.' &&
           (arg[len - 1] == 'c' || arg[len - 1] == 'h' || arg[len - 1] == 'i')) {
         flags[i] |= ARG_LANG_BRACKET;

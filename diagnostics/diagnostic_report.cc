@@ -228,9 +228,13 @@ bool diagnostic_context::report_diagnostic(diagnostic_info *diagnostic) {
   if (diagnostic->kind == DIAG_ICE || diagnostic->kind == DIAG_ICE_NOBT) {
     if ((kind_counts[DIAG_ERROR] > 0 || kind_counts[DIAG_SORRY] > 0) && !abort_on_error) {
       expanded_location s = expand_location(diagnostic->message.rich_loc->get_loc());
-      // Driver locations have no file: the program name stands in for it.
-      fnotice(stderr, "%s:%d: confused by earlier errors, bailing out\n",
-              s.file ? s.file : progname, s.line);
+      // Without a file (every driver diagnostic) there is no line either:
+      // the program name stands alone, as in the driver's other messages.
+      if (s.file)
+        fnotice(stderr, "%s:%d: confused by earlier errors, bailing out\n", s.file,
+                s.line);
+      else
+        fnotice(stderr, "%s: confused by earlier errors, bailing out\n", progname);
       finish();
       exit(4);
     }

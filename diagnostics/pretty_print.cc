@@ -248,10 +248,10 @@ void pp_newline_and_indent(pretty_printer *pp, int n) {
   pp_indent(pp);
 }
 
-void pp_quoted_string(pretty_printer *pp, const char *str, size_t len) {
-  const unsigned char *p = reinterpret_cast<const unsigned char *>(str);
-  const unsigned char *end = p + len;
-  const unsigned char *run = p;
+// The first byte from P on that is not printable as it is: a control
+// character, DEL, or a byte that starts no valid UTF-8 character.
+static const unsigned char *next_unprintable(const unsigned char *p,
+                                             const unsigned char *end) {
   while (p != end) {
     if (*p >= 0x20 && *p <= 0x7e) {
       ++p;
@@ -265,16 +265,44 @@ void pp_quoted_string(pretty_printer *pp, const char *str, size_t len) {
         continue;
       }
     }
+    break;
+  }
+  return p;
+}
+
+void pp_quoted_string(pretty_printer *pp, const char *str, size_t len) {
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(str);
+  const unsigned char *end = p + len;
+  while (p != end) {
+    const unsigned char *run = p;
+    p = next_unprintable(p, end);
     if (p != run)
       maybe_wrap_text(pp, reinterpret_cast<const char *>(run),
                       reinterpret_cast<const char *>(p));
+    if (p == end)
+      break;
     snprintf(pp->buffer->digit_buffer, sizeof pp->buffer->digit_buffer, "\\x%02x", *p);
     pp_string(pp, pp->buffer->digit_buffer);
-    run = ++p;
+    ++p;
   }
-  if (p != run)
-    maybe_wrap_text(pp, reinterpret_cast<const char *>(run),
-                    reinterpret_cast<const char *>(p));
+}
+
+std::string escaped_text(const char *text) {
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
+  const unsigned char *end = p + strlen(text);
+  std::string out;
+  while (p != end) {
+    const unsigned char *run = p;
+    p = next_unprintable(p, end);
+    out.append(reinterpret_cast<const char *>(run), static_cast<size_t>(p - run));
+    if (p == end)
+      break;
+    char escape[5];
+    snprintf(escape, sizeof escape, "\\x%02x", *p);
+    out += escape;
+    ++p;
+  }
+  return out;
 }
 
 void pp_unicode_character(pretty_printer *pp, unsigned int c) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "diagnostics/diagnostic_core.h"
+#include "diagnostics/pretty_print.h"
 #include "driver/crash_report.h"
 #include "driver/driver_options.h"
 #include "driver/search_prefixes.h"
@@ -243,13 +244,13 @@ int execute() {
       int sig = WTERMSIG(status);
       if (sig == SIGINT || sig == SIGQUIT || sig == SIGKILL || sig == SIGTERM)
         fatal_error(NO_LOCATION, "%s signal terminated program %s", strsignal(sig),
-                    c.prog);
+                    escaped_text(c.prog).c_str());
       if (sig == SIGPIPE) {
         signal_count++;
         result = -1;
       } else {
         internal_error_no_backtrace("%s signal terminated program %s", strsignal(sig),
-                                    c.prog);
+                                    escaped_text(c.prog).c_str());
       }
     } else if (WIFEXITED(status) && WEXITSTATUS(status) >= 1) {
       if (i == 0 && WEXITSTATUS(status) == 4 && global_options.opt_freport_bug &&
@@ -293,7 +294,7 @@ void delete_if_ordinary(const char *name) {
   struct stat st;
   if (stat(name, &st) == 0 && S_ISREG(st.st_mode) && unlink(name) < 0 &&
       global_options.opt_v)
-    error("%s: %m", name);
+    error("%s: %m", escaped_text(name).c_str());
 }
 
 void delete_temp_files() {

@@ -11,10 +11,12 @@
 
 #include "diagnostics/diagnostic_core.h"
 #include "driver/config.h"
+#include "driver/darwin_driver.h"
 #include "driver/driver_options.h"
 #include "driver/env_passing.h"
 #include "driver/personality.h"
 #include "driver/relocation.h"
+#include "driver/run_memory.h"
 #include "driver/search_prefixes.h"
 #include "driver/spec_tables.h"
 #include "options/common_handler.h"
@@ -59,7 +61,9 @@ void save_switch(const char *opt, size_t n_args, const char *const *args, bool v
   if (n_args == 0) {
     sw.switch_args = nullptr;
   } else {
-    const char **copy = (const char **)xmalloc((n_args + 1) * sizeof(const char *));
+    // Shared by the copies of the switch list that compare-debug makes.
+    const char **copy =
+        (const char **)keep_for_run(xmalloc((n_args + 1) * sizeof(char *)));
     memcpy(copy, args, n_args * sizeof(const char *));
     copy[n_args] = nullptr;
     sw.switch_args = copy;
@@ -160,20 +164,48 @@ static void set_installation_prefixes(relocate_fn relocate, const char *argv0) {
   prefixes.tolvar_libexec_prefix = standard_libexec_prefix;
   if (prefixes.tolvar_exec_prefix) {
     char *tmp = concat(prefixes.tolvar_exec_prefix, "tolvar", nullptr);
-    char *libexec = relocate(tmp, standard_exec_prefix, standard_libexec_prefix);
+    char *libexec =
+        keep_for_run(relocate(tmp, standard_exec_prefix, standard_libexec_prefix));
     free(tmp);
     if (libexec)
       prefixes.tolvar_libexec_prefix = libexec;
   } else {
     prefixes.tolvar_exec_prefix =
-        relocate(argv0, standard_bindir_prefix, standard_exec_prefix);
+        keep_for_run(relocate(argv0, standard_bindir_prefix, standard_exec_prefix));
     prefixes.tolvar_libexec_prefix =
-        relocate(argv0, standard_bindir_prefix, standard_libexec_prefix);
+        keep_for_run(relocate(argv0, standard_bindir_prefix, standard_libexec_prefix));
     if (!prefixes.tolvar_libexec_prefix)
       prefixes.tolvar_libexec_prefix = standard_libexec_prefix;
     if (prefixes.tolvar_exec_prefix)
       xputenv(concat("TOLVAR_EXEC_PREFIX=", prefixes.tolvar_exec_prefix, nullptr));
   }
+}
+
+// The personality rewrites the command line as the user gave it: the
+// options the macOS start-up appended come after whatever it adds, so that
+// they never stand between a user's last word and the personality's.
+static void call_personality(cl_decoded_option **options, unsigned *count) {
+  unsigned platform = darwin_appended_options;
+  unsigned user_count = *count - platform;
+  cl_decoded_option *rewritten = *options;
+  unsigned n = user_count;
+  lang_specific_driver(&rewritten, &n, &cmdline.added_libraries);
+  if (platform == 0) {
+    *options = rewritten;
+    *count = n;
+    return;
+  }
+  // Unchanged: the additions still follow in place.
+  if (rewritten == *options && n == user_count)
+    return;
+  cl_decoded_option *joined =
+      (cl_decoded_option *)xmalloc((n + platform) * sizeof(cl_decoded_option));
+  memcpy(joined, rewritten, n * sizeof(cl_decoded_option));
+  memcpy(joined + n, *options + user_count, platform * sizeof(cl_decoded_option));
+  free(cmdline.joined_options);
+  cmdline.joined_options = joined;
+  *options = joined;
+  *count = n + platform;
 }
 
 static void add_installation_prefixes() {
@@ -265,7 +297,8 @@ static void relocate_system_root(relocate_fn relocate, const char *argv0) {
   if (!configured_system_root || prefixes.target_system_root_changed ||
       !prefixes.tolvar_exec_prefix)
     return;
-  char *root = relocate(argv0, standard_bindir_prefix, configured_system_root);
+  char *root =
+      keep_for_run(relocate(argv0, standard_bindir_prefix, configured_system_root));
   if (root && access(root, F_OK) == 0) {
     prefixes.target_system_root = root;
     prefixes.target_system_root_changed = true;
@@ -285,10 +318,11 @@ void process_command(unsigned decoded_options_count, cl_decoded_option *decoded_
   cmdline.n_infiles = 0;
   cmdline.added_libraries = 0;
   std::string version = configured_version;
-  cmdline.compiler_version = xstrdup(version.substr(0, version.find(' ')).c_str());
-  prefixes.machine_suffix =
-      concat(configured_target, "/", cmdline.compiler_version, "/", nullptr);
-  prefixes.just_machine_suffix = concat(configured_target, "/", nullptr);
+  cmdline.compiler_version =
+      keep_for_run(xstrdup(version.substr(0, version.find(' ')).c_str()));
+  prefixes.machine_suffix = keep_for_run(
+      concat(configured_target, "/", cmdline.compiler_version, "/", nullptr));
+  prefixes.just_machine_suffix = keep_for_run(concat(configured_target, "/", nullptr));
 
   relocate_fn relocate = make_relative_prefix;
   for (unsigned j = 1; j < decoded_options_count; j++)
@@ -300,8 +334,7 @@ void process_command(unsigned decoded_options_count, cl_decoded_option *decoded_
   const char *argv0 = decoded_options[0].arg_text;
   set_installation_prefixes(relocate, argv0);
 
-  lang_specific_driver(&decoded_options, &decoded_options_count,
-                       &cmdline.added_libraries);
+  call_personality(&decoded_options, &decoded_options_count);
 
   add_installation_prefixes();
   add_env_prefixes("COMPILER_PATH", &prefixes.exec_prefixes, &prefixes.include_prefixes,
@@ -359,8 +392,9 @@ void process_command(unsigned decoded_options_count, cl_decoded_option *decoded_
     warning(0, "%<-x %s%> after last input file has no effect", cmdline.spec_lang);
 
   if (dopts.compare_debug == 2 || dopts.compare_debug == 3) {
-    save_switch(concat("-fcompare-debug=", dopts.compare_debug_opt, nullptr), 0, nullptr,
-                false, true);
+    save_switch(
+        keep_for_run(concat("-fcompare-debug=", dopts.compare_debug_opt, nullptr)), 0,
+        nullptr, false, true);
     dopts.compare_debug = 1;
   }
 

@@ -58,6 +58,9 @@ struct command_line_record {
   // The decoded options the user gave, program name included: the count
   // before the start-up edits added or removed any.
   unsigned user_options_count = 0;
+  // The personality's rewrite followed by the start-up additions, when
+  // the two had to be joined into a new array; owned.
+  cl_decoded_option *joined_options = nullptr;
 };
 extern command_line_record cmdline;
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "diagnostics/diagnostic_core.h"
+#include "diagnostics/pretty_print.h"
 #include "driver/child_execution.h"
 #include "driver/queries.h"
 #include "driver/spec_interpreter.h"
@@ -200,7 +201,7 @@ void try_generate_repro(const char *const *argv) {
     fnotice(stderr,
             "Preprocessed source stored into %s file, please attach this to your "
             "bugreport.\n",
-            kept);
+            escaped_text(kept).c_str());
   }
 
   for (int attempt = 0; attempt < repro_attempts; attempt++) {

@@ -63,6 +63,7 @@ void append_option(unsigned *count, cl_decoded_option **options, size_t index,
       xrealloc(*options, (*count + 1) * sizeof(cl_decoded_option)));
   generate_option(index, arg, 1, OPTF_DRIVER, &(*options)[*count]);
   (*count)++;
+  darwin_appended_options++;
 }
 
 // The deployment target of the running kernel, or null with a warning.
@@ -99,6 +100,8 @@ const char *version_from_kernel() {
 
 } // namespace
 
+unsigned darwin_appended_options;
+
 const char *validate_macosx_version_min(const char *text) {
   size_t len = strlen(text);
   if (len < 2 || !ISDIGIT(text[0]) || !ISDIGIT(text[len - 1]))
@@ -134,6 +137,7 @@ const char *validate_macosx_version_min(const char *text) {
 void darwin_driver_init(unsigned *decoded_options_count,
                         cl_decoded_option **decoded_options) {
   unsigned *count = decoded_options_count;
+  darwin_appended_options = 0;
   if (*count < 2)
     return;
   bool seen_x86 = false;

@@ -18,7 +18,7 @@ public:
 
   // The stages of the run, in the order main calls them.
   void set_progname(const char *argv0) const;
-  void expand_at_files(int *argc, char ***argv) const;
+  void expand_at_files(int *argc, char ***argv);
   void decode_argv(int argc, const char **argv);
   void global_initializations();
   void build_multilib_strings() const;
@@ -37,14 +37,32 @@ public:
   // Before the link: MAKEFLAGS without an unusable jobserver.
   void detect_jobserver() const;
 
+  // Returns the driver and every piece of state its run left to the
+  // state of a driver just made, so that main may run again. Needs a
+  // driver made with can_finalize (the environment is restored).
+  void finalize();
+
 private:
   char *linker_input_flags = nullptr;
   cl_decoded_option *decoded_options = nullptr;
   unsigned decoded_options_count = 0;
   option_proposer proposer;
+  // The argument vector with its response files expanded, when there were
+  // any: the decoded options point into it.
+  char **expanded_argv = nullptr;
 };
 
 // 1 when a response file was expanded on the command line.
 extern int at_file_supplied;
+
+// The driver's general string obstack: begun at start-up, freed when the
+// driver is finalized.
+void begin_general_obstack();
+void free_general_obstack();
+
+// Calls CALLBACK with each switch (without its '-') that the configured
+// option defaults add to an empty command line.
+void driver_get_configure_time_options(void (*callback)(const char *option, void *data),
+                                       void *data);
 
 #endif

@@ -40,6 +40,7 @@ driver::driver(bool can_finalize, bool debug) { env.init(can_finalize, debug); }
 driver::~driver() {
   free(linker_input_flags);
   free(decoded_options);
+  freeargv(expanded_argv);
 }
 
 int driver::main(int argc, char **argv) {
@@ -76,14 +77,19 @@ void driver::set_progname(const char *argv0) const {
   xmalloc_set_program_name(progname);
 }
 
-void driver::expand_at_files(int *argc, char ***argv) const {
+void driver::expand_at_files(int *argc, char ***argv) {
   char **old_argv = *argv;
   expandargv(argc, argv);
-  if (*argv != old_argv)
+  if (*argv != old_argv) {
     at_file_supplied = 1;
+    // Ours, unlike the caller's: freed with the driver.
+    freeargv(expanded_argv);
+    expanded_argv = *argv;
+  }
 }
 
 void driver::decode_argv(int argc, const char **argv) {
+  free(decoded_options);
   init_opts_obstack();
   init_options_struct(&global_options, &global_options_set);
   decode_cmdline_options_to_array(argc, const_cast<char **>(argv), OPTF_DRIVER,
@@ -131,9 +137,15 @@ void driver::global_initializations() {
 
   stack_limit_increase(64 * 1024 * 1024);
   alloc_args();
+  begin_general_obstack();
+}
+
+void begin_general_obstack() {
   obstack_specify_allocation(&obstack, 0, 0, mempool_obstack_chunk_alloc,
                              mempool_obstack_chunk_free);
 }
+
+void free_general_obstack() { obstack_free(&obstack, nullptr); }
 
 void driver::handle_unrecognized_options() {
   for (int i = 0; i < cmdline.n_switches; i++) {

@@ -12,6 +12,7 @@
 #include "driver/command_line.h"
 #include "driver/config.h"
 #include "driver/env_passing.h"
+#include "driver/run_memory.h"
 #include "driver/search_prefixes.h"
 #include "driver/spec_tables.h"
 #include "options/option_codes.h"
@@ -37,7 +38,7 @@ static void split_at_commas(const char *arg, void (*add)(const char *piece, int 
 }
 
 static void add_link_word(const char *piece, int len) {
-  add_infile(xstrndup(piece, len), "*");
+  add_infile(keep_for_run(xstrndup(piece, len)), "*");
 }
 
 // The common tail of the compare-debug options: a reproducible time stamp
@@ -174,12 +175,12 @@ bool driver_handle_option(tolvar_options *opts, tolvar_options *opts_set,
     break;
 
   case OPT_F:
-    save_switch(concat("-F", arg, nullptr), 0, nullptr, false, true);
+    save_switch(keep_for_run(concat("-F", arg, nullptr)), 0, nullptr, false, true);
     do_save = false;
     break;
 
   case OPT_L:
-    save_switch(concat("-L", arg, nullptr), 0, nullptr, false, true);
+    save_switch(keep_for_run(concat("-L", arg, nullptr)), 0, nullptr, false, true);
     do_save = false;
     break;
 
@@ -214,7 +215,7 @@ bool driver_handle_option(tolvar_options *opts, tolvar_options *opts_set,
     break;
 
   case OPT_l:
-    add_infile(concat("-l", arg, nullptr), "*");
+    add_infile(keep_for_run(concat("-l", arg, nullptr)), "*");
     do_save = false;
     break;
 
@@ -314,7 +315,8 @@ bool driver_handle_option(tolvar_options *opts, tolvar_options *opts_set,
   case OPT_foffload_eq:
     handle_foffload_option(arg);
     if (arg[0] == '-' || strchr(arg, '='))
-      save_switch(concat("-foffload-options=", arg, nullptr), 0, nullptr, false, true);
+      save_switch(keep_for_run(concat("-foffload-options=", arg, nullptr)), 0, nullptr,
+                  false, true);
     do_save = false;
     break;
 

@@ -10,6 +10,7 @@
 #include "diagnostics/diagnostic_core.h"
 #include "driver/command_line.h"
 #include "driver/driver.h"
+#include "driver/run_memory.h"
 #include "driver/search_prefixes.h"
 #include "driver/spec_tables.h"
 #include "options/jobserver.h"
@@ -34,7 +35,7 @@ const char *env_manager::get(const char *name) {
   return result;
 }
 
-void env_manager::xput(const char *string) {
+void env_manager::xput(char *string) {
   if (m_debug)
     fprintf(stderr, "env_manager::xput (%s)\n", string);
   if (global_options.opt_v)
@@ -51,7 +52,17 @@ void env_manager::xput(const char *string) {
     kv.value = cur_value ? xstrdup(cur_value) : nullptr;
     m_keys.safe_push(kv);
   }
-  putenv(const_cast<char *>(string));
+  putenv(string);
+
+  // The environment no longer points at an earlier string of this name.
+  size_t name_len = strcspn(string, "=") + 1;
+  for (unsigned i = 0; i < m_exported.length(); i++)
+    if (strncmp(m_exported[i], string, name_len) == 0) {
+      free(m_exported[i]);
+      m_exported.unordered_remove(i);
+      break;
+    }
+  m_exported.safe_push(string);
 }
 
 void env_manager::restore() {
@@ -69,9 +80,13 @@ void env_manager::restore() {
     free(item.value);
   }
   m_keys.truncate(0);
+  // setenv made copies, unsetenv dropped the names: ours are free.
+  for (char *exported : m_exported)
+    free(exported);
+  m_exported.truncate(0);
 }
 
-void xputenv(const char *string) { env.xput(string); }
+void xputenv(char *string) { env.xput(string); }
 
 void append_quoted_word(std::string &out, const char *word) {
   out += '\'';
@@ -109,12 +124,7 @@ void set_collect_tolvar_options() {
     text += "'-dumpdir' ";
     append_quoted_word(text, dumps.dumpdir);
   }
-  // The environment now holds the new text; the one it replaced can go.
-  static char *previous;
-  char *exported = xstrdup(text.c_str());
-  xputenv(exported);
-  free(previous);
-  previous = exported;
+  xputenv(xstrdup(text.c_str()));
 }
 
 // Quotes are escaped here as in COLLECT_TOLVAR_OPTIONS: unescaped, a quote
@@ -151,7 +161,7 @@ void driver::maybe_putenv_COLLECT_TESSALY() const {
     quoted += *p;
   }
   free(tessaly);
-  tessaly_spec = xstrdup(quoted.c_str());
+  tessaly_spec = keep_for_run(xstrdup(quoted.c_str()));
   xputenv(concat("COLLECT_TESSALY=", quoted.c_str(), nullptr));
 }
 

@@ -14,8 +14,8 @@ class env_manager {
 public:
   void init(bool can_restore, bool debug);
   const char *get(const char *name);
-  // STRING is NAME=VALUE and must live as long as the process.
-  void xput(const char *string);
+  // STRING is NAME=VALUE from malloc; the manager owns it from now on.
+  void xput(char *string);
   void restore();
 
 private:
@@ -26,11 +26,15 @@ private:
   bool m_can_restore = false;
   bool m_debug = false;
   vec<kv> m_keys;
+  // What the environment holds of ours: one string per name, freed once
+  // the name is put again or the environment is restored.
+  vec<char *> m_exported;
 };
 
 extern env_manager env;
 
-void xputenv(const char *string);
+// Exports STRING (NAME=VALUE, from malloc, owned by env from now on).
+void xputenv(char *string);
 
 // The ':'-separated -foffload= targets; "" disables offloading, null means
 // no explicit list.

@@ -7,12 +7,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "diagnostics/diagnostic.h"
 #include "diagnostics/diagnostic_core.h"
+#include "diagnostics/pretty_print.h"
 #include "driver/builtin_specs.h"
 #include "driver/child_execution.h"
 #include "driver/command_line.h"
@@ -74,7 +76,8 @@ bool driver::prepare_infiles() {
 static bool read_dump(const char *name, const char *file, std::string &text) {
   FILE *f = fopen(file, "r");
   if (!f) {
-    error("%s: could not open compare-debug file %s", name, file);
+    error("%s: could not open compare-debug file %s", escaped_text(name).c_str(),
+          escaped_text(file).c_str());
     return false;
   }
   int c;
@@ -88,11 +91,12 @@ bool compare_files(const char *name, char *cmpfile[2]) {
   struct stat st[2];
   for (int i = 0; i < 2; i++)
     if (stat(cmpfile[i], &st[i]) != 0 || !S_ISREG(st[i].st_mode)) {
-      error("%s: could not determine length of compare-debug file %s", name, cmpfile[i]);
+      error("%s: could not determine length of compare-debug file %s",
+            escaped_text(name).c_str(), escaped_text(cmpfile[i]).c_str());
       return false;
     }
   if (st[0].st_size != st[1].st_size) {
-    error("%s: %<-fcompare-debug%> failure (length)", name);
+    error("%s: %<-fcompare-debug%> failure (length)", escaped_text(name).c_str());
     return false;
   }
   size_t length = (size_t)st[0].st_size;
@@ -103,7 +107,8 @@ bool compare_files(const char *name, char *cmpfile[2]) {
   for (int i = 0; i < 2 && opened; i++) {
     fd[i] = open(cmpfile[i], O_RDONLY);
     if (fd[i] < 0) {
-      error("%s: could not open compare-debug file %s", name, cmpfile[i]);
+      error("%s: could not open compare-debug file %s", escaped_text(name).c_str(),
+            escaped_text(cmpfile[i]).c_str());
       opened = false;
     } else if (length) {
       map[i] = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd[i], 0);
@@ -129,7 +134,7 @@ bool compare_files(const char *name, char *cmpfile[2]) {
     equal = text[0] == text[1];
   }
   if (!equal)
-    error("%s: %<-fcompare-debug%> failure", name);
+    error("%s: %<-fcompare-debug%> failure", escaped_text(name).c_str());
   return equal;
 }
 
@@ -178,14 +183,19 @@ void driver::do_spec_on_infiles() const {
     if (in.compiled)
       continue;
     inputs.outfiles[i] = in.file_name;
-    compiler *c = lookup_compiler(in.file_name, strlen(in.file_name), in.language);
+    // A language that found no row was reported when the inputs were
+    // prepared; asking again would report it twice.
+    compiler *c = nullptr;
+    if (in.compiler_row || !in.language)
+      c = lookup_compiler(in.file_name, strlen(in.file_name), in.language);
     spec_state.input_file_compiler = c;
 
     bool failed = false;
     if (!c) {
       linker_input_flags[i] = 1;
     } else if (c->spec[0] == '#') {
-      error("%s: %s compiler not installed on this system", in.file_name, c->spec + 1);
+      error("%s: %s compiler not installed on this system",
+            escaped_text(in.file_name).c_str(), c->spec + 1);
       failed = true;
     } else {
       if (dopts.compare_debug)
@@ -282,9 +292,10 @@ void driver::maybe_run_linker(const char *argv0) const {
     const infile &in = cmdline.infiles[i];
     if (!linker_input_flags[i] || (in.language && in.language[0] == '*'))
       continue;
-    warning(0, "%s: linker input file unused because linking not done",
-            inputs.outfiles[i]);
+    // Names print as %qs would print them: no raw control bytes.
+    std::string name = escaped_text(inputs.outfiles[i]);
+    warning(0, "%s: linker input file unused because linking not done", name.c_str());
     if (access(inputs.outfiles[i], F_OK) < 0)
-      error("%s: linker input file not found: %m", inputs.outfiles[i]);
+      error("%s: linker input file not found: %m", name.c_str());
   }
 }

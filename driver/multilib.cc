@@ -10,6 +10,7 @@
 
 #include "diagnostics/diagnostic_core.h"
 #include "driver/command_line.h"
+#include "driver/run_memory.h"
 #include "options/common_target_hooks.h"
 #include "support/alloc.h"
 #include "support/filenames.h"
@@ -83,10 +84,12 @@ void build_mdswitches() {
     while (*p && *p != ' ' && *p != '\t')
       p++;
     if (p > start)
-      words.push_back({xstrndup(start, (size_t)(p - start)), (int)(p - start)});
+      words.push_back(
+          {keep_for_run(xstrndup(start, (size_t)(p - start))), (int)(p - start)});
   }
   multilibs.n_mdswitches = (int)words.size();
-  multilibs.mdswitches = (mdswitchstr *)xmalloc((words.size() + 1) * sizeof(mdswitchstr));
+  multilibs.mdswitches =
+      (mdswitchstr *)keep_for_run(xmalloc((words.size() + 1) * sizeof(mdswitchstr)));
   for (size_t i = 0; i < words.size(); i++)
     multilibs.mdswitches[i] = words[i];
 }
@@ -203,8 +206,8 @@ bool used_arg_t::operator()(const char *p, int len) {
           continue;
         for (const word &alt : alternatives)
           for (int j = 0; j < n_mswitches; j++)
-            if (mswitches[j].len == alt.len &&
-                strncmp(mswitches[j].str, alt.p, alt.len) == 0)
+            if (mswitches[j].rep_len == alt.len &&
+                strncmp(mswitches[j].rep, alt.p, alt.len) == 0)
               other_given = true;
         break;
       }
@@ -213,8 +216,10 @@ bool used_arg_t::operator()(const char *p, int len) {
     }
   }
 
+  // A matched switch stands for its replacement, the word the select
+  // strings test.
   for (int i = 0; i < n_mswitches; i++)
-    if (len == mswitches[i].len && strncmp(p, mswitches[i].str, len) == 0)
+    if (len == mswitches[i].rep_len && strncmp(p, mswitches[i].rep, len) == 0)
       return true;
   return false;
 }
@@ -264,15 +269,16 @@ void set_multilib_dir() {
       dir_chosen = true;
       std::string dir = path.substr(0, colon);
       if (dir != ".")
-        multilibs.multilib_dir = xstrdup(dir.c_str());
+        multilibs.multilib_dir = keep_for_run(xstrdup(dir.c_str()));
     }
     if (fully_given && colon != std::string::npos) {
       std::string rest = path.substr(colon + 1);
       size_t second = rest.find(':');
       std::string os_dir = rest.substr(0, second);
-      multilibs.multilib_os_dir = xstrdup(os_dir.empty() ? "." : os_dir.c_str());
+      multilibs.multilib_os_dir =
+          keep_for_run(xstrdup(os_dir.empty() ? "." : os_dir.c_str()));
       if (second != std::string::npos)
-        multilibs.multiarch_dir = xstrdup(rest.substr(second + 1).c_str());
+        multilibs.multiarch_dir = keep_for_run(xstrdup(rest.substr(second + 1).c_str()));
       break;
     }
   }
@@ -283,7 +289,6 @@ void set_multilib_dir() {
       multilibs.multilib_exclusions, multilibs.multilib_reuse);
   if (!multilibs.multilib_dir && multilibs.multilib_os_dir &&
       strcmp(multilibs.multilib_os_dir, ".") == 0) {
-    free(const_cast<char *>(multilibs.multilib_os_dir));
     multilibs.multilib_os_dir = nullptr;
   } else if (multilibs.multilib_dir && !multilibs.multilib_os_dir) {
     multilibs.multilib_os_dir = multilibs.multilib_dir;

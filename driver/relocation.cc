@@ -9,6 +9,7 @@
 
 #include "driver/config.h"
 #include "driver/env_passing.h"
+#include "driver/run_memory.h"
 #include "options/common_target_hooks.h"
 #include "support/alloc.h"
 #include "support/concat.h"
@@ -107,5 +108,5 @@ char *update_path(const char *path, const char *key) {
 }
 
 void set_std_prefix(const char *prefix, size_t len) {
-  std_prefix = xstrndup(prefix, len);
+  std_prefix = keep_for_run(xstrndup(prefix, len));
 }

@@ -9,6 +9,7 @@
 
 #include "diagnostics/diagnostic_core.h"
 #include "driver/command_line.h"
+#include "driver/run_memory.h"
 #include "driver/spec_interpreter.h"
 #include "driver/spec_tables.h"
 #include "options/option_codes.h"
@@ -412,7 +413,8 @@ void do_self_spec(const char *spec) {
   if (argbuf.length() > 0) {
     unsigned argc = argbuf.length() + 1;
     // Kept for the run: the switches saved below point into them.
-    char **argv = static_cast<char **>(xmalloc((argc + 1) * sizeof(char *)));
+    char **argv =
+        static_cast<char **>(keep_for_run(xmalloc((argc + 1) * sizeof(char *))));
     argv[0] = const_cast<char *>("");
     for (unsigned i = 0; i < argbuf.length(); i++)
       argv[i + 1] = const_cast<char *>(argbuf[i]);
@@ -420,9 +422,7 @@ void do_self_spec(const char *spec) {
     cl_decoded_option *decoded;
     unsigned decoded_count;
     decode_cmdline_options_to_array(argc, argv, OPTF_DRIVER, &decoded, &decoded_count);
-    static vec<void *> kept;
-    kept.safe_push(argv);
-    kept.safe_push(decoded);
+    keep_for_run(decoded);
 
     cl_option_handlers handlers;
     init_driver_option_handlers(&handlers);
@@ -472,4 +472,10 @@ void do_option_spec(const char *name, const char *spec) {
        at = text.find(key, at + value.size()))
     text.replace(at, key.size(), value);
   do_self_spec(text.c_str());
+}
+
+void do_option_default_specs() {
+  do_option_spec("arch", "%{!march=*:%{!mcpu=*:-march=%(VALUE)}}");
+  do_option_spec("cpu", "%{!march=*:%{!mcpu=*:-mcpu=%(VALUE)}}");
+  do_option_spec("tune", "%{!mcpu=*:%{!mtune=*:%{!march=native:-mtune=%(VALUE)}}}");
 }

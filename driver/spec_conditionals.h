@@ -18,5 +18,7 @@ const char *validate_switches(const char *start, bool user_spec, bool braced);
 void do_self_spec(const char *spec);
 // Applies the configured default of option NAME through SPEC.
 void do_option_spec(const char *name, const char *spec);
+// The option-default specs arch, cpu and tune, in that order.
+void do_option_default_specs();
 
 #endif

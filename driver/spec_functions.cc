@@ -3,6 +3,7 @@
 #include "driver/spec_functions.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include "driver/env_passing.h"
 #include "driver/host_detect_local_cpu.h"
 #include "driver/inputs_link.h"
+#include "driver/run_memory.h"
 #include "driver/search_prefixes.h"
 #include "driver/spec_tables.h"
 #include "options/aarch64_common.h"
@@ -98,7 +100,7 @@ const char *replace_outfile_spec_function(int argc, const char **argv) {
   tolvar_assert(argc == 2);
   for (int i = 0; i < cmdline.n_infiles; i++)
     if (inputs.outfiles[i] && filename_cmp(argv[0], inputs.outfiles[i]) == 0)
-      inputs.outfiles[i] = xstrdup(argv[1]);
+      inputs.outfiles[i] = keep_for_run(xstrdup(argv[1]));
   return nullptr;
 }
 
@@ -114,6 +116,7 @@ const char *include_spec_function(int argc, const char **argv) {
   tolvar_assert(argc == 1);
   char *file = find_a_file(&prefixes.startfile_prefixes, argv[0], R_OK, true);
   read_specs(file ? file : argv[0], false, false);
+  free(file);
   return nullptr;
 }
 

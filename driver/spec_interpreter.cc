@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "diagnostics/diagnostic_core.h"
+#include "diagnostics/pretty_print.h"
 #include "driver/child_execution.h"
 #include "driver/command_line.h"
 #include "driver/driver.h"
@@ -41,14 +42,14 @@ constexpr int max_spec_nesting = 1000;
 // Other strings the expansion keeps go on string_obstack.
 obstack word_obstack;
 obstack string_obstack;
+bool obstacks_ready;
 
 void init_obstacks() {
-  static bool ready = false;
-  if (ready)
+  if (obstacks_ready)
     return;
   obstack_init(&word_obstack);
   obstack_init(&string_obstack);
-  ready = true;
+  obstacks_ready = true;
 }
 
 char *keep_string(const char *s, size_t len) {
@@ -462,6 +463,17 @@ void alloc_args() {
   spec_state.at_file_argbuf.create(10);
 }
 
+void finish_spec_expansion() {
+  spec_state.argbuf.release();
+  spec_state.at_file_argbuf.release();
+  if (obstacks_ready) {
+    obstack_free(&word_obstack, nullptr);
+    obstack_free(&string_obstack, nullptr);
+    obstacks_ready = false;
+  }
+  spec_state = spec_expansion_record();
+}
+
 void clear_args() {
   spec_state.argbuf.truncate(0);
   spec_state.at_file_argbuf.truncate(0);
@@ -549,7 +561,8 @@ void close_at_file() {
   std::string at_argument = std::string("@") + temp_file;
   FILE *f = fopen(temp_file, "w");
   if (!f)
-    fatal_error(NO_LOCATION, "could not open temporary response file %s", temp_file);
+    fatal_error(NO_LOCATION, "could not open temporary response file %s",
+                escaped_text(temp_file).c_str());
   int status = writeargv(argv, f);
   free(argv);
   // A response file written in part (a full disk) is of use to nobody; the
@@ -557,11 +570,13 @@ void close_at_file() {
   if (status) {
     fclose(f);
     delete_if_ordinary(temp_file);
-    fatal_error(NO_LOCATION, "could not write to temporary response file %s", temp_file);
+    fatal_error(NO_LOCATION, "could not write to temporary response file %s",
+                escaped_text(temp_file).c_str());
   }
   if (fclose(f) == EOF) {
     delete_if_ordinary(temp_file);
-    fatal_error(NO_LOCATION, "could not close temporary response file %s", temp_file);
+    fatal_error(NO_LOCATION, "could not close temporary response file %s",
+                escaped_text(temp_file).c_str());
   }
   store_arg(keep_string(at_argument.data(), at_argument.size()), 0, 0);
 }

@@ -83,6 +83,9 @@ void end_going_arg();
 
 // Fresh, empty argument buffers for the next command.
 void alloc_args();
+// Frees the argument buffers and every word and name the expansions kept,
+// and empties the expansion state.
+void finish_spec_expansion();
 void clear_args();
 void open_at_file();
 void close_at_file();

@@ -8,6 +8,7 @@
 #include "driver/builtin_specs.h"
 #include "driver/config.h"
 #include "driver/driver_options.h"
+#include "driver/run_memory.h"
 #include "options/option_state.h"
 #include "support/alloc.h"
 #include "support/concat.h"
@@ -18,6 +19,12 @@ compiler *compilers;
 int n_compilers;
 
 const char *spec_machine = configured_target;
+
+// The link command before any specs file replaced it (constant-initialized,
+// so already set when this is read).
+static const char *const default_link_command_spec = link_command_spec;
+// The extra specs' entries, one block, once init_spec made them.
+static spec_entry *extra_specs_block;
 
 // Chains the built-in entries in table order in front of TAIL.
 static void chain_static_specs(spec_entry *tail) {
@@ -32,6 +39,7 @@ void init_spec() {
   if (global_options.opt_v)
     fnotice(stderr, "Using built-in specs.\n");
   spec_entry *extra = (spec_entry *)xcalloc(n_extra_specs, sizeof(spec_entry));
+  extra_specs_block = extra;
   for (int i = 0; i < n_extra_specs; i++) {
     spec_entry &sl = extra[i];
     sl.name = extra_specs_1[i].name;
@@ -42,6 +50,43 @@ void init_spec() {
     sl.next = i + 1 < n_extra_specs ? &extra[i + 1] : nullptr;
   }
   chain_static_specs(extra);
+}
+
+static bool static_entry_p(const spec_entry *sl) {
+  return sl >= static_specs && sl < static_specs + n_static_specs;
+}
+
+static bool extra_entry_p(const spec_entry *sl) {
+  return extra_specs_block && sl >= extra_specs_block &&
+         sl < extra_specs_block + n_extra_specs;
+}
+
+void finish_specs() {
+  for (spec_entry *sl = specs; sl;) {
+    spec_entry *next = sl->next;
+    if (sl->alloc_p)
+      free(const_cast<char *>(*sl->value));
+    if (!static_entry_p(sl) && !extra_entry_p(sl)) {
+      free(const_cast<char *>(sl->name));
+      free(sl);
+    }
+    sl = next;
+  }
+  // Also the built-in variables the driver set directly.
+  for (spec_entry &sl : static_specs) {
+    *sl.value = sl.default_ptr;
+    sl.alloc_p = false;
+    sl.user_p = false;
+    sl.next = nullptr;
+  }
+  free(extra_specs_block);
+  extra_specs_block = nullptr;
+  specs = nullptr;
+  free(compilers);
+  compilers = nullptr;
+  n_compilers = 0;
+  link_command_spec = default_link_command_spec;
+  spec_machine = configured_target;
 }
 
 spec_entry *find_spec(const char *name, size_t length) {
@@ -72,9 +117,10 @@ void set_spec(const char *name, const char *spec, bool user_p) {
     *sl->value = concat(old ? old : "", spec + 1, nullptr);
   else
     *sl->value = xstrdup(spec);
-  // The old text stays: an expansion may still be reading it (a %:include
-  // that redefines the spec being expanded).
-  (void)old;
+  // The old text stays for the run: an expansion may still be reading it
+  // (a %:include that redefines the spec being expanded).
+  if (sl->alloc_p)
+    keep_for_run(const_cast<char *>(old));
   sl->user_p = user_p;
   sl->alloc_p = true;
 }
@@ -87,6 +133,8 @@ void set_static_spec(const char **spec, const char *value, bool alloc_p) {
   if (!sl)
     fancy_abort(__FILE__, __LINE__, __func__);
   // Like set_spec, keeps the replaced text for expansions still reading it.
+  if (sl->alloc_p)
+    keep_for_run(const_cast<char *>(*spec));
   *spec = value;
   sl->alloc_p = alloc_p;
 }

@@ -43,6 +43,9 @@ extern const char *tessaly_spec;
 
 // Sets up the built-in specs.
 void init_spec();
+// Frees every spec set or made at run time, gives the built-in ones their
+// defaults again and frees the compiler table.
+void finish_specs();
 // Defines NAME, replaces its value, or appends to it when SPEC starts with
 // "+" and a white-space character.
 void set_spec(const char *name, const char *spec, bool user_p);

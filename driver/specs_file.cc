@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "diagnostics/diagnostic_core.h"
+#include "diagnostics/pretty_print.h"
+#include "driver/run_memory.h"
 #include "driver/search_prefixes.h"
 #include "driver/spec_tables.h"
 #include "options/option_state.h"
@@ -119,7 +121,7 @@ static void include_directive(const char *buffer, const char *p, bool noerr,
   else if (!noerr)
     read_specs(name, false, user_p);
   else if (global_options.opt_v)
-    fnotice(stderr, "could not find specs file %s\n", name);
+    fnotice(stderr, "could not find specs file %s\n", escaped_text(name).c_str());
   free(found);
   free(name);
 }
@@ -160,7 +162,10 @@ static void rename_directive(const char *filename, const char *buffer, const cha
     if (global_options.opt_v)
       fnotice(stderr, "rename spec %s to %s\n", old_name, new_name);
     set_spec(new_name, *sl->value, user_p);
-    // The text now belongs to the new name too.
+    // The new name has its own copy; the old text stays for the run, as
+    // any replaced spec text does.
+    if (sl->alloc_p)
+      keep_for_run(const_cast<char *>(*sl->value));
     *sl->value = "";
     sl->alloc_p = false;
   }
@@ -186,7 +191,10 @@ static char *clean_body(const char *start, const char *end) {
   return body;
 }
 
+// The row's texts live for the run.
 static void add_compiler(char *suffix, char *spec) {
+  keep_for_run(suffix);
+  keep_for_run(spec);
   compilers =
       (compiler *)xrealloc(compilers, (size_t)(n_compilers + 2) * sizeof(compiler));
   compilers[n_compilers] = compiler{suffix, spec, nullptr, 0, 0};
@@ -196,7 +204,7 @@ static void add_compiler(char *suffix, char *spec) {
 
 void read_specs(const char *filename, bool main_p, bool user_p) {
   if (global_options.opt_v)
-    fnotice(stderr, "Reading specs from %s\n", filename);
+    fnotice(stderr, "Reading specs from %s\n", escaped_text(filename).c_str());
   struct stat st;
   char *buffer = load_specs(filename, &st);
   open_specs_files.push_back({st.st_dev, st.st_ino});
@@ -242,7 +250,8 @@ void read_specs(const char *filename, bool main_p, bool user_p) {
     p = end;
 
     if (strcmp(name, "*link_command") == 0) {
-      link_command_spec = body;
+      // A later definition replaces it; this one stays for the run.
+      link_command_spec = keep_for_run(body);
       free(name);
     } else if (name[0] == '*') {
       set_spec(name + 1, body, user_p);

@@ -16,6 +16,7 @@
 #include "driver/env_passing.h"
 #include "driver/inputs_link.h"
 #include "driver/multilib.h"
+#include "driver/run_memory.h"
 #include "driver/search_prefixes.h"
 #include "driver/spec_conditionals.h"
 #include "driver/spec_interpreter.h"
@@ -47,7 +48,7 @@ static const char *sysroot_suffix(const char *spec, bool headers) {
     return nullptr;
   }
   if (spec_state.argbuf.length() == 1)
-    return xstrdup(spec_state.argbuf[0]);
+    return keep_for_run(xstrdup(spec_state.argbuf[0]));
   return nullptr;
 }
 
@@ -167,9 +168,7 @@ void driver::set_up_specs() const {
   read_installation_specs(target_specs);
   free(target_specs);
 
-  do_option_spec("arch", "%{!march=*:%{!mcpu=*:-march=%(VALUE)}}");
-  do_option_spec("cpu", "%{!march=*:%{!mcpu=*:-mcpu=%(VALUE)}}");
-  do_option_spec("tune", "%{!mcpu=*:%{!mtune=*:%{!march=native:-mtune=%(VALUE)}}}");
+  do_option_default_specs();
   for (const char *self : driver_self_specs)
     do_self_spec(self);
 
@@ -199,13 +198,10 @@ void driver::set_up_specs() const {
   if (dopts.compare_debug)
     set_up_compare_debug_switches();
 
-  // The plain prefix may be the environment's own text, so it is kept
-  // rather than freed.
-  static const char *plain_exec_prefix;
-  plain_exec_prefix = prefixes.tolvar_exec_prefix;
-  if (plain_exec_prefix)
-    prefixes.tolvar_exec_prefix = concat(prefixes.tolvar_exec_prefix, configured_target,
-                                         "/", cmdline.compiler_version, "/", nullptr);
+  if (prefixes.tolvar_exec_prefix)
+    prefixes.tolvar_exec_prefix =
+        keep_for_run(concat(prefixes.tolvar_exec_prefix, configured_target, "/",
+                            cmdline.compiler_version, "/", nullptr));
 
   validate_all_switches();
   set_multilib_dir();

@@ -23,6 +23,13 @@ const cxx_case cases[] = {
   {{"-stdlib=libc++", "a.cc"}, {"-stdlib=libc++", "a.cc", "-l c++", "-l c++abi"}, 2},
   {{"-fcontracts", "a.cc"}, {"-fcontracts", "a.cc", "-l corvixexp", "-l corvix"}, 2},
   {{"-x", "c", "a.c"}, {"-x c", "a.c"}, 0},
+  // A -x holds for every input after it, up to the next -x.
+  {{"-x", "c", "a.c", "b.c"}, {"-x c", "a.c", "b.c"}, 0},
+  {{"-x", "c", "a.c", "-x", "none", "b.c"}, {"-x c", "a.c", "-x none", "-x c++", "b.c", "-x none", "-l corvix"}, 1},
+  {{"-x", "assembler", "a.c", "b.c"}, {"-x assembler", "a.c", "b.c"}, 0},
+  // -x none is as if no -x had been given.
+  {{"-x", "none", "a.c"}, {"-x none", "-x c++", "a.c", "-x none", "-l corvix"}, 1},
+  {{"-x", "none", "-c", "a.c", "b.c"}, {"-x none", "-c", "-x c++", "a.c", "-x none", "-x c++", "b.c", "-x none"}, 0},
   {{"-x", "c++", "a.h"}, {"-x c++", "a.h", "-l corvix"}, 1},
   {{"-nostdlib++", "a.cc"}, {"a.cc"}, 0},
   {{"-nostdlib", "a.cc"}, {"-nostdlib", "a.cc"}, 0},

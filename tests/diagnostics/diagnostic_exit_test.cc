@@ -110,14 +110,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "tolvar: internal compiler error: killed\n" +
                       std::string(tail_no_report_bug) + see_instructions,
                   ""},
-        // Driver locations have no file: the program name stands in.
+        // Driver locations have no file: the program name stands alone.
         exit_case{"confused", 4,
                   "tolvar: error: first\n"
-                  "tolvar:0: confused by earlier errors, bailing out\n",
+                  "tolvar: confused by earlier errors, bailing out\n",
                   ""},
         exit_case{"sorry-then-ice", 4,
                   "tolvar: sorry, unimplemented: not yet\n"
-                  "tolvar:0: confused by earlier errors, bailing out\n",
+                  "tolvar: confused by earlier errors, bailing out\n",
                   ""},
         // A warning is not an earlier error.
         exit_case{"warning-then-ice", 4,
@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                   ""},
         // The error being printed is already counted: an earlier error.
         exit_case{"ice-inside-error", 4,
-                  "\ntolvar:0: confused by earlier errors, bailing out\n", ""},
+                  "\ntolvar: confused by earlier errors, bailing out\n", ""},
         // The callback runs before the report, the handler once after it.
         exit_case{"ice-hooks", 4,
                   "callback: broken %d / broken 5\n"

@@ -216,8 +216,12 @@ TEST(Conversions, QuotedStringsAndCharacters) {
       {"\xc3", "'\\xc3'"},                   // cut short
       {"\x7f\x1b", "'\\x7f\\x1b'"},
   };
-  for (const auto &c : strings)
+  for (const auto &c : strings) {
     EXPECT_EQ(fmt("%qs", c.arg), c.expected) << c.expected;
+    // The same escapes, without the quotes, for names printed with %s.
+    std::string bare = c.expected;
+    EXPECT_EQ(escaped_text(c.arg), bare.substr(1, bare.size() - 2)) << c.expected;
+  }
   EXPECT_EQ(fmt_color("%qs", "a\tb"), "'" + quote_on + "a\\x09b" + color_off + "'");
   EXPECT_EQ(fmt("%qc %qc %qc", 'a', '\n', 0xe9), "'a' '\\x0a' '\\xe9'");
   EXPECT_EQ(fmt("%c%c", 'o', 'k'), "ok");

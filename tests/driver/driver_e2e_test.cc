@@ -16,6 +16,12 @@
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define E2E_UNDER_ASAN 1
+#endif
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -188,6 +194,52 @@ TEST_F(EndToEnd, InterruptMidCompileKillsTheDriverAndCleansUp) {
   runs();
 }
 
+// A compiler proper dying after an earlier failure: one line, without a
+// line number the driver never had.
+TEST_F(EndToEnd, SignalAfterAnEarlierErrorBailsOut) {
+  source("a.c", "standin: exit 1\n");
+  source("b.c", "standin: signal SEGV\n");
+  Result r = driver("tolvar", {"-c", "a.c", "b.c"});
+  EXPECT_EQ(r.exit_code(), 4);
+  EXPECT_EQ(r.err, "tolvar: confused by earlier errors, bailing out\n");
+  runs();
+}
+
+// In the sanitizer build the installed drivers are sanitized too: with
+// leak detection on, an ordinary run that expanded a response file and
+// read a spec set three times reports nothing.
+TEST_F(EndToEnd, ResponseFilesAndReplacedSpecsLeakNothing) {
+#ifdef E2E_UNDER_ASAN
+  env["ASAN_OPTIONS"] = "detect_leaks=1";
+#endif
+  source("a.c", "int a;\n");
+  source("twice.specs", "*cpp:\n-DONE\n\n*cpp:\n+ -DTWO\n\n*cpp:\n-DTHREE\n\n");
+  source("link.rsp", "-specs=twice.specs a.c -o prog\n");
+  source("compile.rsp", "-specs=twice.specs -c @more.rsp\n");
+  source("more.rsp", "a.c\n");
+  struct Case {
+    std::string program;
+    std::string rsp;
+    Tools tools;
+    bool cpp_spec; // the compiler proper gets the spec cpp (C++ has its own)
+  } cases[] = {
+      {"tolvar", "@link.rsp", {"brask", "as", "gathrin"}, true},
+      {"vemmix", "@link.rsp", {"braskplus", "as", "gathrin"}, false},
+      {"ostrel", "@compile.rsp", {"brask", "as"}, true},
+  };
+  for (const Case &c : cases) {
+    Result r = driver(c.program, {c.rsp});
+    EXPECT_EQ(r.exit_code(), 0) << c.program << "\n" << r.err;
+    EXPECT_EQ(r.err, "") << c.program;
+    std::vector<StandinRun> ran = runs();
+    EXPECT_EQ(tools_of(ran), c.tools) << c.program;
+    if (c.cpp_spec && !ran.empty())
+      EXPECT_NE(std::find(ran[0].argv.begin(), ran[0].argv.end(), "-DTHREE"),
+                ran[0].argv.end())
+          << c.program << ": " << testing::PrintToString(ran[0].argv);
+  }
+}
+
 TEST_F(EndToEnd, OneFailingInputOfTwo) {
   struct Case {
     std::string failing; // the input whose tool fails after writing its output
@@ -328,6 +380,50 @@ TEST_F(EndToEnd, CxxDriverUsesTheCxxCompilerAndLibrary) {
   EXPECT_EQ(fs::path(commands[1][0]).filename(), "as");
 }
 
+// A -x holds for every input after it until the next -x; -x none leaves
+// the inputs to their suffixes, which make C-style names C++ under vemmix.
+TEST_F(EndToEnd, CxxDriverKeepsTheUsersLanguage) {
+  struct Case {
+    std::vector<std::string> args;
+    Tools compilers; // the tool that first reads a.c, then b.c
+  } cases[] = {
+      // clang-format off
+      {{"a.c"}, {"braskplus"}},
+      {{"a.c", "b.c"}, {"braskplus", "braskplus"}},
+      {{"-x", "c", "a.c"}, {"brask"}},
+      {{"-x", "c", "a.c", "b.c"}, {"brask", "brask"}},
+      {{"-x", "c++", "a.c"}, {"braskplus"}},
+      {{"-x", "c++", "a.c", "b.c"}, {"braskplus", "braskplus"}},
+      {{"-x", "none", "a.c"}, {"braskplus"}},
+      {{"-x", "none", "a.c", "b.c"}, {"braskplus", "braskplus"}},
+      {{"-x", "assembler", "a.c"}, {"as"}},
+      {{"-x", "assembler", "a.c", "b.c"}, {"as", "as"}},
+      {{"-x", "c", "a.c", "-x", "none", "b.c"}, {"brask", "braskplus"}},
+      {{"-x", "assembler", "a.c", "-x", "c", "b.c"}, {"as", "brask"}},
+      // clang-format on
+  };
+  source("a.c", "");
+  source("b.c", "");
+  for (const Case &c : cases) {
+    std::vector<std::string> args = {"-c"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Result r = driver("vemmix", args);
+    EXPECT_EQ(r.exit_code(), 0) << r.err;
+    std::vector<StandinRun> ran = runs();
+    Tools readers;
+    for (const char *input : {"a.c", "b.c"}) {
+      if (std::find(c.args.begin(), c.args.end(), input) == c.args.end())
+        continue;
+      auto reads = [&](const StandinRun &run) {
+        return std::find(run.argv.begin() + 1, run.argv.end(), input) != run.argv.end();
+      };
+      auto first = std::find_if(ran.begin(), ran.end(), reads);
+      readers.push_back(first == ran.end() ? "(none)" : first->tool);
+    }
+    EXPECT_EQ(readers, c.compilers) << testing::PrintToString(c.args);
+  }
+}
+
 // The install step puts the two libraries beside the system.
 TEST_F(EndToEnd, LibrariesBesideTheSystem) {
   for (const char *lib : {"libpkgconf.so.3", "libpcre2-8.so.0"}) {
@@ -422,6 +518,19 @@ TEST_F(EndToEnd, MultilibSelectionFromASpecsFile) {
             "st\n");
   EXPECT_EQ(driver("tolvar", {"-specs=" + defaults, "-print-multi-lib"}).out,
             "sh;@shared\n");
+  // A matched switch stands for its replacement, which the select string
+  // tests: -mfoo counts as mbar.
+  std::string renamed = dir.write("renamed.specs", "*multilib:\n"
+                                                   ". !mbar;\n"
+                                                   "bar mbar;\n"
+                                                   "\n"
+                                                   "*multilib_matches:\n"
+                                                   "mfoo mbar;\n"
+                                                   "\n");
+  EXPECT_EQ(
+      driver("tolvar", {"-specs=" + renamed, "-mfoo", "-print-multi-directory"}).out,
+      "bar\n");
+  EXPECT_EQ(driver("tolvar", {"-specs=" + renamed, "-print-multi-directory"}).out, ".\n");
   // The built-in strings: one multilib, the default.
   EXPECT_EQ(driver("tolvar", {"-print-multi-lib"}).out, ".;\n");
   EXPECT_EQ(driver("tolvar", {"-print-multi-directory"}).out, ".\n");

@@ -136,6 +136,52 @@ TEST_F(DriverRun, CompletionAnswersEvenAfterErrors) {
             std::string::npos);
 }
 
+TEST_F(DriverRun, UnknownLanguageIsReportedOnce) {
+  dir.write("a.c", "");
+  Result r =
+      driver(tolvar_path, {"-B", dir.at("siblings"), "-x", "klingon", "-c", "a.c"});
+  EXPECT_EQ(r.exit_code(), 1);
+  EXPECT_EQ(r.err, "tolvar: error: language klingon not recognized\n");
+}
+
+// An empty prefix has no completions: nothing printed, and no complaint
+// about a missing argument or missing inputs.
+TEST_F(DriverRun, CompletionOfAnEmptyPrefixPrintsNothing) {
+  for (const std::string &program : drivers) {
+    Result r = driver(program, {"--completion="});
+    EXPECT_EQ(r.exit_code(), 0) << program;
+    EXPECT_EQ(r.out, "") << program;
+    EXPECT_EQ(r.err, "") << program;
+  }
+}
+
+// File names in the driver's messages keep their text, UTF-8 included,
+// but their control bytes are escaped instead of reaching the terminal.
+TEST_F(DriverRun, ControlBytesOfFileNamesAreEscaped) {
+  struct Case {
+    std::string name;
+    std::string shown;
+  } cases[] = {
+      {"evil\033[31mX.o", "evil\\x1b[31mX.o"},
+      {"tab\there.o", "tab\\x09here.o"},
+      {"caf\xc3\xa9.o", "caf\xc3\xa9.o"},
+      {"plain.o", "plain.o"},
+  };
+  for (const Case &c : cases) {
+    dir.write(c.name, "");
+    Result r = driver(tolvar_path, {"-c", c.name});
+    EXPECT_EQ(r.exit_code(), 0) << c.shown;
+    EXPECT_EQ(r.err, "tolvar: warning: " + c.shown +
+                         ": linker input file unused because linking not done\n");
+  }
+  // %qs arguments were escaped already; the unquoted ones now agree.
+  dir.write("in\033.c", "");
+  Result r = driver(tolvar_path, {"-c", "in\033.c", "-o", "in\033.c"});
+  EXPECT_EQ(r.exit_code(), 1);
+  EXPECT_EQ(r.err, "tolvar: fatal error: input file 'in\\x1b.c' is the same as output "
+                   "file\ncompilation terminated.\n");
+}
+
 // Option handling that classifies warnings by option index, and library
 // warnings under an index, must never end in an internal error.
 TEST_F(DriverRun, WarningControlsNeedNoInternalError) {

@@ -12,6 +12,7 @@
 #include "driver/search_prefixes.h"
 #include "driver/spec_tables.h"
 #include "options/option_state.h"
+#include "support/alloc.h"
 #include "tests/support/child_result.h"
 #include "tests/support/scratch_dir.h"
 
@@ -24,9 +25,9 @@ TEST(EnvManager, RestoreUndoesEveryWriteInReverse) {
     setenv("ENV_TEST_A", "old", 1);
     unsetenv("ENV_TEST_B");
     env.init(true, false);
-    xputenv("ENV_TEST_A=new");
-    xputenv("ENV_TEST_B=one");
-    xputenv("ENV_TEST_B=two");
+    xputenv(xstrdup("ENV_TEST_A=new"));
+    xputenv(xstrdup("ENV_TEST_B=one"));
+    xputenv(xstrdup("ENV_TEST_B=two"));
     std::string during =
         or_null(env.get("ENV_TEST_A")) + "," + or_null(env.get("ENV_TEST_B"));
     env.restore();
@@ -43,7 +44,7 @@ TEST(EnvManager, TraceAndVerboseEcho) {
     global_options.opt_v = 1;
     testing::internal::CaptureStderr();
     env.get("ENV_TEST_UNSET");
-    xputenv("ENV_TEST_C=1");
+    xputenv(xstrdup("ENV_TEST_C=1"));
     return testing::internal::GetCapturedStderr();
   });
   EXPECT_EQ(result, "env_manager::getenv (ENV_TEST_UNSET) -> (null)\n"

@@ -3,6 +3,7 @@
 
 #include "diagnostics/diagnostic.h"
 #include "tests/driver/personality_harness.h"
+#include "tests/driver/start_up.h"
 
 namespace {
 
@@ -59,6 +60,28 @@ TEST(FortranPersonality, VerboseLinkPrintsDriving) {
   rewrite({"-v", "a.f90"});
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Driving: driver -v a.f90 -l ostrel\n");
+}
+
+// The options the macOS start-up appends are the platform's: they come
+// after the runtime word, and a user's last -lostrel stays the only one.
+TEST(FortranPersonality, StartUpAdditionsDoNotDoubleTheRuntime) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string infiles;
+  } lines[] = {
+      {{"p.f90", "-lostrel"}, "p.f90((null));-lostrel(*);"},
+      {{"p.f90"}, "p.f90((null));-lostrel(*);"},
+      {{"p.f90", "-lostrel", "b.o"},
+       "p.f90((null));-lostrel(*);b.o((null));-lostrel(*);"},
+      {{"-c", "p.f90", "-lostrel"}, "p.f90((null));-lostrel(*);"},
+  };
+  for (const Case &c : lines) {
+    Outcome o = process(c.args, [] { return infiles_text() + "|" + switches_text(); });
+    EXPECT_EQ(o.err, "") << c.infiles;
+    std::string c_switch = c.args[0] == "-c" ? "c;" : "";
+    EXPECT_EQ(o.report,
+              c.infiles + "|" + c_switch + platform_switches + self_spec_switches);
+  }
 }
 
 TEST(FortranPersonalityDeathTest, OutputWithoutInputIsFatal) {
