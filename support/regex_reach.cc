@@ -1,0 +1,296 @@
+// The reach pass: the program run as a set of threads over the subject, a
+// byte at a time, to find where the leftmost-longest match begins and ends
+// in time linear in the subject. It keeps no registers: the backtracking
+// matcher fills them afterwards, knowing where the match lies.
+//
+// A thread is a consuming instruction (with its place in a literal, or its
+// count in a repeat) and the position its match began at. Lists are kept in
+// the order of their start positions, and an instruction reached twice at
+// the same position keeps its earlier start: what can follow it does not
+// depend on where the match began, and the earlier start is the one wanted.
+// The loops' checks for empty iterations are left out: an empty iteration
+// ends where the loop could have been left anyway, so they rule out no end.
+#include "support/regex_internal.h"
+
+#include <climits>
+#include <cstdlib>
+
+namespace {
+
+// Past this many states the pass is not worth its memory.
+constexpr size_t kMaxStates = size_t{1} << 20;
+constexpr uint32_t kNoState = UINT32_MAX;
+
+struct thread {
+  uint32_t state;
+  int32_t start;
+};
+
+struct reach {
+  const unsigned char *prog;
+  size_t used;
+  const re_subject *sub;
+  // Per program byte: the first state of the consuming instruction there.
+  uint32_t *base;
+  // Per state: the program offset of its instruction.
+  uint32_t *state_pc;
+  // Per state: one more than the position of the list it was last put in.
+  uint32_t *listed;
+  // Per program byte: one more than the position a closure last went
+  // through it at.
+  uint32_t *visited;
+  size_t *work;
+  thread *list[2];
+  size_t count[2];
+  long match_start;
+  long match_end;
+};
+
+// States of the consuming instruction at OP, or 0 for one that consumes
+// nothing.
+size_t states_of(const unsigned char *op) {
+  switch (op[0]) {
+  case OP_EXACT:
+    return op[1];
+  case OP_ANY:
+  case OP_SET:
+  case OP_WORDCHAR:
+  case OP_NOTWORDCHAR:
+    return 1;
+  case OP_REPEAT: {
+    // Counts up to the bound; an unbounded repeat counts no further than
+    // its minimum.
+    unsigned min = read_u16(op + 1), max = read_u16(op + 3);
+    return max == kRepeatUnbounded ? min + 1 : max;
+  }
+  default:
+    return 0;
+  }
+}
+
+// Numbers the states. False for a back reference or too many states.
+bool number_states(reach &r, size_t *nstates) {
+  size_t n = 0;
+  for (size_t pc = kProgramHeader; pc < r.used; pc += re_op_size(r.prog + pc)) {
+    const unsigned char *op = r.prog + pc;
+    if (op[0] == OP_BACKREF)
+      return false;
+    size_t k = states_of(op);
+    r.base[pc] = k ? static_cast<uint32_t>(n) : kNoState;
+    n += k;
+    if (n > kMaxStates)
+      return false;
+  }
+  *nstates = n;
+  return true;
+}
+
+void put(reach &r, int which, uint32_t state, long start, long pos) {
+  uint32_t stamp = static_cast<uint32_t>(pos + 1);
+  if (r.listed[state] == stamp)
+    return;
+  r.listed[state] = stamp;
+  r.list[which][r.count[which]++] = {state, static_cast<int32_t>(start)};
+}
+
+void accept(reach &r, long start, long pos) {
+  if (start < r.match_start) {
+    r.match_start = start;
+    r.match_end = pos;
+  } else if (start == r.match_start && pos > r.match_end) {
+    r.match_end = pos;
+  }
+}
+
+// Follows every way from FROM through instructions that consume nothing,
+// at POS, putting the consuming ones reached into list WHICH.
+void closure(reach &r, int which, size_t from, long start, long pos) {
+  uint32_t stamp = static_cast<uint32_t>(pos + 1);
+  size_t top = 0;
+  r.work[top++] = from;
+  while (top > 0) {
+    size_t pc = r.work[--top];
+    if (pc >= r.used) {
+      accept(r, start, pos);
+      continue;
+    }
+    if (r.visited[pc] == stamp)
+      continue;
+    r.visited[pc] = stamp;
+    const unsigned char *op = r.prog + pc;
+    size_t next = pc + re_op_size(op);
+    switch (op[0]) {
+    case OP_EXACT:
+    case OP_ANY:
+    case OP_SET:
+    case OP_WORDCHAR:
+    case OP_NOTWORDCHAR:
+      if (r.base[pc] != kNoState)
+        put(r, which, r.base[pc], start, pos);
+      else
+        r.work[top++] = next;
+      break;
+    case OP_REPEAT:
+      if (r.base[pc] != kNoState)
+        put(r, which, r.base[pc], start, pos);
+      if (read_u16(op + 1) == 0)
+        r.work[top++] = next;
+      break;
+    case OP_JUMP:
+      r.work[top++] = next + read_s32(op + 1);
+      break;
+    case OP_ON_FAILURE_JUMP:
+      r.work[top++] = next + read_s32(op + 1);
+      r.work[top++] = next;
+      break;
+    case OP_STAR_BACK:
+    case OP_PLUS_BACK:
+      r.work[top++] = next + read_s32(op + 3);
+      r.work[top++] = next;
+      break;
+    case OP_BEGLINE:
+    case OP_ENDLINE:
+    case OP_BEGBUF:
+    case OP_ENDBUF:
+    case OP_WORDBEG:
+    case OP_WORDEND:
+    case OP_WORDBOUND:
+    case OP_NOTWORDBOUND:
+      if (re_assertion_holds(*r.sub, op[0], pos))
+        r.work[top++] = next;
+      break;
+    default:
+      // Group marks, loop marks and checks, clearing of groups.
+      r.work[top++] = next;
+      break;
+    }
+  }
+}
+
+// Moves the threads of list WHICH over the byte at POS into the other list.
+void step(reach &r, int which, long pos) {
+  int other = 1 - which;
+  r.count[other] = 0;
+  unsigned char c = r.sub->text[pos];
+  for (size_t i = 0; i < r.count[which]; i++) {
+    thread t = r.list[which][i];
+    // Later starts lose to a match already found.
+    if (t.start > r.match_start)
+      break;
+    size_t pc = r.state_pc[t.state];
+    const unsigned char *op = r.prog + pc;
+    uint32_t index = t.state - r.base[pc];
+    size_t next = pc + re_op_size(op);
+    switch (op[0]) {
+    case OP_EXACT:
+      if (re_translated(*r.sub, c) != op[2 + index])
+        break;
+      if (index + 1 < op[1])
+        put(r, other, t.state + 1, t.start, pos + 1);
+      else
+        closure(r, other, next, t.start, pos + 1);
+      break;
+    case OP_REPEAT: {
+      if (!re_byte_matches(*r.sub, op + 5, c))
+        break;
+      unsigned min = read_u16(op + 1), max = read_u16(op + 3);
+      uint32_t n = index + 1;
+      if (max == kRepeatUnbounded) {
+        if (n > min)
+          n = min;
+        put(r, other, r.base[pc] + n, t.start, pos + 1);
+      } else if (n < max) {
+        put(r, other, r.base[pc] + n, t.start, pos + 1);
+      }
+      if (n >= min)
+        closure(r, other, next, t.start, pos + 1);
+      break;
+    }
+    default:
+      if (re_byte_matches(*r.sub, op, c))
+        closure(r, other, next, t.start, pos + 1);
+      break;
+    }
+  }
+}
+
+void free_reach(reach &r) {
+  free(r.base);
+  free(r.state_pc);
+  free(r.listed);
+  free(r.visited);
+  free(r.work);
+  free(r.list[0]);
+  free(r.list[1]);
+}
+
+bool set_up(reach &r, size_t *nstates) {
+  r.base = static_cast<uint32_t *>(malloc(r.used * sizeof(uint32_t)));
+  if (!r.base || !number_states(r, nstates))
+    return false;
+  size_t n = *nstates ? *nstates : 1;
+  r.state_pc = static_cast<uint32_t *>(malloc(n * sizeof(uint32_t)));
+  r.listed = static_cast<uint32_t *>(calloc(n, sizeof(uint32_t)));
+  r.visited = static_cast<uint32_t *>(calloc(r.used, sizeof(uint32_t)));
+  // Each instruction is followed once per closure, pushing two at most.
+  r.work = static_cast<size_t *>(malloc((2 * r.used + 2) * sizeof(size_t)));
+  r.list[0] = static_cast<thread *>(malloc(n * sizeof(thread)));
+  r.list[1] = static_cast<thread *>(malloc(n * sizeof(thread)));
+  if (!r.state_pc || !r.listed || !r.visited || !r.work || !r.list[0] || !r.list[1])
+    return false;
+  for (size_t pc = kProgramHeader; pc < r.used; pc += re_op_size(r.prog + pc)) {
+    size_t k = states_of(r.prog + pc);
+    for (size_t i = 0; i < k; i++)
+      r.state_pc[r.base[pc] + i] = static_cast<uint32_t>(pc);
+  }
+  return true;
+}
+
+} // namespace
+
+bool re_find_reach(const unsigned char *prog, size_t used, const re_subject &subject,
+                   long first, long last, long (*next_start)(const void *, long),
+                   const void *context, long *start, long *end) {
+  reach r = {};
+  r.prog = prog;
+  r.used = used;
+  r.sub = &subject;
+  r.match_start = LONG_MAX;
+  r.match_end = -1;
+  size_t nstates = 0;
+  if (!set_up(r, &nstates)) {
+    free_reach(r);
+    return false;
+  }
+  int which = 0;
+  long pos = first;
+  long seed = next_start(context, first);
+  for (;;) {
+    if (r.match_start == LONG_MAX && seed == pos) {
+      closure(r, which, kProgramHeader, pos, pos);
+      seed = pos < last ? next_start(context, pos + 1) : -1;
+    }
+    if (r.count[which] == 0 || (r.list[which][0].start > r.match_start)) {
+      if (r.match_start != LONG_MAX || seed < 0)
+        break;
+      pos = seed;
+      continue;
+    }
+    // No byte at or past the stop: only later starts may still match,
+    // empty.
+    if (pos >= subject.stop) {
+      if (r.match_start != LONG_MAX || seed < 0)
+        break;
+      r.count[which] = 0;
+      pos = seed;
+      continue;
+    }
+    step(r, which, pos);
+    which = 1 - which;
+    pos++;
+  }
+  free_reach(r);
+  *start = r.match_start == LONG_MAX ? -1 : r.match_start;
+  *end = r.match_end;
+  return true;
+}
