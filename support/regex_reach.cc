@@ -20,6 +20,11 @@ namespace {
 // Past this many states the pass is not worth its memory.
 constexpr size_t kMaxStates = size_t{1} << 20;
 constexpr uint32_t kNoState = UINT32_MAX;
+// A closure that passes no assertion is the same at every position: up to
+// this many states, it is kept as a list.
+constexpr uint32_t kMaxKeptClosure = 16;
+constexpr int32_t kNotKept = -1;
+constexpr int32_t kNotYet = -2;
 
 struct thread {
   uint32_t state;
@@ -40,6 +45,16 @@ struct reach {
   // through it at.
   uint32_t *visited;
   size_t *work;
+  // Per program byte: where its kept closure lies in KEPT (its length, 1
+  // when it reaches the end of the program, then its states), or kNotKept
+  // or kNotYet.
+  int32_t *kept_at;
+  uint32_t *kept;
+  size_t nkept;
+  size_t kept_cap;
+  // Per program byte: the walk that last went through it while keeping.
+  uint32_t *kept_seen;
+  uint32_t kept_walk;
   thread *list[2];
   size_t count[2];
   long match_start;
@@ -102,9 +117,110 @@ void accept(reach &r, long start, long pos) {
   }
 }
 
+bool is_assertion(unsigned char opcode) {
+  switch (opcode) {
+  case OP_BEGLINE:
+  case OP_ENDLINE:
+  case OP_BEGBUF:
+  case OP_ENDBUF:
+  case OP_WORDBEG:
+  case OP_WORDEND:
+  case OP_WORDBOUND:
+  case OP_NOTWORDBOUND:
+    return true;
+  default:
+    return false;
+  }
+}
+
+// Walks the closure of FROM as closure does, with no position: false when
+// it passes an assertion or reaches too many states. Appends the states to
+// KEPT, and sets *ACCEPTS when it reaches the end.
+bool walk_kept(reach &r, size_t from, uint32_t *count, bool *accepts) {
+  uint32_t walk = ++r.kept_walk;
+  size_t top = 0;
+  r.work[top++] = from;
+  while (top > 0) {
+    size_t pc = r.work[--top];
+    if (pc >= r.used) {
+      *accepts = true;
+      continue;
+    }
+    if (r.kept_seen[pc] == walk)
+      continue;
+    r.kept_seen[pc] = walk;
+    const unsigned char *op = r.prog + pc;
+    size_t next = pc + re_op_size(op);
+    if (is_assertion(op[0]))
+      return false;
+    if (r.base[pc] != kNoState) {
+      if (*count == kMaxKeptClosure)
+        return false;
+      r.kept[r.nkept + 2 + (*count)++] = r.base[pc];
+      if (op[0] == OP_REPEAT && read_u16(op + 1) == 0)
+        r.work[top++] = next;
+      continue;
+    }
+    switch (op[0]) {
+    case OP_REPEAT:
+      r.work[top++] = next;
+      break;
+    case OP_JUMP:
+      r.work[top++] = next + read_s32(op + 1);
+      break;
+    case OP_ON_FAILURE_JUMP:
+      r.work[top++] = next + read_s32(op + 1);
+      r.work[top++] = next;
+      break;
+    case OP_STAR_BACK:
+    case OP_PLUS_BACK:
+      r.work[top++] = next + read_s32(op + 3);
+      r.work[top++] = next;
+      break;
+    default:
+      r.work[top++] = next;
+      break;
+    }
+  }
+  return true;
+}
+
+// The kept closure of FROM, made on first use; null when it is not kept.
+const uint32_t *kept_closure(reach &r, size_t from) {
+  if (from >= r.used)
+    return nullptr;
+  if (r.kept_at[from] == kNotYet) {
+    r.kept_at[from] = kNotKept;
+    if (r.kept_cap - r.nkept < kMaxKeptClosure + 2) {
+      size_t cap = r.kept_cap ? 2 * r.kept_cap : 256;
+      void *grown = realloc(r.kept, cap * sizeof(uint32_t));
+      if (!grown)
+        return nullptr;
+      r.kept = static_cast<uint32_t *>(grown);
+      r.kept_cap = cap;
+    }
+    uint32_t count = 0;
+    bool accepts = false;
+    if (walk_kept(r, from, &count, &accepts) && r.nkept <= INT32_MAX) {
+      r.kept[r.nkept] = count;
+      r.kept[r.nkept + 1] = accepts;
+      r.kept_at[from] = static_cast<int32_t>(r.nkept);
+      r.nkept += 2 + count;
+    }
+  }
+  return r.kept_at[from] >= 0 ? r.kept + r.kept_at[from] : nullptr;
+}
+
 // Follows every way from FROM through instructions that consume nothing,
 // at POS, putting the consuming ones reached into list WHICH.
 void closure(reach &r, int which, size_t from, long start, long pos) {
+  if (const uint32_t *kept = kept_closure(r, from)) {
+    for (uint32_t i = 0; i < kept[0]; i++)
+      put(r, which, kept[2 + i], start, pos);
+    if (kept[1])
+      accept(r, start, pos);
+    return;
+  }
   uint32_t stamp = static_cast<uint32_t>(pos + 1);
   size_t top = 0;
   r.work[top++] = from;
@@ -220,6 +336,9 @@ void free_reach(reach &r) {
   free(r.listed);
   free(r.visited);
   free(r.work);
+  free(r.kept_at);
+  free(r.kept);
+  free(r.kept_seen);
   free(r.list[0]);
   free(r.list[1]);
 }
@@ -236,8 +355,13 @@ bool set_up(reach &r, size_t *nstates) {
   r.work = static_cast<size_t *>(malloc((2 * r.used + 2) * sizeof(size_t)));
   r.list[0] = static_cast<thread *>(malloc(n * sizeof(thread)));
   r.list[1] = static_cast<thread *>(malloc(n * sizeof(thread)));
-  if (!r.state_pc || !r.listed || !r.visited || !r.work || !r.list[0] || !r.list[1])
+  r.kept_at = static_cast<int32_t *>(malloc(r.used * sizeof(int32_t)));
+  r.kept_seen = static_cast<uint32_t *>(calloc(r.used, sizeof(uint32_t)));
+  if (!r.state_pc || !r.listed || !r.visited || !r.work || !r.list[0] || !r.list[1] ||
+      !r.kept_at || !r.kept_seen)
     return false;
+  for (size_t pc = 0; pc < r.used; pc++)
+    r.kept_at[pc] = kNotYet;
   for (size_t pc = kProgramHeader; pc < r.used; pc += re_op_size(r.prog + pc)) {
     size_t k = states_of(r.prog + pc);
     for (size_t i = 0; i < k; i++)
