@@ -2,17 +2,18 @@
 // platform's regcomp/regexec: the two run in alternating pairs (ours first,
 // then the platform first in the next pair), each timing repeated enough to
 // take a few milliseconds. Prints per case the median times and the median
-// of the per-pair ratios ours / platform (below 1: ours is faster). Cases
-// the platform cannot finish in reasonable time are timed for ours alone.
+// of the per-pair ratios ours / platform (below 1: ours is faster), in
+// processor time. Cases the platform cannot finish in reasonable time are
+// timed for ours alone.
 //
 //   regex_blowup_benchmark [PAIRS]
 #include "support/regex.h"
 #include "tests/support/regex_oracle.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,11 @@ const blowup kCases[] = {
     {kBackReference, 128, "", false},
 };
 
-double seconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// Processor time, so that a busy machine's other work does not count.
+double cpu_seconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 // One side of a pair: compiled once, timed over REPS searches.
@@ -43,10 +47,10 @@ struct side {
   virtual ~side() = default;
   virtual void search(const std::string &subject) = 0;
   double time(const std::string &subject, int reps) {
-    auto start = std::chrono::steady_clock::now();
+    double start = cpu_seconds();
     for (int i = 0; i < reps; i++)
       search(subject);
-    return seconds_since(start) / reps;
+    return (cpu_seconds() - start) / reps;
   }
 };
 

@@ -12,6 +12,7 @@
 // ends where the loop could have been left anyway, so they rule out no end.
 #include "support/regex_internal.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
@@ -330,6 +331,223 @@ void step(reach &r, int which, long pos) {
   }
 }
 
+// ---- Whether anything matches: the sets of states a position can hold,
+// each made once with its moves (a lazily built automaton). Only where
+// every closure is kept, since the sets know no position. ----
+
+// Past this many sets the threads are followed one by one instead.
+constexpr size_t kMaxSets = 1024;
+
+struct set_table {
+  // Each set: a flags word (kSeeding, kAccepting), its length, its states
+  // in increasing order.
+  uint32_t *words;
+  size_t nwords;
+  size_t words_cap;
+  size_t *set_at; // per set: where it lies in WORDS
+  size_t nsets;
+  size_t sets_cap;
+  int32_t *moves; // per set and byte: the set it moves to, or -1
+  int32_t *slots; // hash index of the sets: set number or -1
+  size_t nslots;
+  // Scratch: the set being made.
+  uint32_t *making;
+  uint32_t nmaking;
+  uint32_t *member; // per state: the making that last took it
+  uint32_t making_stamp;
+};
+
+constexpr uint32_t kSeeding = 1; // start positions are still being seeded
+constexpr uint32_t kAccepting = 2;
+
+void free_sets(set_table &t) {
+  free(t.words);
+  free(t.set_at);
+  free(t.moves);
+  free(t.slots);
+  free(t.making);
+  free(t.member);
+}
+
+uint64_t hash_words(const uint32_t *w, size_t n) {
+  uint64_t h = 0;
+  for (size_t i = 0; i < n; i++)
+    h = (h ^ w[i]) * 0x9E3779B97F4A7C15u;
+  return h ^ (h >> 29);
+}
+
+void take(set_table &t, uint32_t state) {
+  if (t.member[state] != t.making_stamp) {
+    t.member[state] = t.making_stamp;
+    t.making[t.nmaking++] = state;
+  }
+}
+
+// Adds the kept closure of PC to the set being made; false when PC has none.
+bool take_closure(reach &r, set_table &t, size_t pc, uint32_t *flags) {
+  const uint32_t *kept = kept_closure(r, pc);
+  if (!kept)
+    return pc >= r.used ? (*flags |= kAccepting, true) : false;
+  for (uint32_t i = 0; i < kept[0]; i++)
+    take(t, kept[2 + i]);
+  if (kept[1])
+    *flags |= kAccepting;
+  return true;
+}
+
+bool grow_sets(set_table &t) {
+  if (t.sets_cap == kMaxSets)
+    return false;
+  size_t cap = t.sets_cap ? 2 * t.sets_cap : 16;
+  void *at = realloc(t.set_at, cap * sizeof(size_t));
+  if (!at)
+    return false;
+  t.set_at = static_cast<size_t *>(at);
+  void *moves = realloc(t.moves, cap * 256 * sizeof(int32_t));
+  if (!moves)
+    return false;
+  t.moves = static_cast<int32_t *>(moves);
+  t.sets_cap = cap;
+  return true;
+}
+
+// The number of the set being made with FLAGS, added when new; -1 when
+// there are too many or memory ran out.
+int32_t intern(set_table &t, uint32_t flags) {
+  std::sort(t.making, t.making + t.nmaking);
+  size_t n = t.nmaking + 2;
+  if (t.words_cap - t.nwords < n) {
+    size_t cap = t.words_cap ? 2 * t.words_cap : 1024;
+    while (cap - t.nwords < n)
+      cap *= 2;
+    void *grown = realloc(t.words, cap * sizeof(uint32_t));
+    if (!grown)
+      return -1;
+    t.words = static_cast<uint32_t *>(grown);
+    t.words_cap = cap;
+  }
+  uint32_t *key = t.words + t.nwords;
+  key[0] = flags;
+  key[1] = t.nmaking;
+  memcpy(key + 2, t.making, t.nmaking * sizeof(uint32_t));
+  size_t mask = t.nslots - 1;
+  for (size_t at = hash_words(key, n) & mask;; at = (at + 1) & mask) {
+    int32_t set = t.slots[at];
+    if (set < 0) {
+      if (t.nsets == t.sets_cap && !grow_sets(t))
+        return -1;
+      memset(t.moves + t.nsets * 256, 0xff, 256 * sizeof(int32_t));
+      t.slots[at] = static_cast<int32_t>(t.nsets);
+      t.set_at[t.nsets] = t.nwords;
+      t.nwords += n;
+      return static_cast<int32_t>(t.nsets++);
+    }
+    const uint32_t *other = t.words + t.set_at[set];
+    if (other[1] == t.nmaking && memcmp(other, key, n * sizeof(uint32_t)) == 0)
+      return set;
+  }
+}
+
+// The set that SET moves to over C, seeding a new start when SEED; -1 when
+// it cannot be made.
+int32_t move(reach &r, set_table &t, int32_t set, unsigned char c, bool seed,
+             uint32_t flags) {
+  t.making_stamp++;
+  t.nmaking = 0;
+  const uint32_t *from = t.words + t.set_at[set];
+  for (uint32_t i = 0; i < from[1]; i++) {
+    uint32_t state = from[2 + i];
+    size_t pc = r.state_pc[state];
+    const unsigned char *op = r.prog + pc;
+    uint32_t index = state - r.base[pc];
+    size_t next = pc + re_op_size(op);
+    bool ok = true;
+    switch (op[0]) {
+    case OP_EXACT:
+      if (re_translated(*r.sub, c) != op[2 + index])
+        break;
+      if (index + 1 < op[1])
+        take(t, state + 1);
+      else
+        ok = take_closure(r, t, next, &flags);
+      break;
+    case OP_REPEAT: {
+      if (!re_byte_matches(*r.sub, op + 5, c))
+        break;
+      unsigned min = read_u16(op + 1), max = read_u16(op + 3);
+      uint32_t n = index + 1;
+      if (max == kRepeatUnbounded) {
+        if (n > min)
+          n = min;
+        take(t, r.base[pc] + n);
+      } else if (n < max) {
+        take(t, r.base[pc] + n);
+      }
+      if (n >= min)
+        ok = take_closure(r, t, next, &flags);
+      break;
+    }
+    default:
+      if (re_byte_matches(*r.sub, op, c))
+        ok = take_closure(r, t, next, &flags);
+      break;
+    }
+    if (!ok)
+      return -1;
+  }
+  if (seed && !take_closure(r, t, kProgramHeader, &flags))
+    return -1;
+  return intern(t, flags);
+}
+
+bool set_up_sets(set_table &t, size_t nstates) {
+  size_t n = nstates ? nstates : 1;
+  t.nslots = 2 * kMaxSets;
+  t.slots = static_cast<int32_t *>(malloc(t.nslots * sizeof(int32_t)));
+  t.making = static_cast<uint32_t *>(malloc(n * sizeof(uint32_t)));
+  t.member = static_cast<uint32_t *>(calloc(n, sizeof(uint32_t)));
+  if (!t.slots || !t.making || !t.member)
+    return false;
+  memset(t.slots, 0xff, t.nslots * sizeof(int32_t));
+  return true;
+}
+
+// Whether a match begins at a position from FIRST to LAST: 1 yes, 0 no, -1
+// when the sets cannot tell.
+int anything_matches(reach &r, size_t nstates, long first, long last) {
+  set_table t = {};
+  int answer = -1;
+  if (set_up_sets(t, nstates)) {
+    t.making_stamp = 1;
+    uint32_t flags = first < last ? kSeeding : 0;
+    int32_t set = take_closure(r, t, kProgramHeader, &flags) ? intern(t, flags) : -1;
+    const unsigned char *text = r.sub->text;
+    for (long pos = first; set >= 0; pos++) {
+      const uint32_t *key = t.words + t.set_at[set];
+      if (key[0] & kAccepting) {
+        answer = 1;
+        break;
+      }
+      if (pos >= r.sub->stop || (key[1] == 0 && !(key[0] & kSeeding))) {
+        answer = 0;
+        break;
+      }
+      unsigned char c = text[pos];
+      int32_t *known = &t.moves[static_cast<size_t>(set) * 256 + c];
+      // The move that seeds the last start leads to sets that seed no more:
+      // made on its own, not kept.
+      if (pos + 1 == last)
+        set = move(r, t, set, c, true, 0);
+      else if (*known >= 0)
+        set = *known;
+      else
+        set = *known = move(r, t, set, c, key[0] & kSeeding, key[0] & kSeeding);
+    }
+  }
+  free_sets(t);
+  return answer;
+}
+
 void free_reach(reach &r) {
   free(r.base);
   free(r.state_pc);
@@ -385,6 +603,12 @@ bool re_find_reach(const unsigned char *prog, size_t used, const re_subject &sub
   if (!set_up(r, &nstates)) {
     free_reach(r);
     return false;
+  }
+  // Most searches that come here find nothing: the sets tell that fast.
+  if (first <= last && anything_matches(r, nstates, first, last) == 0) {
+    free_reach(r);
+    *start = *end = -1;
+    return true;
   }
   int which = 0;
   long pos = first;
