@@ -1121,10 +1121,19 @@ int xre_search_2(regex_t *buffer, const char *string1, int size1, const char *st
   const candidates c = {&r, skips, fastmap, can_be_null, last};
   bool may_reach = step == 1 && !m.has_backrefs;
   long attempts = 0;
-  long pos = step == 1 ? next_candidate(c, first) : first;
   long end = -1;
-  while (pos >= 0) {
-    if (step == 1 || worth_trying(r, fastmap, can_be_null, pos)) {
+  long pos = first;
+  for (;; pos += step) {
+    if (step == 1) {
+      pos = next_start(m, skips, pos);
+      if (pos < 0)
+        break;
+    }
+    bool worth =
+        !fastmap || can_be_null || (pos < m.sub.stop && fastmap[tr(m, m.sub.text[pos])]);
+    if (worth && r.filter && pos + 1 < m.sub.stop)
+      worth = may_begin(m, *r.filter, pos);
+    if (worth) {
       if (++attempts == kAttemptsBeforeFilter)
         r.filter = build_filter(m);
       if (may_reach)
@@ -1144,9 +1153,7 @@ int xre_search_2(regex_t *buffer, const char *string1, int size1, const char *st
         break;
     }
     if (pos == last)
-      pos = -1;
-    else
-      pos = step == 1 ? next_candidate(c, pos + 1) : pos - 1;
+      break;
   }
   int result = -1;
   if (end == -2)
