@@ -533,15 +533,19 @@ int anything_matches(reach &r, size_t nstates, long first, long last) {
         break;
       }
       unsigned char c = text[pos];
-      int32_t *known = &t.moves[static_cast<size_t>(set) * 256 + c];
+      size_t known = static_cast<size_t>(set) * 256 + c;
+      uint32_t seeding = key[0] & kSeeding;
       // The move that seeds the last start leads to sets that seed no more:
-      // made on its own, not kept.
-      if (pos + 1 == last)
+      // made on its own, not kept. (Making a set may move the tables.)
+      if (pos + 1 == last) {
         set = move(r, t, set, c, true, 0);
-      else if (*known >= 0)
-        set = *known;
-      else
-        set = *known = move(r, t, set, c, key[0] & kSeeding, key[0] & kSeeding);
+      } else if (t.moves[known] >= 0) {
+        set = t.moves[known];
+      } else {
+        set = move(r, t, set, c, seeding != 0, seeding);
+        if (set >= 0)
+          t.moves[known] = set;
+      }
     }
   }
   free_sets(t);
