@@ -104,8 +104,9 @@ extern reg_syntax_t xre_syntax_options;
 extern int xre_max_failures;
 
 // POSIX interface. xregexec returns 0, REG_NOMATCH, or REG_ESPACE when the
-// matcher ran out of memory or past its failure-stack limit (so a failure is
-// never mistaken for "no match").
+// matcher ran out of memory, past its failure-stack limit or, with back
+// references, past its bound on work (so a failure is never mistaken for
+// "no match").
 int xregcomp(regex_t *preg, const char *pattern, int cflags);
 int xregexec(const regex_t *preg, const char *string, size_t nmatch, regmatch_t pmatch[],
              int eflags);

@@ -47,6 +47,15 @@ enum re_opcode : unsigned char {
 
 enum { ANY_NOT_NEWLINE = 1, ANY_NOT_NUL = 2 };
 
+namespace quenn {
+// Which byte values are word characters; filled by the first compilation.
+extern char re_syntax_table[256];
+// The buffer of xre_comp and xre_exec.
+extern regex_t re_comp_buf;
+} // namespace quenn
+
+inline bool re_word_char(unsigned char c) { return quenn::re_syntax_table[c] != 0; }
+
 inline unsigned read_u16(const unsigned char *p) { return p[0] | (p[1] << 8); }
 inline void write_u16(unsigned char *p, unsigned v) {
   p[0] = v & 0xff;
@@ -78,6 +87,67 @@ inline bool is_single_byte_op(const unsigned char *pc) {
     return true;
   default:
     return false;
+  }
+}
+
+// A subject as the matcher sees it: one string, or two joined.
+struct re_subject {
+  const unsigned char *text;
+  long size; // where "$" and the end-of-subject operator match
+  long stop; // no byte at or past it is matched
+  const unsigned char *translate;
+  bool not_bol;
+  bool not_eol;
+  bool newline_anchor;
+};
+
+inline unsigned char re_translated(const re_subject &s, unsigned char c) {
+  return s.translate ? s.translate[c] : c;
+}
+
+// Whether the single-byte instruction at OP accepts C.
+inline bool re_byte_matches(const re_subject &s, const unsigned char *op,
+                            unsigned char c) {
+  switch (op[0]) {
+  case OP_EXACT:
+    return re_translated(s, c) == op[2];
+  case OP_ANY:
+    return !((c == '\n' && (op[1] & ANY_NOT_NEWLINE)) ||
+             (c == 0 && (op[1] & ANY_NOT_NUL)));
+  case OP_SET:
+    return set_has(op + 1, re_translated(s, c));
+  case OP_WORDCHAR:
+    return re_word_char(c);
+  case OP_NOTWORDCHAR:
+    return !re_word_char(c);
+  default:
+    return false;
+  }
+}
+
+// Whether the anchor or word assertion OPCODE holds at POS.
+inline bool re_assertion_holds(const re_subject &s, unsigned char opcode, long pos) {
+  const unsigned char *text = s.text;
+  switch (opcode) {
+  case OP_BEGLINE:
+    return (pos == 0 && !s.not_bol) ||
+           (s.newline_anchor && pos > 0 && text[pos - 1] == '\n');
+  case OP_ENDLINE:
+    return (pos == s.size && !s.not_eol) ||
+           (s.newline_anchor && pos < s.size && text[pos] == '\n');
+  case OP_BEGBUF:
+    return pos == 0;
+  case OP_ENDBUF:
+    return pos == s.size;
+  default: {
+    bool before = pos > 0 && re_word_char(text[pos - 1]);
+    bool after = pos < s.size && re_word_char(text[pos]);
+    if (opcode == OP_WORDBEG)
+      return after && !before;
+    if (opcode == OP_WORDEND)
+      return before && !after;
+    return (before != after) == (opcode == OP_WORDBOUND);
+  }
   }
 }
 
@@ -134,13 +204,14 @@ bool re_first_bytes(const unsigned char *prog, size_t used,
                     const unsigned char *translate, size_t from, char *map,
                     first_bytes_scratch &scratch, size_t *firsts, size_t *nfirsts);
 
-namespace quenn {
-// Which byte values are word characters; filled by the first compilation.
-extern char re_syntax_table[256];
-// The buffer of xre_comp and xre_exec.
-extern regex_t re_comp_buf;
-} // namespace quenn
-
-inline bool re_word_char(unsigned char c) { return quenn::re_syntax_table[c] != 0; }
+// Where the leftmost-longest match of the program lies, found by running
+// it as a set of threads over the subject, one pass, without registers:
+// from the start positions FIRST to LAST, those that NEXT_START (given
+// CONTEXT) returns, the next one at or after a position, or -1. Sets
+// *START to -1 when nothing matches. Returns false for a program with
+// back references or too many states, or when memory ran out.
+bool re_find_reach(const unsigned char *prog, size_t used, const re_subject &subject,
+                   long first, long last, long (*next_start)(const void *, long),
+                   const void *context, long *start, long *end);
 
 #endif

@@ -38,14 +38,32 @@ constexpr unsigned kLocalLoopSlots = 32;
 // memory. (Counting over the whole search would turn it on for long
 // subjects where each attempt fails at once, and only slow those down.)
 constexpr long kMemoAfterBacktracks = 4096;
+// Explored states take this many bits, or up to 64 per subject byte.
 constexpr size_t kMemoMaxBits = size_t{64} << 20;
+constexpr size_t kMemoBitsPerByte = 64;
 // With back references explored states are kept in a hash set, within
 // this many bytes.
 constexpr size_t kMemoMaxSetBytes = size_t{256} << 20;
 constexpr size_t kMemoInitialSetKeys = 1024;
+// A search without back references that has done this much work, and
+// this much more for each start position it has passed, finds where the
+// match lies by the reach pass, and backtracks only to fill the registers.
+// (A step is an instruction run or a byte compared.)
+constexpr long kReachAfterSteps = 4096;
+constexpr long kReachStepsPerByte = 32;
+// With back references a search gives up as when its failure stack runs
+// out after this many steps, and this many more for each subject byte:
+// the states it may explore grow with a high power of the subject length.
+constexpr long kBackrefSteps = long{4} << 20;
+constexpr long kBackrefStepsPerByte = 1024;
+// What attempt returns when it gives way to the reach pass.
+constexpr long kGaveWay = -3;
 
 struct memo_tables {
-  int32_t *index;      // per program byte: branch point number, or -1
+  // Per program byte: branch point number, or -1. An unbounded repeat with
+  // a minimum has a second one in its first operand byte: that of its
+  // states past the minimum (see OP_REPEAT in attempt).
+  int32_t *index;
   uint16_t *enclosing; // per program byte: innermost checked loop slot
   uint16_t *parent;    // per slot: the checked loop around it
   // The groups that back references name.
@@ -69,13 +87,7 @@ struct memo_set {
 struct matcher {
   const unsigned char *prog;
   size_t used;
-  const unsigned char *translate;
-  const unsigned char *text;
-  long size;
-  long stop;
-  bool not_bol;
-  bool not_eol;
-  bool newline_anchor;
+  re_subject sub;
   unsigned ngroups;
 
   regoff_t start[kMaxRecordedGroups + 1];
@@ -101,7 +113,17 @@ struct matcher {
   frame stack_local[kInitialFrames];
 
   long backtracks;
+  // Steps of the whole search; past REACH_LIMIT (unless negative) an
+  // attempt gives way to the reach pass, past STEP_LIMIT (unless 0) it
+  // fails as when out of stack.
+  long steps;
+  long reach_limit;
+  long step_limit;
+  bool has_backrefs;
   int memo_state; // 0 undecided, 1 on, -1 off
+  // The lowest and highest positions a state can have in this search.
+  long memo_from;
+  long memo_to;
   memo_tables memo;
   unsigned char *memo_bits;
   memo_set memo_set;
@@ -259,9 +281,15 @@ bool start_memo(matcher &m) {
         t.refs[t.nrefs++] = op[1];
       break;
     case OP_ON_FAILURE_JUMP:
+      t.index[pc] = count;
+      count += static_cast<int32_t>(depth) + 1;
+      break;
     case OP_REPEAT:
       t.index[pc] = count;
       count += static_cast<int32_t>(depth) + 1;
+      // Past the first byte no loop around can be at its mark.
+      if (read_u16(op + 1) > 0 && read_u16(op + 3) == kRepeatUnbounded)
+        t.index[pc + 1] = count++;
       break;
     case OP_LOOP_MARK: {
       uint16_t slot = static_cast<uint16_t>(read_u16(op + 1));
@@ -290,8 +318,9 @@ bool start_memo(matcher &m) {
   free(open);
   if (ok && count > 0 && t.nrefs > 0)
     return start_memo_set(m);
-  size_t bits = static_cast<size_t>(count) * static_cast<size_t>(m.size + 1);
-  if (ok && count > 0 && bits <= kMemoMaxBits)
+  size_t width = static_cast<size_t>(m.memo_to - m.memo_from + 1);
+  size_t bits = static_cast<size_t>(count) * width;
+  if (ok && count > 0 && (bits <= kMemoMaxBits || bits / kMemoBitsPerByte <= width))
     m.memo_bits = static_cast<unsigned char *>(calloc((bits + 7) / 8, 1));
   return m.memo_bits != nullptr;
 }
@@ -315,6 +344,18 @@ bool seen_in_set(memo_set &set, const int32_t *key) {
     set.count = 0;
   }
   insert_key(set, key, h);
+  return false;
+}
+
+// Whether the state with the branch point number INDEX was at POS before;
+// marks it so.
+bool seen_bit(matcher &m, size_t index, long pos) {
+  size_t width = static_cast<size_t>(m.memo_to - m.memo_from + 1);
+  size_t bit = index * width + static_cast<size_t>(pos - m.memo_from);
+  unsigned char mask = static_cast<unsigned char>(1u << (bit & 7));
+  if (m.memo_bits[bit >> 3] & mask)
+    return true;
+  m.memo_bits[bit >> 3] |= mask;
   return false;
 }
 
@@ -356,14 +397,17 @@ bool seen_before(matcher &m, size_t pc, long pos) {
     }
     return seen_in_set(m.memo_set, key);
   }
-  size_t bit =
-      (static_cast<size_t>(m.memo.index[pc]) + k) * static_cast<size_t>(m.size + 1) +
-      static_cast<size_t>(pos);
-  unsigned char mask = static_cast<unsigned char>(1u << (bit & 7));
-  if (m.memo_bits[bit >> 3] & mask)
-    return true;
-  m.memo_bits[bit >> 3] |= mask;
-  return false;
+  return seen_bit(m, static_cast<size_t>(m.memo.index[pc]) + k, pos);
+}
+
+// Whether the repeat at PC was at POS before with its minimum behind it;
+// marks it so. Only without back references.
+bool seen_past_minimum(matcher &m, size_t pc, long pos) {
+  if (m.memo_state <= 0 || !m.memo_bits)
+    return false;
+  const unsigned char *op = m.prog + pc;
+  size_t index = static_cast<size_t>(m.memo.index[read_u16(op + 1) > 0 ? pc + 1 : pc]);
+  return seen_bit(m, index, pos);
 }
 
 bool grow_stack(matcher &m) {
@@ -399,26 +443,7 @@ inline bool push(matcher &m, int32_t kind, long a, long b, long c = 0) {
 }
 
 inline unsigned char tr(const matcher &m, unsigned char c) {
-  return m.translate ? m.translate[c] : c;
-}
-
-inline bool single_byte_matches(const matcher &m, const unsigned char *op,
-                                unsigned char c) {
-  switch (op[0]) {
-  case OP_EXACT:
-    return tr(m, c) == op[2];
-  case OP_ANY:
-    return !((c == '\n' && (op[1] & ANY_NOT_NEWLINE)) ||
-             (c == 0 && (op[1] & ANY_NOT_NUL)));
-  case OP_SET:
-    return set_has(op + 1, tr(m, c));
-  case OP_WORDCHAR:
-    return re_word_char(c);
-  case OP_NOTWORDCHAR:
-    return !re_word_char(c);
-  default:
-    return false;
-  }
+  return re_translated(m.sub, c);
 }
 
 void keep_best(matcher &m) {
@@ -430,7 +455,8 @@ void keep_best(matcher &m) {
 
 // Runs the program from POS0. Returns the end of the longest match found
 // (the first one found among equals), -1 for none, -2 when the failure
-// stack would pass its limit or memory ran out.
+// stack would pass its limit, memory ran out or the steps allowed with back
+// references ran out, or kGaveWay past the reach limit.
 long attempt(matcher &m, long pos0) {
   m.top = 0;
   m.backtracks = 0;
@@ -440,7 +466,7 @@ long attempt(matcher &m, long pos0) {
     m.taking_part[g] = true;
   }
   const unsigned char *prog = m.prog;
-  const unsigned char *text = m.text;
+  const unsigned char *text = m.sub.text;
   long best = -1;
   size_t pc = kProgramHeader;
   long pos = pos0;
@@ -452,16 +478,17 @@ long attempt(matcher &m, long pos0) {
         keep_best(m);
       }
       // Nothing can be longer than a match that reaches the stop.
-      if (pos == m.stop)
+      if (pos == m.sub.stop)
         return best;
       ok = false;
     } else {
       const unsigned char *op = prog + pc;
       size_t next = pc + re_op_size(op);
+      m.steps++;
       switch (op[0]) {
       case OP_EXACT: {
         unsigned n = op[1];
-        if (m.stop - pos < static_cast<long>(n)) {
+        if (m.sub.stop - pos < static_cast<long>(n)) {
           ok = false;
           break;
         }
@@ -478,37 +505,19 @@ long attempt(matcher &m, long pos0) {
       case OP_SET:
       case OP_WORDCHAR:
       case OP_NOTWORDCHAR:
-        ok = pos < m.stop && single_byte_matches(m, op, text[pos]);
+        ok = pos < m.sub.stop && re_byte_matches(m.sub, op, text[pos]);
         pos++;
         break;
       case OP_BEGLINE:
-        ok = (pos == 0 && !m.not_bol) ||
-             (m.newline_anchor && pos > 0 && text[pos - 1] == '\n');
-        break;
       case OP_ENDLINE:
-        ok = (pos == m.size && !m.not_eol) ||
-             (m.newline_anchor && pos < m.size && text[pos] == '\n');
-        break;
       case OP_BEGBUF:
-        ok = pos == 0;
-        break;
       case OP_ENDBUF:
-        ok = pos == m.size;
-        break;
       case OP_WORDBEG:
       case OP_WORDEND:
       case OP_WORDBOUND:
-      case OP_NOTWORDBOUND: {
-        bool before = pos > 0 && re_word_char(text[pos - 1]);
-        bool after = pos < m.size && re_word_char(text[pos]);
-        if (op[0] == OP_WORDBEG)
-          ok = after && !before;
-        else if (op[0] == OP_WORDEND)
-          ok = before && !after;
-        else
-          ok = (before != after) == (op[0] == OP_WORDBOUND);
+      case OP_NOTWORDBOUND:
+        ok = re_assertion_holds(m.sub, op[0], pos);
         break;
-      }
       case OP_START_GROUP:
         ok = push(m, FRAME_UNDO_START, op[1], m.start[op[1]]);
         if (!ok)
@@ -537,10 +546,11 @@ long attempt(matcher &m, long pos0) {
       case OP_BACKREF: {
         long from = m.start[op[1]];
         long to = m.end[op[1]];
-        if (from < 0 || to < from || m.stop - pos < to - from) {
+        if (from < 0 || to < from || m.sub.stop - pos < to - from) {
           ok = false;
           break;
         }
+        m.steps += to - from;
         for (long i = 0; i < to - from; i++) {
           if (tr(m, text[from + i]) != tr(m, text[pos + i])) {
             ok = false;
@@ -602,12 +612,21 @@ long attempt(matcher &m, long pos0) {
         }
         long min = read_u16(op + 1);
         long max = read_u16(op + 3);
-        long room = m.stop - pos;
-        if (max == kRepeatUnbounded || max > room)
+        bool unbounded = max == kRepeatUnbounded;
+        long room = m.sub.stop - pos;
+        if (unbounded || max > room)
           max = room;
+        // The repeat past its minimum, at a position where it was before,
+        // was explored then with every longer run: the run stops short of it.
         long n = 0;
-        while (n < max && single_byte_matches(m, op + 5, text[pos + n]))
+        while (n < max && re_byte_matches(m.sub, op + 5, text[pos + n])) {
           n++;
+          if (unbounded && n >= min && seen_past_minimum(m, pc, pos + n)) {
+            n--;
+            break;
+          }
+        }
+        m.steps += n;
         if (n < min) {
           ok = false;
           break;
@@ -628,6 +647,10 @@ long attempt(matcher &m, long pos0) {
     }
     // Backtrack to the newest resume point, undoing what came after it.
     m.looping_back = false;
+    if (m.reach_limit >= 0 && m.steps > m.reach_limit)
+      return kGaveWay;
+    if (m.step_limit > 0 && m.steps > m.step_limit)
+      return -2;
     if (++m.backtracks == kMemoAfterBacktracks && m.memo_state == 0)
       m.memo_state = start_memo(m) ? 1 : -1;
     for (;;) {
@@ -716,10 +739,11 @@ void fill_filter(const matcher &m, first_filter *f, const size_t *firsts, size_t
     char first[256] = {}, second[256] = {};
     // From the instruction itself: its own bytes (and, for a repeat that
     // may match nothing, what follows it: more than needed, never less).
-    re_first_bytes(m.prog, m.used, m.translate, pc, first, scratch, nullptr, nullptr);
+    re_first_bytes(m.prog, m.used, m.sub.translate, pc, first, scratch, nullptr, nullptr);
     if (op[0] == OP_REPEAT && read_u16(op + 3) >= 2)
-      re_first_bytes(m.prog, m.used, m.translate, pc, second, scratch, nullptr, nullptr);
-    bool any_second = re_first_bytes(m.prog, m.used, m.translate, pc + re_op_size(op),
+      re_first_bytes(m.prog, m.used, m.sub.translate, pc, second, scratch, nullptr,
+                     nullptr);
+    bool any_second = re_first_bytes(m.prog, m.used, m.sub.translate, pc + re_op_size(op),
                                      second, scratch, nullptr, nullptr);
     mark_pairs(f->any, first, second, any_second);
   }
@@ -737,8 +761,8 @@ first_filter *build_filter(const matcher &m) {
   char map[256] = {};
   size_t nfirsts = 0;
   if (firsts &&
-      !re_first_bytes(m.prog, m.used, m.translate, kProgramHeader, map, scratch, firsts,
-                      &nfirsts) &&
+      !re_first_bytes(m.prog, m.used, m.sub.translate, kProgramHeader, map, scratch,
+                      firsts, &nfirsts) &&
       nfirsts > 0)
     f = static_cast<first_filter *>(calloc(1, sizeof(first_filter)));
   if (f) {
@@ -757,7 +781,7 @@ first_filter *build_filter(const matcher &m) {
 
 // Whether a match may begin at POS, with at least two bytes before the stop.
 bool may_begin(const matcher &m, const first_filter &f, long pos) {
-  unsigned pair = tr(m, m.text[pos]) * 256u + tr(m, m.text[pos + 1]);
+  unsigned pair = tr(m, m.sub.text[pos]) * 256u + tr(m, m.sub.text[pos + 1]);
   if (set_has(f.any, pair))
     return true;
   if (!set_has(f.literal, pair))
@@ -767,10 +791,10 @@ bool may_begin(const matcher &m, const first_filter &f, long pos) {
   for (; at < f.literals + f.nliterals && (*at >> 32) == pair; at++) {
     const unsigned char *op = m.prog + (*at & 0xffffffff);
     unsigned n = op[1];
-    if (m.stop - pos < static_cast<long>(n))
+    if (m.sub.stop - pos < static_cast<long>(n))
       continue;
     unsigned i = 2;
-    while (i < n && tr(m, m.text[pos + i]) == op[2 + i])
+    while (i < n && tr(m, m.sub.text[pos + i]) == op[2 + i])
       i++;
     if (i == n)
       return true;
@@ -786,6 +810,9 @@ int setup(run &r, const regex_t *buffer, const char *string1, int size1,
   m.stack = nullptr;
   m.loop = nullptr;
   m.backtracks = 0;
+  m.steps = 0;
+  m.reach_limit = -1;
+  m.step_limit = 0;
   m.memo_state = 0;
   m.memo = {};
   m.memo_bits = nullptr;
@@ -798,25 +825,27 @@ int setup(run &r, const regex_t *buffer, const char *string1, int size1,
   if (total > INT_MAX)
     return -2;
   if (size1 == 0) {
-    m.text = reinterpret_cast<const unsigned char *>(string2 ? string2 : "");
+    m.sub.text = reinterpret_cast<const unsigned char *>(string2 ? string2 : "");
   } else if (size2 == 0) {
-    m.text = reinterpret_cast<const unsigned char *>(string1);
+    m.sub.text = reinterpret_cast<const unsigned char *>(string1);
   } else {
     r.joined = static_cast<unsigned char *>(malloc(static_cast<size_t>(total)));
     if (!r.joined)
       return -2;
     memcpy(r.joined, string1, static_cast<size_t>(size1));
     memcpy(r.joined + size1, string2, static_cast<size_t>(size2));
-    m.text = r.joined;
+    m.sub.text = r.joined;
   }
   m.prog = buffer->program;
   m.used = buffer->used;
-  m.translate = buffer->translate;
-  m.size = total;
-  m.stop = stop < 0 ? 0 : (stop > total ? total : stop);
-  m.not_bol = buffer->not_bol;
-  m.not_eol = buffer->not_eol;
-  m.newline_anchor = buffer->newline_anchor;
+  m.sub.translate = buffer->translate;
+  m.sub.size = total;
+  m.memo_from = 0;
+  m.memo_to = total;
+  m.sub.stop = stop < 0 ? 0 : (stop > total ? total : stop);
+  m.sub.not_bol = buffer->not_bol;
+  m.sub.not_eol = buffer->not_eol;
+  m.sub.newline_anchor = buffer->newline_anchor;
   m.ngroups = buffer->re_nsub < kMaxRecordedGroups
                   ? static_cast<unsigned>(buffer->re_nsub)
                   : kMaxRecordedGroups;
@@ -835,7 +864,35 @@ int setup(run &r, const regex_t *buffer, const char *string1, int size1,
     m.loop[i] = -1;
   for (unsigned i = 0; i < slots; i++)
     m.again[i] = 0;
+  m.has_backrefs = false;
+  for (size_t pc = kProgramHeader; pc < m.used; pc += re_op_size(m.prog + pc))
+    m.has_backrefs = m.has_backrefs || m.prog[pc] == OP_BACKREF;
+  if (m.has_backrefs)
+    m.step_limit = kBackrefSteps + kBackrefStepsPerByte * total;
   return 0;
+}
+
+// Forgets the explored states, for a new exploration.
+void reset_memo(matcher &m) {
+  free(m.memo.index);
+  free(m.memo.enclosing);
+  free(m.memo.parent);
+  free(m.memo.live);
+  free(m.memo_bits);
+  free(m.memo_set.keys);
+  m.memo = {};
+  m.memo_bits = nullptr;
+  m.memo_set = {};
+  m.memo_state = 0;
+}
+
+// Undoes what an attempt cut short left in the loop slots.
+void clear_loops(matcher &m) {
+  unsigned slots = read_u16(m.prog);
+  for (unsigned i = 0; i < slots; i++) {
+    m.loop[i] = -1;
+    m.again[i] = 0;
+  }
 }
 
 void teardown(run &r) {
@@ -843,12 +900,7 @@ void teardown(run &r) {
     free(r.m.stack);
   if (r.m.loop && r.m.loop != r.m.loop_local)
     free(r.m.loop);
-  free(r.m.memo.index);
-  free(r.m.memo.enclosing);
-  free(r.m.memo.parent);
-  free(r.m.memo.live);
-  free(r.m.memo_bits);
-  free(r.m.memo_set.keys);
+  reset_memo(r.m);
   free(r.joined);
   free_filter(r.filter);
 }
@@ -911,9 +963,9 @@ struct forward_skips {
 
 // The first position from POS before END whose byte is in FASTMAP, or END.
 long next_in_fastmap(const matcher &m, const char *fastmap, long pos, long end) {
-  const unsigned char *text = m.text;
-  if (m.translate) {
-    while (pos < end && !fastmap[m.translate[text[pos]]])
+  const unsigned char *text = m.sub.text;
+  if (m.sub.translate) {
+    while (pos < end && !fastmap[m.sub.translate[text[pos]]])
       pos++;
   } else {
     while (pos < end && !fastmap[text[pos]])
@@ -926,22 +978,97 @@ long next_in_fastmap(const matcher &m, const char *fastmap, long pos, long end) 
 // or -1.
 long next_start(const matcher &m, const forward_skips &k, long pos) {
   for (;;) {
-    if (k.line_starts && pos > 0 && m.text[pos - 1] != '\n') {
+    if (k.line_starts && pos > 0 && m.sub.text[pos - 1] != '\n') {
       if (pos >= k.last)
         return -1;
-      const void *newline = memchr(m.text + pos, '\n', static_cast<size_t>(k.last - pos));
+      const void *newline =
+          memchr(m.sub.text + pos, '\n', static_cast<size_t>(k.last - pos));
       if (!newline)
         return -1;
-      pos = static_cast<const unsigned char *>(newline) - m.text + 1;
+      pos = static_cast<const unsigned char *>(newline) - m.sub.text + 1;
     }
     if (!k.fastmap)
       return pos;
     pos = next_in_fastmap(m, k.fastmap, pos, k.fastmap_end);
     if (pos >= k.fastmap_end)
       return -1;
-    if (!k.line_starts || pos == 0 || m.text[pos - 1] == '\n')
+    if (!k.line_starts || pos == 0 || m.sub.text[pos - 1] == '\n')
       return pos;
   }
+}
+
+// Whether a match may begin at POS, by the fastmap and the first filter.
+bool worth_trying(const run &r, const char *fastmap, bool can_be_null, long pos) {
+  const matcher &m = r.m;
+  if (fastmap && !can_be_null && !(pos < m.sub.stop && fastmap[tr(m, m.sub.text[pos])]))
+    return false;
+  return !r.filter || pos + 1 >= m.sub.stop || may_begin(m, *r.filter, pos);
+}
+
+// The start positions of a forward search.
+struct candidates {
+  const run *r;
+  forward_skips skips;
+  const char *fastmap;
+  bool can_be_null;
+  long last;
+};
+
+// The first start position from POS worth trying, or -1.
+long next_candidate(const candidates &c, long pos) {
+  for (;; pos++) {
+    pos = next_start(c.r->m, c.skips, pos);
+    if (pos < 0)
+      return -1;
+    if (worth_trying(*c.r, c.fastmap, c.can_be_null, pos))
+      return pos;
+    if (pos >= c.last)
+      return -1;
+  }
+}
+
+long next_candidate_of(const void *c, long pos) {
+  return next_candidate(*static_cast<const candidates *>(c), pos);
+}
+
+long only_start(const void *start, long pos) {
+  return pos == *static_cast<const long *>(start) ? pos : -1;
+}
+
+// After an attempt at FROM gave way: finds the leftmost-longest match from
+// FROM by the reach pass, then runs the matcher from its start up to its
+// end, pruning explored states from the outset, to fill the registers.
+// Returns the end (the start in *START), -1 or -2; or kGaveWay when the
+// reach pass could not run, with *START where backtracking must go on.
+long locate(run &r, long from, long last, long (*next)(const void *, long),
+            const void *context, long *start) {
+  matcher &m = r.m;
+  // What the attempt cut short left behind.
+  reset_memo(m);
+  clear_loops(m);
+  m.reach_limit = -1;
+  *start = from;
+  long first, end;
+  if (!re_find_reach(m.prog, m.used, m.sub, from, last, next, context, &first, &end))
+    return kGaveWay;
+  if (first < 0)
+    return -1;
+  long stop = m.sub.stop;
+  m.sub.stop = end;
+  m.memo_from = first;
+  m.memo_to = end;
+  m.memo_state = start_memo(m) ? 1 : -1;
+  long found = attempt(m, first);
+  m.sub.stop = stop;
+  m.memo_from = 0;
+  m.memo_to = m.sub.size;
+  reset_memo(m);
+  *start = first;
+  if (found == end || found == -2)
+    return found;
+  // The two disagree (which they should not): trust the matcher.
+  clear_loops(m);
+  return kGaveWay;
 }
 
 } // namespace
@@ -950,7 +1077,7 @@ int xre_search_2(regex_t *buffer, const char *string1, int size1, const char *st
                  int size2, int start, int range, re_registers *regs, int stop) {
   run r;
   int status = setup(r, buffer, string1, size1, string2, size2, stop);
-  long total = r.m.size;
+  long total = r.m.sub.size;
   if (status == 0 && (start < 0 || start > total))
     status = -1;
   if (status != 0) {
@@ -967,7 +1094,7 @@ int xre_search_2(regex_t *buffer, const char *string1, int size1, const char *st
   // A pattern anchored at the subject's start can only match at 0.
   unsigned char op0 = m.used > kProgramHeader ? m.prog[kProgramHeader] : 0;
   if (m.used > kProgramHeader &&
-      (op0 == OP_BEGBUF || (op0 == OP_BEGLINE && !m.newline_anchor))) {
+      (op0 == OP_BEGBUF || (op0 == OP_BEGLINE && !m.sub.newline_anchor))) {
     if (first > 0 && last > 0) {
       teardown(r);
       return -1;
@@ -981,45 +1108,58 @@ int xre_search_2(regex_t *buffer, const char *string1, int size1, const char *st
   const char *fastmap = buffer->fastmap;
   bool can_be_null = buffer->can_be_null;
   long step = last >= first ? 1 : -1;
-  int result = -1;
-  long attempts = 0;
   forward_skips skips = {};
   if (step == 1) {
     skips.last = last;
     // A match needs a byte from the fastmap before the stop.
     if (fastmap && !can_be_null) {
       skips.fastmap = fastmap;
-      skips.fastmap_end = last + 1 < m.stop ? last + 1 : m.stop;
+      skips.fastmap_end = last + 1 < m.sub.stop ? last + 1 : m.sub.stop;
     }
-    skips.line_starts = op0 == OP_BEGLINE && m.newline_anchor;
+    skips.line_starts = op0 == OP_BEGLINE && m.sub.newline_anchor;
   }
-  for (long pos = first;; pos += step) {
+  const candidates c = {&r, skips, fastmap, can_be_null, last};
+  bool may_reach = step == 1 && !m.has_backrefs;
+  long attempts = 0;
+  long end = -1;
+  long pos = first;
+  for (;; pos += step) {
     if (step == 1) {
       pos = next_start(m, skips, pos);
       if (pos < 0)
         break;
     }
-    bool worth_trying =
-        !fastmap || can_be_null || (pos < m.stop && fastmap[tr(m, m.text[pos])]);
-    if (worth_trying && r.filter && pos + 1 < m.stop)
-      worth_trying = may_begin(m, *r.filter, pos);
-    if (worth_trying) {
+    bool worth =
+        !fastmap || can_be_null || (pos < m.sub.stop && fastmap[tr(m, m.sub.text[pos])]);
+    if (worth && r.filter && pos + 1 < m.sub.stop)
+      worth = may_begin(m, *r.filter, pos);
+    if (worth) {
       if (++attempts == kAttemptsBeforeFilter)
         r.filter = build_filter(m);
-      long end = attempt(m, pos);
-      if (end == -2) {
-        result = -2;
-        break;
+      if (may_reach)
+        m.reach_limit = kReachAfterSteps + kReachStepsPerByte * (pos - first);
+      end = attempt(m, pos);
+      if (end == kGaveWay) {
+        // The reach pass settles the rest of the search.
+        end = locate(r, pos, last, next_candidate_of, &c, &pos);
+        if (end != kGaveWay)
+          break;
+        // Without it, backtracking goes on from there.
+        may_reach = false;
+        m.reach_limit = -1;
+        end = attempt(m, pos);
       }
-      if (end >= 0) {
-        result =
-            store_registers(buffer, regs, m, pos, end) == 0 ? static_cast<int>(pos) : -2;
+      if (end != -1)
         break;
-      }
     }
     if (pos == last)
       break;
   }
+  int result = -1;
+  if (end == -2)
+    result = -2;
+  else if (end >= 0)
+    result = store_registers(buffer, regs, m, pos, end) == 0 ? static_cast<int>(pos) : -2;
   teardown(r);
   return result;
 }
@@ -1033,10 +1173,22 @@ int xre_match_2(regex_t *buffer, const char *string1, int size1, const char *str
                 int size2, int start, re_registers *regs, int stop) {
   run r;
   int status = setup(r, buffer, string1, size1, string2, size2, stop);
-  if (status == 0 && (start < 0 || start > r.m.size))
+  if (status == 0 && (start < 0 || start > r.m.sub.size))
     status = -1;
   if (status == 0) {
-    long end = attempt(r.m, start);
+    matcher &m = r.m;
+    const long from = start;
+    if (!m.has_backrefs)
+      m.reach_limit = kReachAfterSteps;
+    long end = attempt(m, from);
+    if (end == kGaveWay) {
+      long at;
+      end = locate(r, from, from, only_start, &from, &at);
+      if (end == kGaveWay) {
+        m.reach_limit = -1;
+        end = attempt(m, from);
+      }
+    }
     if (end < 0)
       status = static_cast<int>(end);
     else if (store_registers(buffer, regs, r.m, start, end) != 0)

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -700,6 +702,117 @@ TEST(RegexLimits, ExplodingBacktracking) {
   };
   for (const auto &c : cases)
     EXPECT_EQ(run(c.pattern, E, c.subject), c.expected) << c.pattern;
+}
+
+// Runs WORK in a child process and returns what it returned, or says that
+// it ran past SECONDS: a guard against minutes of matching, generous enough
+// for a sanitizer build.
+std::string within(unsigned seconds, const std::function<std::string()> &work) {
+  int fds[2];
+  if (pipe(fds) != 0)
+    return "no pipe";
+  pid_t child = fork();
+  if (child < 0)
+    return "no fork";
+  if (child == 0) {
+    close(fds[0]);
+    alarm(seconds);
+    std::string out = work();
+    ssize_t written = write(fds[1], out.data(), out.size());
+    _exit(written == static_cast<ssize_t>(out.size()) ? 0 : 1);
+  }
+  close(fds[1]);
+  std::string out;
+  char buf[256];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
+    out.append(buf, static_cast<size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
+    return "ran past " + std::to_string(seconds) + " s";
+  return out;
+}
+
+// Without back references the work grows with the subject's length alone,
+// whichever way the subject is searched or matched.
+TEST(RegexLimits, LinearWithoutBackReferences) {
+  std::string as(100000, 'a');
+  struct {
+    const char *pattern;
+    std::string subject;
+    const char *expected;
+  } cases[] = {
+      {"(a*)*b", as, "none"},
+      {"a*b", as, "none"},
+      {"a*a*b", as, "none"},
+      {"((a*)*|b)*c", as, "none"},
+      {"(a*)*b", as + "cab", "100001,100003 100001,100002"},
+      {"a*(a*)b", as + "b", "0,100001 100000,100000"},
+      {"[ab]*c(a*)", as + "!acaa", "100001,100005 100003,100005"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(within(60, [&] { return run(c.pattern, E, c.subject, 0, 1); }), c.expected)
+        << c.pattern;
+
+  // Backwards, and anchored at a start.
+  for (const char *pattern : {"(a*)*b", "a*b"}) {
+    std::string found = within(60, [&] {
+      pattern_buffer b;
+      if (b.compile(pattern, RE_SYNTAX_POSIX_EXTENDED))
+        return std::string("error");
+      int size = static_cast<int>(as.size());
+      return std::to_string(xre_search(&b.re, as.data(), size, size, -size, nullptr)) +
+             " " + std::to_string(xre_match(&b.re, as.data(), size, 0, nullptr));
+    });
+    EXPECT_EQ(found, "-1 -1") << pattern;
+  }
+}
+
+// A search that turns to the reach pass reports the registers backtracking
+// alone gives: the same match found after a long run of failed starts.
+TEST(RegexLimits, ReachPassKeepsTheRegisters) {
+  const std::string prefix = std::string(3000, 'a') + "!";
+  const int shift = static_cast<int>(prefix.size());
+  struct {
+    const char *pattern;
+    const char *subject;
+  } cases[] = {
+      {"(a*)*c(a*)*(b)", "aacaab"},   {"(a|b)*c((a)|b)*", "abcab"},
+      {"(a*)+c(a?){0,3}b", "acaab"},  {"(a|ab)*c(a|ab)(c|bcd)(d*)", "abcabcd"},
+      {"[ab]*c(a*b*)*", "bcab"},      {"(a*)*c(()|a)+", "aca"},
+      {"(a*)*c((a*)*)*$", "acaa"},    {"a*c(a*){2,}(b)?", "acaa"},
+      {"(a|b)*c(a|b)*\\b", "acab b"},
+  };
+  for (const auto &c : cases) {
+    std::string alone = run(c.pattern, E, c.subject, 0, 4);
+    ASSERT_NE(alone, "none") << c.pattern;
+    std::string moved;
+    for (size_t at = 0, end; at < alone.size(); at = end + 1) {
+      end = alone.find_first_of(", ", at);
+      if (end == std::string::npos)
+        end = alone.size();
+      int offset = std::stoi(alone.substr(at, end - at));
+      moved += std::to_string(offset < 0 ? offset : offset + shift);
+      if (end < alone.size())
+        moved += alone[end];
+    }
+    EXPECT_EQ(run(c.pattern, E, prefix + c.subject, 0, 4), moved) << c.pattern;
+  }
+}
+
+// With back references the states to explore grow with a high power of the
+// subject's length: past a bound on its work the matcher gives up as when
+// its failure stack runs out.
+TEST(RegexLimits, BackReferencesGiveUpPastABound) {
+  EXPECT_EQ(within(60,
+                   [] {
+                     return run("(.*)*(.*|)*(()*.*|)*(|&+|)\\19", E,
+                                std::string(128, 'a'));
+                   }),
+            "exec " + std::to_string(REG_ESPACE));
+  // Within the bound the answer is found.
+  EXPECT_EQ(run("(.*)*(.*|)*(()*.*|)*(|&+|)\\19", E, "aaaa9"), "0,5");
 }
 
 // After a few start positions a search skips those whose first two bytes,
