@@ -1,15 +1,19 @@
 // The Fortran personality of ostrel: a link gets the Fortran runtime library
 // after the inputs, a user's runtime word keeps its place, the runtime's
-// specs file is read before the link, and --version prints its own banner.
+// specs file is read before the link when the installation has one, and
+// --version prints its own banner.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 #include "diagnostics/diagnostic_core.h"
 #include "driver/config.h"
 #include "driver/personality.h"
-#include "driver/spec_interpreter.h"
+#include "driver/search_prefixes.h"
+#include "driver/spec_tables.h"
 #include "options/option_decode.h"
+#include "options/option_state.h"
 #include "options/option_table.h"
 #include "support/alloc.h"
 
@@ -18,6 +22,7 @@ int lang_specific_extra_outfiles = 0;
 namespace {
 
 const char runtime_name[] = "ostrel";
+const char runtime_specs[] = "libostrel.spec";
 
 const char *library;
 cl_decoded_option *pardle_x_decoded_options;
@@ -187,8 +192,16 @@ void lang_specific_driver(cl_decoded_option **options, unsigned *count,
   *options = pardle_new_decoded_options;
 }
 
+// Only the installation's prefixes are searched: a file of that name in the
+// current directory is the user's, not the runtime's, and is never obeyed.
 int lang_specific_pre_link() {
-  if (library)
-    do_spec("%:include(libostrel.spec)");
+  if (!library)
+    return 0;
+  char *file = find_a_file(&prefixes.startfile_prefixes, runtime_specs, R_OK, true);
+  if (file)
+    read_specs(file, false, false);
+  else if (global_options.opt_v)
+    fnotice(stderr, "could not find specs file %s\n", runtime_specs);
+  free(file);
   return 0;
 }
