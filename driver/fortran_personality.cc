@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "diagnostics/diagnostic_core.h"
@@ -192,12 +193,37 @@ void lang_specific_driver(cl_decoded_option **options, unsigned *count,
   *options = pardle_new_decoded_options;
 }
 
-// Only the installation's prefixes are searched: a file of that name in the
-// current directory is the user's, not the runtime's, and is never obeyed.
+namespace {
+
+// The runtime's specs file in the candidate directory PATH, unless that is
+// the current directory (CWD, when known): LIBRARY_PATH with an empty
+// element or a relative -B can put it among the prefixes.
+void *runtime_specs_at(char *path, void *cwd) {
+  size_t len = strlen(path);
+  memcpy(path + len, runtime_specs, sizeof runtime_specs);
+  if (access(path, R_OK) != 0)
+    return nullptr;
+  path[len] = '\0';
+  struct stat dir;
+  const struct stat *here = static_cast<const struct stat *>(cwd);
+  bool in_cwd = here && stat(len ? path : ".", &dir) == 0 && dir.st_dev == here->st_dev &&
+                dir.st_ino == here->st_ino;
+  memcpy(path + len, runtime_specs, sizeof runtime_specs);
+  return in_cwd ? nullptr : path;
+}
+
+} // namespace
+
+// Only the startfile prefixes are searched, and never the current directory:
+// a file of that name there is the user's, not the runtime's.
 int lang_specific_pre_link() {
   if (!library)
     return 0;
-  char *file = find_a_file(&prefixes.startfile_prefixes, runtime_specs, R_OK, true);
+  struct stat cwd;
+  bool have_cwd = stat(".", &cwd) == 0;
+  char *file = static_cast<char *>(for_each_path(&prefixes.startfile_prefixes, true,
+                                                 strlen(runtime_specs), runtime_specs_at,
+                                                 have_cwd ? &cwd : nullptr));
   if (file)
     read_specs(file, false, false);
   else if (global_options.opt_v)

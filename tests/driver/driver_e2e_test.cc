@@ -435,13 +435,20 @@ TEST_F(EndToEnd, FortranLinkReadsTheRuntimeSpecsOfTheInstallationOnly) {
   EXPECT_NE(r.err.find("\ncould not find specs file libostrel.spec\n"), std::string::npos)
       << r.err;
 
-  // One only in the current directory is not read.
+  // One only in the current directory is not read, also when an empty
+  // element of LIBRARY_PATH makes the current directory a prefix.
   source("libostrel.spec", "*lib:\n-lFROM_CWD\n\n");
-  words = link_words({"-v", "hello.f90", "-o", "hello"}, &r);
-  EXPECT_EQ(r.exit_code(), 0) << r.err;
-  EXPECT_EQ(r.err.find("Reading specs from libostrel.spec"), std::string::npos) << r.err;
-  EXPECT_FALSE(has(words, "-lFROM_CWD")) << testing::PrintToString(words);
-  EXPECT_TRUE(has(words, "-lostrel"));
+  for (const std::string &library_path : {std::string(), dir.at("nolib") + ":"}) {
+    env["LIBRARY_PATH"] = library_path;
+    words = link_words({"-v", "hello.f90", "-o", "hello"}, &r);
+    EXPECT_EQ(r.exit_code(), 0) << r.err;
+    EXPECT_EQ(r.err.find("Reading specs from"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\ncould not find specs file libostrel.spec\n"),
+              std::string::npos);
+    EXPECT_FALSE(has(words, "-lFROM_CWD")) << testing::PrintToString(words);
+    EXPECT_TRUE(has(words, "-lostrel"));
+  }
+  env["LIBRARY_PATH"] = "";
 
   // The installation's is read, and its *lib is used.
   dir.write("copy/lib/tolvar/" + target + "/" + version + "/libostrel.spec",
