@@ -8,6 +8,7 @@
 #include "driver/child_execution.h"
 #include "driver/driver.h"
 #include "driver/driver_options.h"
+#include "tests/support/capture_output.h"
 #include "tests/support/child_result.h"
 
 namespace {
@@ -54,10 +55,10 @@ TEST(GetExitCode, SignalsErrorsAndPassExitCodes) {
     std::string result = child_result([&] {
       progname = "tolvar";
       global_dc->initialize(0);
-      testing::internal::CaptureStderr();
+      capture_stderr();
       if (c.error)
         error("something failed");
-      testing::internal::GetCapturedStderr();
+      captured_stderr();
       signal_count = c.signals;
       greatest_status = c.greatest;
       dopts.pass_exit_codes = c.pass_exit_codes;

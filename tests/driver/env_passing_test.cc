@@ -12,6 +12,7 @@
 #include "driver/search_prefixes.h"
 #include "driver/spec_tables.h"
 #include "options/option_state.h"
+#include "tests/support/capture_output.h"
 #include "tests/support/child_result.h"
 #include "tests/support/scratch_dir.h"
 
@@ -41,10 +42,10 @@ TEST(EnvManager, TraceAndVerboseEcho) {
     global_dc->initialize(0);
     env.init(false, true);
     global_options.opt_v = 1;
-    testing::internal::CaptureStderr();
+    capture_stderr();
     env.get("ENV_TEST_UNSET");
     xputenv("ENV_TEST_C=1");
-    return testing::internal::GetCapturedStderr();
+    return captured_stderr();
   });
   EXPECT_EQ(result, "env_manager::getenv (ENV_TEST_UNSET) -> (null)\n"
                     "env_manager::xput (ENV_TEST_C=1)\n"

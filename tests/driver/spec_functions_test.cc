@@ -15,6 +15,7 @@
 #include "driver/search_prefixes.h"
 #include "options/option_state.h"
 #include "tests/driver/start_up.h"
+#include "tests/support/capture_output.h"
 #include "tests/support/scratch_dir.h"
 
 // The interpreter's: makes FILENAME the current input.
@@ -397,9 +398,9 @@ TEST(Outfiles, RemoveAndReplace) {
 }
 
 TEST(PrintAsmHeader, WritesTheHeading) {
-  testing::internal::CaptureStdout();
+  capture_stdout();
   EXPECT_EQ(call(print_asm_header_spec_function, {"ignored"}), "null");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(captured_stdout(),
             "Assembler options\n=================\n\n"
             "Use \"-Wa,OPTION\" to pass \"OPTION\" to the assembler.\n\n");
 }
