@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "benchmarks/preprocessor_bench.h"
+#include "benchmarks/temp_pattern.h"
 #include "preprocessor/cpp_buffer.h"
 #include "preprocessor/cpp_files.h"
 #include "preprocessor/cpp_init.h"
@@ -68,8 +69,8 @@ std::pair<double, double> one_round(const std::string &root) {
 
 // A tree of headers in the third of three directories.
 std::string make_tree(bool distinct_sizes) {
-  char pattern[] = "/tmp/include-bench-XXXXXX";
-  if (!mkdtemp(pattern))
+  std::string pattern = temp_pattern("include-bench");
+  if (!mkdtemp(pattern.data()))
     exit(1);
   std::string root = pattern;
   for (int i = 0; i < 3; i++)

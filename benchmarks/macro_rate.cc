@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "benchmarks/preprocessor_bench.h"
+#include "benchmarks/temp_pattern.h"
 #include "preprocessor/cpp_dir.h"
 #include "preprocessor/cpp_files.h"
 #include "preprocessor/cpp_init.h"
@@ -154,8 +155,8 @@ void report(const char *name, const std::vector<result> &ours,
 
 int main(int argc, char **argv) {
   int rounds = argc > 1 ? atoi(argv[1]) : 5;
-  char dir[] = "/tmp/macro-rate-XXXXXX";
-  if (!mkdtemp(dir))
+  std::string dir = temp_pattern("macro-rate");
+  if (!mkdtemp(dir.data()))
     return 1;
   std::string gen = std::string(dir) + "/gen.c", hdr = std::string(dir) + "/headers.c";
   FILE *f = fopen(gen.c_str(), "w");
@@ -207,6 +208,6 @@ int main(int argc, char **argv) {
   unlink(hdr.c_str());
   unlink(hdr_ours.c_str());
   unlink(predef.c_str());
-  rmdir(dir);
+  rmdir(dir.c_str());
   return 0;
 }

@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "benchmarks/temp_pattern.h"
 #include "diagnostics/diagnostic.h"
 #include "diagnostics/diagnostic_core.h"
 #include "diagnostics/diagnostic_format_sarif.h"
@@ -98,8 +99,8 @@ double median(std::vector<double> v) {
 int main(int argc, char **argv) {
   int pairs = argc > 1 ? atoi(argv[1]) : 11;
   progname = "sarif_benchmark";
-  char name[] = "/tmp/tolvar-sarif-bench-XXXXXX";
-  if (!mkdtemp(name))
+  std::string name = temp_pattern("tolvar-sarif-bench");
+  if (!mkdtemp(name.data()))
     return 1;
   for (int f = 0; f < num_files; f++) {
     std::string file = std::string(name) + "/file" + std::to_string(f) + ".c";

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "benchmarks/temp_pattern.h"
 #include "diagnostics/diagnostic.h"
 #include "diagnostics/file_cache.h"
 #include "diagnostics/pretty_print.h"
@@ -139,8 +140,8 @@ int main(int argc, char **argv) {
   global_dc->initialize(0);
   global_dc->source_printing.enabled = true;
   global_dc->source_printing.max_width = 80;
-  char name[] = "/tmp/tolvar-bench-XXXXXX";
-  if (!mkdtemp(name))
+  std::string name = temp_pattern("tolvar-bench");
+  if (!mkdtemp(name.data()))
     return 1;
   dir = name;
   long_line_file = dir + "/long.c";

@@ -1,15 +1,20 @@
 // The Fortran personality of ostrel: a link gets the Fortran runtime library
 // after the inputs, a user's runtime word keeps its place, the runtime's
-// specs file is read before the link, and --version prints its own banner.
+// specs file is read before the link when the installation has one, and
+// --version prints its own banner.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "diagnostics/diagnostic_core.h"
 #include "driver/config.h"
 #include "driver/personality.h"
-#include "driver/spec_interpreter.h"
+#include "driver/search_prefixes.h"
+#include "driver/spec_tables.h"
 #include "options/option_decode.h"
+#include "options/option_state.h"
 #include "options/option_table.h"
 #include "support/alloc.h"
 
@@ -18,6 +23,7 @@ int lang_specific_extra_outfiles = 0;
 namespace {
 
 const char runtime_name[] = "ostrel";
+const char runtime_specs[] = "libostrel.spec";
 
 const char *library;
 cl_decoded_option *pardle_x_decoded_options;
@@ -187,8 +193,41 @@ void lang_specific_driver(cl_decoded_option **options, unsigned *count,
   *options = pardle_new_decoded_options;
 }
 
+namespace {
+
+// The runtime's specs file in the candidate directory PATH, unless that is
+// the current directory (CWD, when known): LIBRARY_PATH with an empty
+// element or a relative -B can put it among the prefixes.
+void *runtime_specs_at(char *path, void *cwd) {
+  size_t len = strlen(path);
+  memcpy(path + len, runtime_specs, sizeof runtime_specs);
+  if (access(path, R_OK) != 0)
+    return nullptr;
+  path[len] = '\0';
+  struct stat dir;
+  const struct stat *here = static_cast<const struct stat *>(cwd);
+  bool in_cwd = here && stat(len ? path : ".", &dir) == 0 && dir.st_dev == here->st_dev &&
+                dir.st_ino == here->st_ino;
+  memcpy(path + len, runtime_specs, sizeof runtime_specs);
+  return in_cwd ? nullptr : path;
+}
+
+} // namespace
+
+// Only the startfile prefixes are searched, and never the current directory:
+// a file of that name there is the user's, not the runtime's.
 int lang_specific_pre_link() {
-  if (library)
-    do_spec("%:include(libostrel.spec)");
+  if (!library)
+    return 0;
+  struct stat cwd;
+  bool have_cwd = stat(".", &cwd) == 0;
+  char *file = static_cast<char *>(for_each_path(&prefixes.startfile_prefixes, true,
+                                                 strlen(runtime_specs), runtime_specs_at,
+                                                 have_cwd ? &cwd : nullptr));
+  if (file)
+    read_specs(file, false, false);
+  else if (global_options.opt_v)
+    fnotice(stderr, "could not find specs file %s\n", runtime_specs);
+  free(file);
   return 0;
 }

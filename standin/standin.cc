@@ -7,6 +7,11 @@
 // output it is asked for (-o FILE, -o - for standard output, -fdump-final-insns= FILE,
 // -MF FILE) and reads standard input when an argument is "-".
 //
+// It behaves as the program it stands for would, as far as a driver can tell: it
+// names itself by the name it was run as, fails on an input file it cannot read,
+// writes its inputs under line markers to standard output for -E without -o, and
+// asked for --help, --target-help or --version it prints a line and makes nothing.
+//
 // A line of an input file can tell it what to do instead of succeeding:
 //   standin: exit N          exit with status N
 //   standin: signal NAME     die of signal NAME (SEGV, KILL, TERM, PIPE, ...)
@@ -17,6 +22,7 @@
 //   standin: parent-files N  let the program that ran it open files below N only
 // Only the program that reads the source itself obeys: its outputs carry no
 // such line.
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -33,6 +39,9 @@
 extern char **environ;
 
 namespace {
+
+// The name it was run as: the sibling it stands for.
+const char *tool_name = "standin";
 
 std::string read_all(FILE *f) {
   std::string text;
@@ -80,7 +89,7 @@ void record_run(const char *dir, int argc, char **argv) {
       return;
     break;
   }
-  fprintf(stderr, "standin: cannot record the run in %s\n", dir);
+  fprintf(stderr, "%s: cannot record the run in %s\n", tool_name, dir);
   exit(97);
 }
 
@@ -146,15 +155,52 @@ void obey(const std::string &text, bool second_run, bool *dump_differs, int *sta
   }
 }
 
-bool takes_value(const std::string &a) {
-  static const char *const options[] = {
-      "-o",       "-MF",   "-MT",      "-MQ",      "-dumpbase",   "-dumpbase-ext",
-      "-dumpdir", "-arch", "-include", "-iprefix", "-isysroot",   "-imultilib",
-      "-D",       "-U",    "-I",       "-L",       "-syslibroot", "-lto-wrapper"};
-  for (const char *o : options)
+// How many of the following words belong to option A: the separate-value
+// options of the compilers proper, the assembler and the linkers, whose values
+// are not inputs.
+int value_words(const std::string &a) {
+  // clang-format off
+  static const char *const one[] = {
+      "-o", "-MF", "-MT", "-MQ", "-dumpbase", "-dumpbase-ext", "-dumpdir", "-auxbase",
+      "-auxbase-strip", "-aux-info", "-arch", "-include", "-imacros", "-iprefix",
+      "-iwithprefix", "-iwithprefixbefore", "-isystem", "-idirafter", "-iquote",
+      "-isysroot", "-imultilib", "-imultiarch", "-D", "-U", "-I", "-A", "-L", "-F", "-J",
+      "--output-pch", "-fintrinsic-modules-path", "-syslibroot", "-lto-wrapper", "-e",
+      "-u", "-exported_symbol", "-rpath", "-framework", "-filelist", "-multiply_defined",
+      "-allowable_client", "-bundle_loader", "-client_name", "-install_name",
+      "-dylib_install_name", "-dylib_current_version", "-dylib_compatibility_version"};
+  // clang-format on
+  static const struct {
+    const char *name;
+    int words;
+  } more[] = {{"-platform_version", 3}, {"-sectcreate", 3},       {"-sectalign", 3},
+              {"-sectorder", 3},        {"-segcreate", 3},        {"-segprot", 3},
+              {"-segaddr", 2},          {"-sectobjectsymbols", 2}};
+  for (const char *o : one)
     if (a == o)
-      return true;
-  return false;
+      return 1;
+  for (const auto &o : more)
+    if (a == o.name)
+      return o.words;
+  return 0;
+}
+
+// Whether WORD names a file by its suffix (".c", ".s", ".o", ...). The values
+// of options the table above does not know (passed with -Wa, -Wl or
+// -Xlinker) are rarely such names, so only these must be readable.
+bool file_name(const std::string &word) {
+  size_t dot = word.rfind('.');
+  if (dot == std::string::npos || dot + 1 == word.size())
+    return false;
+  size_t slash = word.rfind('/');
+  if (slash != std::string::npos && slash > dot)
+    return false;
+  return isalpha((unsigned char)word[dot + 1]) != 0;
+}
+
+bool info_request(const std::string &a) {
+  return a == "--help" || a.rfind("--help=", 0) == 0 || a == "--target-help" ||
+         a == "--version";
 }
 
 } // namespace
@@ -162,13 +208,15 @@ bool takes_value(const std::string &a) {
 int main(int argc, char **argv) {
   std::string tool = argv[0];
   tool = tool.substr(tool.rfind('/') + 1);
+  tool_name = tool.c_str();
   if (const char *log = getenv("STANDIN_RECORDS"))
     if (*log)
       record_run(log, argc, argv);
 
   std::vector<std::string> outputs, inputs;
   std::string dump;
-  bool read_stdin = false, second_run = false;
+  bool read_stdin = false, second_run = false, preprocess = false, help = false,
+       version = false;
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
     if (a == "-o" && i + 1 < argc)
@@ -179,42 +227,70 @@ int main(int argc, char **argv) {
       dump = a.substr(strlen("-fdump-final-insns="));
     else if (a == "-fcompare-debug-second")
       second_run = true;
+    else if (a == "-E")
+      preprocess = true;
+    else if (a == "--version")
+      version = true;
+    else if (info_request(a))
+      help = true;
     else if (a == "-")
       read_stdin = true;
-    else if (takes_value(a))
-      i++;
+    else if (int words = value_words(a))
+      i += words;
     else if (a[0] != '-' && a[0] != '@')
       inputs.push_back(a);
   }
 
-  // What the inputs say; the tool's product names them.
-  std::string product = tool + " output from";
+  // A run that only asks for help or the version makes nothing.
+  if (help || version) {
+    if (version)
+      printf("%s (tolvar stand-in)\n", tool_name);
+    if (help)
+      printf("Usage: %s [options] file...\nA stand-in: it takes any option and "
+             "writes a placeholder for each output.\n",
+             tool_name);
+    return fflush(stdout) == 0 ? 0 : 1;
+  }
+
+  // What the inputs say; the tool's product names them. Preprocessing
+  // without -o shows the inputs themselves, each after a line marker.
+  std::string product = tool + " output from", preprocessed;
   bool dump_differs = false;
   int status = 0;
   if (read_stdin) {
     std::string text = read_all(stdin);
     obey(text, second_run, &dump_differs, &status);
     product += " <stdin>";
+    preprocessed += "# 1 \"<stdin>\"\n" + text;
   }
   for (const std::string &name : inputs) {
     FILE *f = fopen(name.c_str(), "rb");
-    if (!f)
+    if (!f && !file_name(name))
       continue;
+    if (!f) {
+      fprintf(stderr, "%s: error: %s: %s\n", tool_name, name.c_str(), strerror(errno));
+      return 1;
+    }
     std::string text = read_all(f);
     fclose(f);
     obey(text, second_run, &dump_differs, &status);
     product += " " + name.substr(name.rfind('/') + 1);
+    preprocessed += "# 1 \"" + name + "\"\n" + text;
   }
   product += "\n";
 
+  if (preprocess && outputs.empty() && !write_file("-", preprocessed)) {
+    fprintf(stderr, "%s: cannot write to standard output\n", tool_name);
+    return 96;
+  }
   for (const std::string &name : outputs)
     if (!write_file(name, product)) {
-      fprintf(stderr, "standin: cannot write %s\n", name.c_str());
+      fprintf(stderr, "%s: cannot write %s\n", tool_name, name.c_str());
       return 96;
     }
   if (!dump.empty() &&
       !write_file(dump, dump_differs ? "final insns, second run\n" : "final insns\n")) {
-    fprintf(stderr, "standin: cannot write %s\n", dump.c_str());
+    fprintf(stderr, "%s: cannot write %s\n", tool_name, dump.c_str());
     return 96;
   }
   return status;

@@ -8,6 +8,7 @@
 #include "diagnostics/backtrace_frames.h"
 #include "diagnostics/diagnostic_core.h"
 #include "support/alloc.h"
+#include "tests/support/capture_output.h"
 
 namespace {
 
@@ -42,9 +43,9 @@ private:
 std::string printed(std::vector<frame> frames, int *count, int *skipped = nullptr) {
   synthetic_frames source(std::move(frames));
   backtrace_frame_source *previous = set_backtrace_frame_source(&source);
-  testing::internal::CaptureStderr();
+  capture_stderr();
   *count = print_backtrace();
-  std::string text = testing::internal::GetCapturedStderr();
+  std::string text = captured_stderr();
   set_backtrace_frame_source(previous);
   if (skipped)
     *skipped = source.skipped;
@@ -101,18 +102,18 @@ TEST(Backtrace, StopsBeforeTheStopFunctions) {
 
 TEST(Backtrace, NoFramesWithoutASource) {
   backtrace_frame_source *previous = set_backtrace_frame_source(nullptr);
-  testing::internal::CaptureStderr();
+  capture_stderr();
   EXPECT_EQ(print_backtrace(), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(captured_stderr(), "");
   set_backtrace_frame_source(previous);
 }
 
 TEST(Backtrace, ErrorCallbackIsQuietWithoutDebugInformation) {
-  testing::internal::CaptureStderr();
+  capture_stderr();
   bt_err_callback(nullptr, "no debug info", -1);
   bt_err_callback(nullptr, "bad section", 0);
   bt_err_callback(nullptr, "cannot open", ENOENT);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+  EXPECT_EQ(captured_stderr(),
             std::string("bad section\ncannot open: ") + xstrerror(ENOENT) + "\n");
 }
 

@@ -11,6 +11,7 @@
 #include "diagnostics/backtrace_frames.h"
 #include "support/dyld_images_other.h"
 #include "tests/support/backtrace_test_support.h"
+#include "tests/support/capture_output.h"
 
 namespace {
 
@@ -82,9 +83,9 @@ protected:
       slid.push_back(pc + slide);
     fixture_stack stack(slid);
     backtrace_frame_source *previous = set_backtrace_frame_source(&stack);
-    testing::internal::CaptureStderr();
+    capture_stderr();
     *count = print_backtrace();
-    std::string text = testing::internal::GetCapturedStderr();
+    std::string text = captured_stderr();
     set_backtrace_frame_source(previous);
     return text;
   }
@@ -127,9 +128,9 @@ TEST_F(BacktraceReport, StopsAtMain) {
 TEST(BacktraceReportLive, NoImagesPrintNothing) {
   dyld_images_install(nullptr, 0);
   backtrace_frame_source *previous = set_backtrace_frame_source(live_backtrace_frames());
-  testing::internal::CaptureStderr();
+  capture_stderr();
   int count = print_backtrace();
-  std::string text = testing::internal::GetCapturedStderr();
+  std::string text = captured_stderr();
   set_backtrace_frame_source(previous);
   EXPECT_EQ(count, 0);
   EXPECT_EQ(text, "");

@@ -14,6 +14,7 @@
 #include "diagnostics/urlifier.h"
 #include "support/alloc.h"
 #include "tests/diagnostics/diagnostic_test_fixture.h"
+#include "tests/support/capture_output.h"
 
 namespace {
 
@@ -174,15 +175,14 @@ TEST(DiagnosticContext, ReplacingTheTextFormatPrintsTheWerrorSummary) {
   progname = "tolvar";
   global_dc->initialize(0);
   int deleted = 0;
-  testing::internal::CaptureStderr();
+  capture_stderr();
   warning(0, "w");
   global_dc->werror_requested = true;
   warning(0, "w");
   global_dc->set_output_format(new counted_format(*global_dc, &deleted));
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "tolvar: warning: w\n"
-            "tolvar: error: w\n"
-            "tolvar: all warnings being treated as errors\n");
+  EXPECT_EQ(captured_stderr(), "tolvar: warning: w\n"
+                               "tolvar: error: w\n"
+                               "tolvar: all warnings being treated as errors\n");
   global_dc->finish();
 }
 
@@ -191,18 +191,17 @@ TEST(DiagnosticContext, SummarySaysSomeWhenOnlyOptionsPromoted) {
   global_dc->initialize(0);
   // As -Werror=name would leave it: promoted warnings without -Werror.
   global_dc->kind_counts[DIAG_WERROR] = 1;
-  testing::internal::CaptureStderr();
+  capture_stderr();
   global_dc->finish();
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "tolvar: some warnings being treated as errors\n");
+  EXPECT_EQ(captured_stderr(), "tolvar: some warnings being treated as errors\n");
 }
 
 TEST(DiagnosticContext, NoSummaryWithoutPromotedWarnings) {
   global_dc->initialize(0);
   global_dc->kind_counts[DIAG_ERROR] = 2;
-  testing::internal::CaptureStderr();
+  capture_stderr();
   global_dc->finish();
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(captured_stderr(), "");
 }
 
 TEST(DiagnosticContext, ColorAndUrlSettingsReachThePrinter) {
@@ -384,11 +383,11 @@ TEST(DiagnosticContext, DiagramsPrintIndentedOnlyUnderATheme) {
   diagnostic_diagram diagram(canvas, "a and b");
 
   pp_set_prefix(global_dc->printer, xstrdup("kept: "));
-  testing::internal::CaptureStderr();
+  capture_stderr();
   global_dc->emit_diagram(diagram);
   global_dc->set_text_art_charset(TEXT_ART_CHARSET_NONE);
   global_dc->emit_diagram(diagram);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "\n  a\n    b\n\n");
+  EXPECT_EQ(captured_stderr(), "\n  a\n    b\n\n");
   EXPECT_STREQ(global_dc->printer->line_prefix, "kept: ");
   global_dc->finish();
 }

@@ -8,6 +8,7 @@
 #include "diagnostics/diagnostic_output_format.h"
 #include "preprocessor/rich_location.h"
 #include "tests/diagnostics/diagnostic_test_fixture.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -326,7 +327,7 @@ TEST_F(DiagnosticTest, NoticesFollowTheChosenOutputFormat) {
   diagnostic_output_format_init(global_dc, nullptr, OUTPUT_FORMAT_TEXT, false);
   EXPECT_EQ(global_dc->output_format, text);
 
-  std::string base = testing::TempDir() + "notices_" + std::to_string(getpid());
+  std::string base = scratch_parent() + "/notices_" + std::to_string(getpid());
   capture();
   diagnostic_output_format_init(global_dc, base.c_str(), OUTPUT_FORMAT_JSON_FILE, false);
   fnotice(stderr, "with a file log\n");

@@ -12,6 +12,8 @@
 
 #include <csignal>
 
+#include "tests/support/scratch_dir.h"
+
 namespace {
 
 struct run_result {
@@ -28,9 +30,9 @@ std::string slurp(const std::string &path) {
 }
 
 run_result run(const char *scenario, const char *program = EXIT_PROGRAM) {
-  std::string dir = testing::TempDir();
   // CTest runs the cases in parallel: each gets files of its own.
-  std::string stem = dir + "diagnostic_exit_" + scenario + "_" + std::to_string(getpid());
+  std::string stem =
+      scratch_parent() + "/diagnostic_exit_" + scenario + "_" + std::to_string(getpid());
   std::string out = stem + ".out", err = stem + ".err";
   std::string cmd =
       "exec " + std::string(program) + " " + scenario + " >" + out + " 2>" + err;

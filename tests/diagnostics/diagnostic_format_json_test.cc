@@ -20,14 +20,16 @@
 #include "diagnostics/urlifier.h"
 #include "preprocessor/rich_location.h"
 #include "support/alloc.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
 // Runs BODY in a child process and returns its standard error; *STATUS gets
 // the child's exit code.
 template <typename F> std::string stderr_of_child(F body, int *status) {
-  char path[] = "/tmp/json_format_stderr_XXXXXX";
-  int fd = mkstemp(path);
+  std::string name = scratch_parent() + "/json_format_stderr_XXXXXX";
+  int fd = mkstemp(name.data());
+  const char *path = name.c_str();
   EXPECT_GE(fd, 0);
   fflush(stderr);
   pid_t pid = fork();
@@ -43,12 +45,6 @@ template <typename F> std::string stderr_of_child(F body, int *status) {
   text << std::ifstream(path).rdbuf();
   close(fd);
   unlink(path);
-  return text.str();
-}
-
-std::string read_file(const std::string &path) {
-  std::stringstream text;
-  text << std::ifstream(path).rdbuf();
   return text.str();
 }
 
@@ -183,16 +179,8 @@ TEST_F(JsonFormatTest, LocationObjectFollowsColumnSettings) {
 
 class JsonFileTest : public DiagnosticTest {
 protected:
-  void SetUp() override {
-    DiagnosticTest::SetUp();
-    ASSERT_NE(mkdtemp(m_dir), nullptr);
-  }
-  void TearDown() override {
-    DiagnosticTest::TearDown();
-    std::string cmd = std::string("rm -rf ") + m_dir;
-    EXPECT_EQ(system(cmd.c_str()), 0);
-  }
-  char m_dir[32] = "/tmp/json_file_XXXXXX";
+  ScratchDir m_scratch;
+  const std::string m_dir = m_scratch.path;
 };
 
 TEST_F(JsonFileTest, WritesBaseNameDotJson) {
@@ -223,7 +211,7 @@ TEST_F(JsonFileTest, UnwritablePathIsReported) {
 TEST_F(JsonFileTest, DriverRunWithoutBaseNameUsesProgramName) {
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  ASSERT_EQ(chdir(m_dir), 0);
+  ASSERT_EQ(chdir(m_dir.c_str()), 0);
   diagnostic_output_format_init_json_file(global_dc, false, nullptr);
   diagnostic_output_format_init_json_stderr(global_dc, false);
   EXPECT_EQ(read_file("tolvar.tolvar.json"), "[]\n");

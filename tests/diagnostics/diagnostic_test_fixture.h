@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "diagnostics/diagnostic.h"
+#include "tests/support/capture_output.h"
 
 class DiagnosticTest : public testing::Test {
 protected:
@@ -17,13 +18,13 @@ protected:
   }
   // Whatever finishing prints (the -Werror summary) is not the test's.
   void TearDown() override {
-    testing::internal::CaptureStderr();
+    capture_stderr();
     global_dc->finish();
-    testing::internal::GetCapturedStderr();
+    captured_stderr();
   }
 
-  static void capture() { testing::internal::CaptureStderr(); }
-  static std::string captured() { return testing::internal::GetCapturedStderr(); }
+  static void capture() { capture_stderr(); }
+  static std::string captured() { return captured_stderr(); }
 };
 
 #endif

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "diagnostics/pretty_print.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -335,8 +336,8 @@ for i in range(n):
 TEST(JsonRoundTripTest, RandomTreesReadBackByPython) {
   if (system(TOLVAR_PYTHON3 " -c '' >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "python3 is not available";
-  char dir[] = "/tmp/json_round_trip_XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
+  ScratchDir scratch;
+  const std::string &dir = scratch.path;
   const int trees = 300;
   std::string expected;
   tree_maker maker(20261214);
@@ -370,8 +371,6 @@ TEST(JsonRoundTripTest, RandomTreesReadBackByPython) {
     EXPECT_EQ(got_line, want_line) << "document " << doc;
   }
   EXPECT_FALSE(std::getline(got_lines, got_line));
-  std::string cleanup = std::string("rm -rf ") + dir;
-  EXPECT_EQ(system(cleanup.c_str()), 0);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "diagnostics/text-art/style.h"
 #include "diagnostics/text-art/styled_string.h"
 #include "diagnostics/text-art/theme.h"
+#include "tests/support/scratch_dir.h"
 
 using namespace text_art;
 
@@ -432,8 +433,9 @@ TEST(ThemeTest, CharactersMatchTheirUnicodeNames) {
     snprintf(buf, sizeof buf, "%x;%s\n", unicode_theme().get_cppchar(c.kind), c.name);
     lines += buf;
   }
-  char path[] = "/tmp/text_art_names_XXXXXX";
-  int fd = mkstemp(path);
+  std::string name = scratch_parent() + "/text_art_names_XXXXXX";
+  int fd = mkstemp(name.data());
+  const char *path = name.c_str();
   ASSERT_GE(fd, 0);
   ASSERT_EQ(write(fd, lines.data(), lines.size()), ssize_t(lines.size()));
   close(fd);

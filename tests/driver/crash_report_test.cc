@@ -21,6 +21,7 @@
 #include "driver/spec_interpreter.h"
 #include "support/alloc.h"
 #include "tests/driver/start_up.h"
+#include "tests/support/capture_output.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
 
@@ -116,9 +117,9 @@ const std::string not_reproducible =
     "The bug is not reproducible, so it is likely a hardware or OS problem.\n";
 
 std::string configuration() {
-  testing::internal::CaptureStderr();
+  capture_stderr();
   print_configuration(stderr);
-  return testing::internal::GetCapturedStderr();
+  return captured_stderr();
 }
 
 // Every line of TEXT with "// " before it.

@@ -13,6 +13,7 @@
 #include "driver/host_darwin_queries.h"
 #include "driver/host_detect_local_cpu.h"
 #include "tests/driver/personality_harness.h"
+#include "tests/support/capture_output.h"
 
 namespace {
 
@@ -42,9 +43,9 @@ protected:
     cl_decoded_option *decoded = nullptr;
     unsigned count = 0;
     decode_words(words, &decoded, &count);
-    testing::internal::CaptureStderr();
+    capture_stderr();
     darwin_driver_init(&count, &decoded);
-    darwin_outcome out{{}, testing::internal::GetCapturedStderr()};
+    darwin_outcome out{{}, captured_stderr()};
     for (unsigned i = 1; i < count; i++)
       out.options.push_back(render_option(decoded[i]));
     // The array may have moved; the added texts live on opts_obstack.

@@ -456,6 +456,107 @@ TEST_F(EndToEnd, CopiedInstallationRunsItsOwnTools) {
     EXPECT_EQ(run.argv[0].rfind(copy + "/", 0), 0u) << run.argv[0];
 }
 
+// The stand-ins answer as the programs they stand for would, so the drivers
+// look as they would with real ones: a missing source fails, -E prints the
+// preprocessed text, and runs that ask only for help or a version make
+// nothing.
+TEST_F(EndToEnd, DriversWithTheStandinsAsAUserSeesThem) {
+  struct Case {
+    std::string program;
+    std::vector<std::string> args;
+    int code;
+    std::string out; // a text standard output must hold
+    std::string err; // a text standard error must hold
+  } cases[] = {
+      // clang-format off
+      {"tolvar", {"-c", "nosuch.c"}, 1, "", "brask: error: nosuch.c: No such file or directory\n"},
+      {"tolvar", {"-E", "hello.c"}, 0, "# 1 \"hello.c\"\nint hello;\n", ""},
+      {"tolvar", {"--target-help"}, 0, "Linker options", ""},
+      {"tolvar", {"--target-help", "hello.c"}, 0, "gathrin", ""},
+      {"tolvar", {"-v", "--help"}, 0, "brask", ""},
+      {"tolvar", {"-v", "--help", "-c", "hello.c"}, 0, "brask", ""},
+      {"tolvar", {"-v", "--version"}, 0, "gathrin", ""},
+      {"vemmix", {"-v", "--version"}, 0, "gathrin", ""},
+      // The link step's help comes after the runtime's specs were looked for.
+      {"ostrel", {"-v", "--help"}, 0, "gathrin", ""},
+      // clang-format on
+  };
+  source("hello.c", "int hello;\n");
+  for (const Case &c : cases) {
+    std::string label = c.program + " " + testing::PrintToString(c.args);
+    Result r = driver(c.program, c.args);
+    EXPECT_EQ(r.exit_code(), c.code) << label << "\n" << r.err;
+    EXPECT_NE(r.out.find(c.out), std::string::npos) << label << "\n" << r.out;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << label << "\n" << r.err;
+    std::vector<std::string> made;
+    for (const auto &e : fs::directory_iterator(dir.at("work")))
+      if (e.path().filename() != "hello.c")
+        made.push_back(e.path().filename().string());
+    EXPECT_TRUE(made.empty()) << label << ": " << testing::PrintToString(made);
+    for (const std::string &name : made)
+      fs::remove_all(work(name));
+    runs();
+  }
+}
+
+// ostrel links with its runtime. The runtime's specs file is read when the
+// installation has one; a file of that name in the current directory is the
+// user's and is never read.
+TEST_F(EndToEnd, FortranLinkReadsTheRuntimeSpecsOfTheInstallationOnly) {
+  std::string copy = dir.at("copy");
+  fs::copy(install, copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  bin = copy + "/bin/";
+  source("hello.f90", "program hello\nend program hello\n");
+  auto link_words = [&](const std::vector<std::string> &args, Result *r) {
+    *r = driver("ostrel", args);
+    std::vector<StandinRun> ran = runs();
+    return ran.empty() ? std::vector<std::string>{} : ran.back().argv;
+  };
+  auto has = [](const std::vector<std::string> &words, const std::string &word) {
+    return std::find(words.begin(), words.end(), word) != words.end();
+  };
+
+  // No specs file anywhere: the link runs with the runtime library.
+  Result r;
+  std::vector<std::string> words = link_words({"hello.f90", "-o", "hello"}, &r);
+  EXPECT_EQ(r.exit_code(), 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  ASSERT_FALSE(words.empty());
+  EXPECT_EQ(fs::path(words[0]).filename(), "gathrin");
+  EXPECT_TRUE(has(words, "-lostrel")) << testing::PrintToString(words);
+  EXPECT_EQ(read_file(work("hello")).rfind("gathrin output from", 0), 0u);
+  // -v says it was not found, as a specs file's %include_noerr does.
+  words = link_words({"-v", "hello.f90", "-o", "hello"}, &r);
+  EXPECT_EQ(r.exit_code(), 0) << r.err;
+  EXPECT_NE(r.err.find("\ncould not find specs file libostrel.spec\n"), std::string::npos)
+      << r.err;
+
+  // One only in the current directory is not read, also when an empty
+  // element of LIBRARY_PATH makes the current directory a prefix.
+  source("libostrel.spec", "*lib:\n-lFROM_CWD\n\n");
+  for (const std::string &library_path : {std::string(), dir.at("nolib") + ":"}) {
+    env["LIBRARY_PATH"] = library_path;
+    words = link_words({"-v", "hello.f90", "-o", "hello"}, &r);
+    EXPECT_EQ(r.exit_code(), 0) << r.err;
+    EXPECT_EQ(r.err.find("Reading specs from"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\ncould not find specs file libostrel.spec\n"),
+              std::string::npos);
+    EXPECT_FALSE(has(words, "-lFROM_CWD")) << testing::PrintToString(words);
+    EXPECT_TRUE(has(words, "-lostrel"));
+  }
+  env["LIBRARY_PATH"] = "";
+
+  // The installation's is read, and its *lib is used.
+  dir.write("copy/lib/tolvar/" + target + "/" + version + "/libostrel.spec",
+            "*lib:\n-lFROM_INSTALL\n\n");
+  words = link_words({"-v", "hello.f90", "-o", "hello"}, &r);
+  EXPECT_EQ(r.exit_code(), 0) << r.err;
+  EXPECT_NE(r.err.find("Reading specs from "), std::string::npos) << r.err;
+  EXPECT_TRUE(has(words, "-lFROM_INSTALL")) << testing::PrintToString(words);
+  EXPECT_FALSE(has(words, "-lFROM_CWD"));
+  EXPECT_TRUE(has(words, "-lostrel"));
+}
+
 } // namespace
 
 namespace {

@@ -11,6 +11,7 @@
 
 #include "diagnostics/diagnostic.h"
 #include "driver/driver.h"
+#include "tests/support/capture_output.h"
 #include "tests/support/child_result.h"
 #include "tests/support/scratch_dir.h"
 
@@ -54,12 +55,12 @@ struct Finalize : testing::Test {
     for (std::string &a : args)
       argv.push_back(a.data());
     argv.push_back(nullptr);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    capture_stdout();
+    capture_stderr();
     int code = d.main(int(args.size()), argv.data());
     fflush(nullptr);
-    std::string out = testing::internal::GetCapturedStdout();
-    std::string err = testing::internal::GetCapturedStderr();
+    std::string out = captured_stdout();
+    std::string err = captured_stderr();
     std::string text = std::to_string(code) + "\n" + out + "|\n" + err;
     return std::regex_replace(text, std::regex("/cc[A-Za-z0-9]{6}"), "/ccXXXXXX");
   }

@@ -11,6 +11,7 @@
 #include "driver/driver.h"
 #include "driver/driver_options.h"
 #include "support/alloc.h"
+#include "tests/support/capture_output.h"
 #include "tests/support/child_result.h"
 #include "tests/support/scratch_dir.h"
 
@@ -100,10 +101,10 @@ TEST(GetExitCode, SignalsErrorsAndPassExitCodes) {
     std::string result = child_result([&] {
       progname = "tolvar";
       global_dc->initialize(0);
-      testing::internal::CaptureStderr();
+      capture_stderr();
       if (c.error)
         error("something failed");
-      testing::internal::GetCapturedStderr();
+      captured_stderr();
       signal_count = c.signals;
       greatest_status = c.greatest;
       dopts.pass_exit_codes = c.pass_exit_codes;

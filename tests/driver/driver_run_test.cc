@@ -241,11 +241,14 @@ unsigned long long bit(int signum) { return 1ull << (signum - 1); }
 // The driver blocks opening its -time= file (a FIFO) after its start-up,
 // so its signal dispositions can be read while it waits.
 TEST_F(DriverRun, SignalIgnoredByTheParentStaysIgnored) {
+  dir.write("a.c", "");
   std::string fifo = dir.at("times");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  std::string script = "trap '' INT CHLD; exec \"$0\" -time=\"$1\" -B \"$2\" -c a.c";
-  std::vector<std::string> words = {"/bin/sh",   "-c", script,
-                                    tolvar_path, fifo, dir.at("siblings/")};
+  // In the scratch directory, where its source is and its object goes.
+  std::string script =
+      "trap '' INT CHLD; cd \"$3\" && exec \"$0\" -time=\"$1\" -B \"$2\" -c a.c";
+  std::vector<std::string> words = {
+      "/bin/sh", "-c", script, tolvar_path, fifo, dir.at("siblings/"), dir.path};
   std::vector<char *> argv;
   for (auto &w : words)
     argv.push_back(w.data());

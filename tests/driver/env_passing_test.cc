@@ -13,6 +13,7 @@
 #include "driver/spec_tables.h"
 #include "options/option_state.h"
 #include "support/alloc.h"
+#include "tests/support/capture_output.h"
 #include "tests/support/child_result.h"
 #include "tests/support/scratch_dir.h"
 
@@ -42,10 +43,10 @@ TEST(EnvManager, TraceAndVerboseEcho) {
     global_dc->initialize(0);
     env.init(false, true);
     global_options.opt_v = 1;
-    testing::internal::CaptureStderr();
+    capture_stderr();
     env.get("ENV_TEST_UNSET");
     xputenv(xstrdup("ENV_TEST_C=1"));
-    return testing::internal::GetCapturedStderr();
+    return captured_stderr();
   });
   EXPECT_EQ(result, "env_manager::getenv (ENV_TEST_UNSET) -> (null)\n"
                     "env_manager::xput (ENV_TEST_C=1)\n"

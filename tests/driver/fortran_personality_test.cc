@@ -4,6 +4,7 @@
 #include "diagnostics/diagnostic.h"
 #include "tests/driver/personality_harness.h"
 #include "tests/driver/start_up.h"
+#include "tests/support/capture_output.h"
 
 namespace {
 
@@ -47,19 +48,18 @@ TEST(FortranPersonality, UnchangedLineIsTheSameArrayAndDrivesSilently) {
   decode_cmdline_options_to_array(4, argv.data(), OPTF_DRIVER, &decoded, &count);
   cl_decoded_option *before = decoded;
   int added = 0;
-  testing::internal::CaptureStderr();
+  capture_stderr();
   lang_specific_driver(&decoded, &count, &added);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(captured_stderr(), "");
   EXPECT_EQ(decoded, before);
   EXPECT_EQ(count, 4u);
   free(decoded);
 }
 
 TEST(FortranPersonality, VerboseLinkPrintsDriving) {
-  testing::internal::CaptureStderr();
+  capture_stderr();
   rewrite({"-v", "a.f90"});
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "Driving: driver -v a.f90 -l ostrel\n");
+  EXPECT_EQ(captured_stderr(), "Driving: driver -v a.f90 -l ostrel\n");
 }
 
 // The options the macOS start-up appends are the platform's: they come

@@ -13,6 +13,7 @@
 #include "driver/search_prefixes.h"
 #include "driver/spec_tables.h"
 #include "tests/driver/start_up.h"
+#include "tests/support/capture_output.h"
 
 namespace {
 
@@ -27,13 +28,13 @@ Answer ask(const std::vector<std::string> &args, void (*setup)() = nullptr) {
   Outcome o = process(args, [&] {
     if (setup)
       setup();
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    capture_stdout();
+    capture_stderr();
     driver d(false, false);
     int result = d.maybe_print_and_exit();
     fflush(stdout);
-    std::string err = testing::internal::GetCapturedStderr();
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string err = captured_stderr();
+    std::string out = captured_stdout();
     return std::to_string(result) + '\1' + out + '\1' + err;
   });
   size_t a = o.report.find('\1');
@@ -43,9 +44,9 @@ Answer ask(const std::vector<std::string> &args, void (*setup)() = nullptr) {
 }
 
 std::string configuration() {
-  testing::internal::CaptureStderr();
+  capture_stderr();
   print_configuration(stderr);
-  return testing::internal::GetCapturedStderr();
+  return captured_stderr();
 }
 
 std::string help_text() {

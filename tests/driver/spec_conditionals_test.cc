@@ -11,6 +11,7 @@
 #include "driver/spec_tables.h"
 #include "tests/driver/spec_harness.h"
 #include "tests/driver/start_up.h"
+#include "tests/support/capture_output.h"
 
 namespace {
 
@@ -29,9 +30,9 @@ std::string words_for(const std::vector<std::string> &args, const char *spec,
   Outcome o = process(all, [&] {
     set_input(input);
     spec_state.input_file_compiler = row;
-    testing::internal::CaptureStderr();
+    capture_stderr();
     std::string words = expand_words(spec);
-    std::string err = testing::internal::GetCapturedStderr();
+    std::string err = captured_stderr();
     return err.empty() ? words : words + "|" + err;
   });
   // Set-up's own notice under -v is not the spec's.

@@ -15,6 +15,8 @@
 #include "driver/search_prefixes.h"
 #include "options/option_state.h"
 #include "tests/driver/start_up.h"
+#include "tests/support/capture_output.h"
+#include "tests/support/scratch_dir.h"
 
 // The interpreter's: makes FILENAME the current input.
 void set_input(const char *filename);
@@ -250,8 +252,8 @@ TEST(Getenv, UndefinedVariable) {
 class FileTests : public testing::Test {
 protected:
   void SetUp() override {
-    char templ[] = "/tmp/spec-functions-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
+    std::string templ = scratch_parent() + "/spec-functions-XXXXXX";
+    ASSERT_NE(mkdtemp(templ.data()), nullptr);
     dir = templ;
     file = dir + "/present";
     int fd = open(file.c_str(), O_CREAT | O_WRONLY, 0644);
@@ -396,9 +398,9 @@ TEST(Outfiles, RemoveAndReplace) {
 }
 
 TEST(PrintAsmHeader, WritesTheHeading) {
-  testing::internal::CaptureStdout();
+  capture_stdout();
   EXPECT_EQ(call(print_asm_header_spec_function, {"ignored"}), "null");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(captured_stdout(),
             "Assembler options\n=================\n\n"
             "Use \"-Wa,OPTION\" to pass \"OPTION\" to the assembler.\n\n");
 }

@@ -100,11 +100,12 @@ void init_driver() {
   if (ready)
     return;
   ready = true;
-  char name[] = "/tmp/tolvar-spec-fuzz-XXXXXX";
-  if (!mkdtemp(name))
+  const char *tmp = getenv("TMPDIR");
+  std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/tolvar-spec-fuzz-XXXXXX";
+  if (!mkdtemp(name.data()))
     abort();
   temp_dir = name;
-  setenv("TMPDIR", name, 1);
+  setenv("TMPDIR", name.c_str(), 1);
   static const char *argv[] = {
       "tolvar",  "-O2",   "-O0", "-fexceptions", "-fno-exceptions",
       "-Dfoo=1", "-D",    "bar", "-I",           "inc",

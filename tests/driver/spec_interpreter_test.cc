@@ -20,6 +20,7 @@
 #include "support/temp_file.h"
 #include "tests/driver/spec_harness.h"
 #include "tests/driver/start_up.h"
+#include "tests/support/capture_output.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -29,9 +30,9 @@ namespace {
 std::string in_driver(const std::vector<std::string> &args,
                       const std::function<std::string()> &fn) {
   Outcome o = process(args, [&] {
-    testing::internal::CaptureStderr();
+    capture_stderr();
     std::string text = fn();
-    std::string err = testing::internal::GetCapturedStderr();
+    std::string err = captured_stderr();
     delete_temp_files();
     return err.empty() ? text : text + "|" + err;
   });

@@ -16,6 +16,7 @@
 
 #include "driver/command_line.h"
 #include "driver/driver.h"
+#include "tests/support/capture_output.h"
 #include "tests/support/child_result.h"
 
 using Vars = std::map<std::string, std::string>;
@@ -81,9 +82,9 @@ inline Outcome process(const std::vector<std::string> &args,
                        const std::function<std::string()> &report,
                        const Vars &vars = {}) {
   std::string text = child_result([&] {
-    testing::internal::CaptureStderr();
+    capture_stderr();
     start_up(args, vars);
-    std::string err = testing::internal::GetCapturedStderr();
+    std::string err = captured_stderr();
     return err + '\1' + report();
   });
   size_t split = text.find('\1');

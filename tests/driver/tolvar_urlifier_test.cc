@@ -11,6 +11,7 @@
 #include "diagnostics/diagnostic.h"
 #include "diagnostics/diagnostic_core.h"
 #include "diagnostics/pretty_print.h"
+#include "tests/support/capture_output.h"
 
 namespace {
 
@@ -126,9 +127,9 @@ TEST(TolvarUrlifier, QuotedOptionBecomesHyperlink) {
   global_dc->initialize(0);
   global_dc->set_urlifier(make_tolvar_urlifier(0));
   global_dc->printer->url_format = URL_FORMAT_BEL;
-  testing::internal::CaptureStderr();
+  capture_stderr();
   error("%<-Wno-unused-variable%> and %<#pragma pac%> and %qs", "#pragma pack");
-  std::string printed = testing::internal::GetCapturedStderr();
+  std::string printed = captured_stderr();
   global_dc->finish();
   const std::string link =
       "\33]8;;" + ROOT + "tolvar/Warning-Options.html#index-Wno-unused-variable\a";

@@ -13,6 +13,7 @@
 #include "options/option_decode.h"
 #include "options/sanitizer_options.h"
 #include "tests/options/option_test_support.h"
+#include "tests/support/capture_output.h"
 
 namespace {
 
@@ -204,11 +205,11 @@ TEST(ParseSanitizerOptions, Table) {
   progname = "tolvar";
   for (const Case &c : cases) {
     global_dc->initialize(0);
-    testing::internal::CaptureStderr();
+    capture_stderr();
     unsigned got =
         parse_sanitizer_options(c.arg, NO_LOCATION, c.code, c.flags, c.value, true);
     global_dc->finish();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.printed) << c.arg;
+    EXPECT_EQ(captured_stderr(), c.printed) << c.arg;
     EXPECT_EQ(got, c.want) << c.arg;
   }
 }

@@ -12,6 +12,7 @@
 #include "options/opt_levels.h"
 #include "options/option_decode.h"
 #include "tests/options/option_test_support.h"
+#include "tests/support/capture_output.h"
 
 namespace {
 
@@ -67,13 +68,13 @@ protected:
   // Standard output and standard error of one "--help=" argument.
   std::string help(const char *arg, std::string *err = nullptr,
                    unsigned lang_mask = MASK) {
-    testing::internal::CaptureStdout();
+    capture_stdout();
     capture();
     print_help(&opts, lang_mask, arg);
     std::string e = captured();
     if (err)
       *err = e;
-    return testing::internal::GetCapturedStdout();
+    return captured_stdout();
   }
 };
 

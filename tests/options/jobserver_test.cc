@@ -6,13 +6,14 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <gtest/gtest.h>
+
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -133,9 +134,8 @@ TEST_F(JobserverFlags, TokensThroughDescriptors) {
 }
 
 TEST(Jobserver, TokensThroughFifo) {
-  char dir[] = "/tmp/jobserver_testXXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  std::string path = std::string(dir) + "/fifo";
+  ScratchDir dir;
+  std::string path = dir.at("fifo");
   ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
   setenv("MAKEFLAGS", ("-j2 --jobserver-auth=fifo:" + path + " -Otarget").c_str(), 1);
   jobserver_info info;
@@ -150,8 +150,6 @@ TEST(Jobserver, TokensThroughFifo) {
   info.disconnect();
   EXPECT_EQ(info.fifo_fd, -1);
   unsetenv("MAKEFLAGS");
-  unlink(path.c_str());
-  rmdir(dir);
 }
 
 TEST(JobserverDeath, BrokenDescriptorsAreInternalErrors) {
@@ -175,19 +173,11 @@ TEST(JobserverDeath, BrokenDescriptorsAreInternalErrors) {
               "internal compiler error");
 }
 
-std::string read_file(const std::string &path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // GNU make keeps the jobserver open only for recipe lines marked "+"; the
 // other lines inherit MAKEFLAGS with descriptors that are closed.
 TEST(Jobserver, UnderRealMake) {
-  char dir[] = "/tmp/jobserver_makeXXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  std::string d = dir;
+  ScratchDir dir;
+  const std::string &d = dir.path;
   {
     std::ofstream makefile(d + "/Makefile");
     makefile << "all: plus plain\n"
@@ -216,9 +206,6 @@ TEST(Jobserver, UnderRealMake) {
   std::string value = plain.substr(cleaned, plain.find('\n', cleaned) - cleaned);
   EXPECT_EQ(value.find("--jobserver-auth"), std::string::npos) << value;
   EXPECT_NE(value.find("j2"), std::string::npos) << value;
-
-  std::string cleanup = "rm -rf " + d;
-  ASSERT_EQ(system(cleanup.c_str()), 0);
 }
 
 } // namespace

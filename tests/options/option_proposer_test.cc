@@ -16,6 +16,7 @@
 #include "options/option_state.h"
 #include "options/option_table.h"
 #include "support/obstack.h"
+#include "tests/support/capture_output.h"
 
 namespace {
 
@@ -136,12 +137,11 @@ TEST(Completion, JoinedUndocumentedRowHasNoSpelling) {
 
 TEST(Completion, PrintsOneALine) {
   option_proposer proposer;
-  testing::internal::CaptureStdout();
+  capture_stdout();
   proposer.suggest_completion("-fdiagnostics-color=");
   proposer.suggest_completion("");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "-fdiagnostics-color=always\n-fdiagnostics-color=auto\n"
-            "-fdiagnostics-color=never\n-fdiagnostics-color=\n");
+  EXPECT_EQ(captured_stdout(), "-fdiagnostics-color=always\n-fdiagnostics-color=auto\n"
+                               "-fdiagnostics-color=never\n-fdiagnostics-color=\n");
   // The same proposer keeps answering from the list it built.
   EXPECT_EQ(completions(proposer, "-fsanitize=add"),
             std::vector<std::string>{"-fsanitize=address"});
@@ -192,7 +192,7 @@ TEST(Suggestion, DriverReportsDidYouMean) {
   decode_cmdline_options_to_array(4, const_cast<char **>(words), OPTF_DRIVER, &decoded,
                                   &count);
   option_proposer proposer;
-  testing::internal::CaptureStderr();
+  capture_stderr();
   for (unsigned i = 1; i < count; i++) {
     if (decoded[i].option_index != OPTIDX_UNKNOWN)
       continue;
@@ -203,7 +203,7 @@ TEST(Suggestion, DriverReportsDidYouMean) {
     else
       error("unrecognized command-line option %<-%s%>", name);
   }
-  std::string printed = testing::internal::GetCapturedStderr();
+  std::string printed = captured_stderr();
   free(decoded);
   global_dc->finish();
   EXPECT_EQ(printed,

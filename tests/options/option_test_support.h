@@ -16,6 +16,7 @@
 #include "options/option_state.h"
 #include "options/option_table.h"
 #include "support/obstack.h"
+#include "tests/support/capture_output.h"
 
 // A null-terminated, writable argument vector.
 struct Words {
@@ -43,13 +44,13 @@ protected:
     global_dc->initialize(int(cl_options_count));
   }
   void TearDown() override {
-    testing::internal::CaptureStderr();
+    capture_stderr();
     global_dc->finish();
-    testing::internal::GetCapturedStderr();
+    captured_stderr();
   }
 
-  static void capture() { testing::internal::CaptureStderr(); }
-  static std::string captured() { return testing::internal::GetCapturedStderr(); }
+  static void capture() { capture_stderr(); }
+  static std::string captured() { return captured_stderr(); }
 
   int *int_var(size_t opt, tolvar_options *o) {
     return static_cast<int *>(option_flag_var(opt, o));

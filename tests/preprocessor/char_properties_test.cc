@@ -9,6 +9,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "tests/support/scratch_dir.h"
+
 namespace {
 
 TEST(CharPropertiesTest, WidthsOfTellingCharacters) {
@@ -133,8 +135,9 @@ TEST(CharPropertiesTest, AgreesWithPythonUnicodedata) {
   ASSERT_EQ(access(age_file, R_OK), 0)
       << age_file
       << " is missing: install the Debian package unicode-data (scripts/deps)";
-  char path[] = "/tmp/char_properties_XXXXXX";
-  int fd = mkstemp(path);
+  std::string name = scratch_parent() + "/char_properties_XXXXXX";
+  int fd = mkstemp(name.data());
+  const char *path = name.c_str();
   ASSERT_GE(fd, 0);
   FILE *f = fdopen(fd, "w");
   for (cppchar_t c = 0x300; c <= 0x10FFFF; c++) {

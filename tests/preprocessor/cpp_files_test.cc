@@ -23,6 +23,7 @@
 #include "preprocessor/mkdeps.h"
 #include "tests/preprocessor/line_table_fixture.h"
 #include "tests/preprocessor/message_recorder.h"
+#include "tests/support/capture_output.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -294,11 +295,11 @@ TEST_F(Files, PrecompiledHeaderCandidates) {
   pfile->opts.show_includes = true;
   main_file();
   pch_checked.clear();
-  testing::internal::CaptureStderr();
+  capture_stderr();
   EXPECT_EQ(include("x.h", true), "-");
   // Once a header was looked up, no later one may come precompiled.
   EXPECT_EQ(include("y.h", true), tree.at("a/y.h"));
-  std::string marks = testing::internal::GetCapturedStderr();
+  std::string marks = captured_stderr();
   EXPECT_EQ(pch_loaded, tree.at("a/x.h.pek/good") + " for " + tree.at("a/x.h"));
   // Whatever order the directory lists them in, each candidate tried is
   // marked, and the search stops at the valid one.

@@ -11,6 +11,7 @@
 
 #include "preprocessor/line_map_adhoc.h"
 #include "tests/preprocessor/line_table_fixture.h"
+#include "tests/support/capture_output.h"
 
 namespace {
 
@@ -135,13 +136,13 @@ TEST(LineTable, EmptyFileNames) {
 TEST(LineTable, TracedIncludesShowTheirDepth) {
   owned_line_table t(0);
   t.set.trace_includes = true;
-  testing::internal::CaptureStderr();
+  capture_stderr();
   linemap_add(&t.set, LC_ENTER, 0, "main.c", 1);
   linemap_line_start(&t.set, 1, 80);
   linemap_add(&t.set, LC_ENTER, 0, "a.h", 1);
   linemap_line_start(&t.set, 1, 80);
   linemap_add(&t.set, LC_ENTER, 0, "b.h", 1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), " main.c\n. a.h\n.. b.h\n");
+  EXPECT_EQ(captured_stderr(), " main.c\n. a.h\n.. b.h\n");
 }
 
 // A caret at column 3 with its range to column 7, five range bits.

@@ -8,6 +8,7 @@
 
 #include "preprocessor/line_map_dump.h"
 #include "tests/preprocessor/line_table_fixture.h"
+#include "tests/support/capture_output.h"
 
 // The identifier table comes with the preprocessor: a node is its name here.
 struct cpp_hashnode {
@@ -203,11 +204,10 @@ TEST(FilesExited, EachOpenIncludeIsNamed) {
   linemap_add(&t.set, LC_ENTER, 0, "a.h", 1);
   linemap_line_start(&t.set, 1, 80);
   linemap_add(&t.set, LC_ENTER, 0, "b.h", 1);
-  testing::internal::CaptureStderr();
+  capture_stderr();
   linemap_check_files_exited(&t.set);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "line-map: file \"b.h\" entered but not left\n"
-            "line-map: file \"a.h\" entered but not left\n");
+  EXPECT_EQ(captured_stderr(), "line-map: file \"b.h\" entered but not left\n"
+                               "line-map: file \"a.h\" entered but not left\n");
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/alloc.h"
+#include "tests/support/capture_output.h"
 
 namespace {
 
@@ -107,9 +108,9 @@ TEST_F(Table, PurgeForallAndTombstones) {
 }
 
 std::string statistics(ht *table) {
-  testing::internal::CaptureStderr();
+  capture_stderr();
   ht_dump_statistics(table);
-  return testing::internal::GetCapturedStderr();
+  return captured_stderr();
 }
 
 TEST_F(Table, StatisticsOfEmptyAndUniformTables) {

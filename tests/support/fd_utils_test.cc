@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/scratch_dir.h"
+
 namespace {
 
 TEST(IsValidFd, OpenClosedAndImpossibleDescriptors) {
@@ -25,8 +27,9 @@ TEST(IsValidFd, OpenClosedAndImpossibleDescriptors) {
 }
 
 TEST(StreamOpeners, OpenReopenAndWrapADescriptor) {
-  char pattern[] = "/tmp/fd_utils_test.XXXXXX";
-  int fd = mkstemp(pattern);
+  std::string name = scratch_parent() + "/fd_utils_test.XXXXXX";
+  int fd = mkstemp(name.data());
+  const char *pattern = name.c_str();
   ASSERT_GE(fd, 0);
   close(fd);
 

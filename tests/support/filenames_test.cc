@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/scratch_dir.h"
+
 namespace {
 
 int sign(int x) { return (x > 0) - (x < 0); }
@@ -99,9 +101,9 @@ protected:
   std::string root;
 
   void SetUp() override {
-    char pattern[] = "/tmp/filenames_test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    char *real = realpath(pattern, nullptr);
+    std::string pattern = scratch_parent() + "/filenames_test.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    char *real = realpath(pattern.c_str(), nullptr);
     root = real;
     free(real);
     ASSERT_EQ(mkdir((root + "/dir").c_str(), 0700), 0);

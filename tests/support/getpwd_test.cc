@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/scratch_dir.h"
+
 namespace {
 
 // Ends the child: 0 when got is want, else 1 after saying what it got.
@@ -39,10 +41,10 @@ protected:
   std::string root;
 
   void SetUp() override {
-    char pattern[] = "/tmp/getpwd_test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    // /tmp itself may be reached through a link.
-    char *real = realpath(pattern, nullptr);
+    std::string pattern = scratch_parent() + "/getpwd_test.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    // The scratch parent itself may be reached through a link.
+    char *real = realpath(pattern.c_str(), nullptr);
     root = real;
     free(real);
     ASSERT_EQ(mkdir((root + "/real").c_str(), 0700), 0);

@@ -6,6 +6,8 @@
 #include <csignal>
 #include <string>
 
+#include "tests/support/capture_output.h"
+
 namespace {
 
 TEST(MemStats, TheVectorDescriptorStartsEmpty) {
@@ -62,9 +64,9 @@ TEST(MemStats, ReportListsSitesSmallestFirstThenTotal) {
   header.register_overhead(&gone_block, 32, 8, {"small.cc", "push", 9});
   header.release_overhead(&gone_block, 32, 8);
 
-  testing::internal::CaptureStderr();
+  capture_stderr();
   dump_vec_loc_statistics();
-  std::string out = testing::internal::GetCapturedStderr();
+  std::string out = captured_stderr();
 
   size_t head = out.find("sizeof(T)");
   size_t small = out.find("small.cc:9 (push)");

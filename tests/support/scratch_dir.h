@@ -9,10 +9,17 @@
 
 #include <gtest/gtest.h>
 
+// Where the tests keep their scratch files: $TMPDIR, else /tmp, so that a
+// run given its own TMPDIR keeps everything in it.
+inline std::string scratch_parent() {
+  const char *tmpdir = getenv("TMPDIR");
+  return tmpdir && *tmpdir ? tmpdir : "/tmp";
+}
+
 struct ScratchDir {
   std::string path;
 
-  explicit ScratchDir(const std::string &parent = "/tmp") {
+  explicit ScratchDir(const std::string &parent = scratch_parent()) {
     std::string pattern = parent + "/tolvar-test-XXXXXX";
     char *name = pattern.data();
     if (!mkdtemp(name))

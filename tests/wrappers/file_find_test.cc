@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/support/capture_output.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -119,13 +120,13 @@ TEST_F(PrefixList, DebugTrace) {
   std::string tool = dir.write("tool", "");
   chmod(tool.c_str(), 0755);
   find_file_set_debug(true);
-  testing::internal::CaptureStderr();
+  capture_stderr();
   prefix_from_string("/a:", &list);
   free(find_a_file(&list, tool.c_str(), X_OK));
   free(find_a_file(&list, "/nonexistent/tool", X_OK));
   path_prefix empty = {nullptr, 0};
   free(find_a_file(&empty, "tool", X_OK));
-  std::string trace = testing::internal::GetCapturedStderr();
+  std::string trace = captured_stderr();
   find_file_set_debug(false);
   EXPECT_EQ(trace, "Convert string '/a:' into prefixes, separator = ':'\n"
                    "  - add prefix: /a/\n"
