@@ -9,6 +9,7 @@
 #include "diagnostics/diagnostic_core.h"
 #include "diagnostics/diagnostic_output_format.h"
 #include "diagnostics/diagnostic_text_format.h"
+#include "diagnostics/edit_context.h"
 #include "diagnostics/source_location.h"
 #include "preprocessor/rich_location.h"
 #include "support/alloc.h"
@@ -272,8 +273,8 @@ bool diagnostic_context::report_diagnostic(diagnostic_info *diagnostic) {
   action_after_output(diagnostic->kind);
   diagnostic->client_data = nullptr;
 
-  // The edit context that would collect the fix-its is not part of this
-  // library yet; active_edit_context is always null.
+  if (active_edit_context && diagnostic->rich_loc->fixits_can_be_auto_applied_p())
+    active_edit_context->add_fixits(diagnostic->rich_loc);
 
   lock_depth--;
   show_any_path(*diagnostic);
