@@ -264,6 +264,9 @@ struct diagnostic_context {
   void check_max_errors(bool flush);
   void action_after_output(diagnostic_t kind);
   [[noreturn]] void error_recursion();
+  // For an internal-error hook: the context is finished as the internal-error
+  // path ends (after the backtrace and the bug-report lines), not now.
+  void finish_at_internal_error_exit();
   void get_any_inlining_info(diagnostic_info *diagnostic);
   void show_any_path(const diagnostic_info &diagnostic);
   void begin_group() { group_depth++; }
