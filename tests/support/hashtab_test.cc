@@ -245,6 +245,8 @@ TEST(Htab, ShrinksOnlyBelowAnEighthLive) {
     std::vector<void *> seen;
     htab_traverse(t, collect, &seen);
     EXPECT_EQ(htab_size(t), c.size) << "traversal";
+    // A table left alone keeps its deleted slots; a rehash drops them.
+    EXPECT_EQ(t->n_deleted, c.size == 509 ? 200 - c.live : 0);
     EXPECT_EQ(seen.size(), c.live);
     htab_delete(t);
 
