@@ -24,7 +24,8 @@ backtrace_frame_source *set_backtrace_frame_source(backtrace_frame_source *sourc
 backtrace_frame_source *live_backtrace_frames();
 
 // The per-frame and error callbacks of the internal-error backtrace, which
-// print to standard error; data points to the count of printed frames.
+// print to standard error as notices (fnotice); data points to the count of
+// printed frames.
 int bt_callback(void *data, uintptr_t pc, const char *filename, int lineno,
                 const char *function);
 void bt_err_callback(void *data, const char *msg, int errnum);

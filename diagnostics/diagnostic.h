@@ -157,6 +157,9 @@ typedef void (*path_printer_fn)(diagnostic_context *, const diagnostic_path *);
 typedef json::value *(*path_json_fn)(diagnostic_context *, const diagnostic_path *);
 typedef void (*inlining_locations_fn)(diagnostic_context *, diagnostic_info *);
 typedef void (*ice_handler_fn)(diagnostic_context *);
+// Names the input character set of a file, or returns null for UTF-8 (the
+// file cache's own type, repeated so that this header stays small).
+typedef const char *(*diagnostic_input_charset_callback)(const char *file);
 
 typedef int_hash<location_t, NO_LOCATION, PREDEFINED_LOCATION> location_hash;
 
@@ -236,6 +239,12 @@ struct diagnostic_context {
   void set_client_data_hooks(diagnostic_client_data_hooks *hooks);
   void set_option_hooks(option_enabled_fn enabled, void *state, option_name_fn name,
                         option_url_fn url, unsigned lang_mask);
+  // Tells the file cache how to read source files.
+  void initialize_input_context(diagnostic_input_charset_callback ccb,
+                                bool should_skip_bom);
+  // From now on the fix-its of every reported diagnostic are applied to
+  // copies of their files in a new edit context (any earlier one is dropped).
+  void create_edit_context();
   void color_init(int value);
   void urls_init(int value);
   void set_text_art_charset(diagnostic_text_art_charset charset);
@@ -255,6 +264,9 @@ struct diagnostic_context {
   void check_max_errors(bool flush);
   void action_after_output(diagnostic_t kind);
   [[noreturn]] void error_recursion();
+  // For an internal-error hook: the context is finished as the internal-error
+  // path ends (after the backtrace and the bug-report lines), not now.
+  void finish_at_internal_error_exit();
   void get_any_inlining_info(diagnostic_info *diagnostic);
   void show_any_path(const diagnostic_info &diagnostic);
   void begin_group() { group_depth++; }

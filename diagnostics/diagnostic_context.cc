@@ -13,6 +13,7 @@
 #include "diagnostics/diagnostic_format_sarif.h"
 #include "diagnostics/diagnostic_output_format.h"
 #include "diagnostics/diagnostic_text_format.h"
+#include "diagnostics/edit_context.h"
 #include "diagnostics/file_cache.h"
 #include "diagnostics/source_location.h"
 #include "diagnostics/text-art/theme.h"
@@ -139,8 +140,6 @@ void diagnostic_context::finish() {
   delete text_art_theme;
   text_art_theme = nullptr;
 
-  // active_edit_context has no setter yet and stays null.
-
   if (source_file_cache) {
     source_file_cache->~file_cache();
     free(source_file_cache);
@@ -154,6 +153,9 @@ void diagnostic_context::finish() {
     free(printer);
     printer = nullptr;
   }
+
+  delete active_edit_context;
+  active_edit_context = nullptr;
 
   delete includes_seen_set;
   includes_seen_set = nullptr;
@@ -186,6 +188,18 @@ void diagnostic_context::set_option_hooks(option_enabled_fn enabled, void *state
   option_name_callback = name;
   option_url_callback = url;
   option_lang_mask = lang_mask;
+}
+
+void diagnostic_context::initialize_input_context(diagnostic_input_charset_callback ccb,
+                                                  bool should_skip_bom) {
+  source_file_cache->initialize_input_context(ccb, should_skip_bom);
+}
+
+void diagnostic_context::create_edit_context() {
+  delete active_edit_context;
+  active_edit_context = nullptr;
+  tolvar_assert(source_file_cache);
+  active_edit_context = new edit_context(*source_file_cache);
 }
 
 void diagnostic_context::color_init(int value) {

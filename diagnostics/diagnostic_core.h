@@ -66,8 +66,9 @@ void diagnostic_append_note(diagnostic_context *context, location_t loc,
 // Reports the path attached to an otherwise empty note.
 void debug(diagnostic_path *path);
 
-// A plain notice: no prefix, not counted, silent while a machine-readable
-// format writes to standard error.
+// A plain notice: no prefix, not counted; while a machine-readable format
+// writes to standard error, it goes to that format instead (which mostly
+// drops it).
 void fnotice(FILE *file, const char *cmsgid, ...) ATTRIBUTE_DIAG(2, 3);
 // Errors or sorries were reported.
 bool seen_error();

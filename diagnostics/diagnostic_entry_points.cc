@@ -274,8 +274,15 @@ void debug(diagnostic_path *path) {
 
 void fnotice(FILE *file, const char *cmsgid, ...) {
   if (file == stderr && global_dc->output_format &&
-      global_dc->output_format->machine_readable_stderr_p())
+      global_dc->output_format->machine_readable_stderr_p()) {
+    va_list ap;
+    va_start(ap, cmsgid);
+    char *text = xvasprintf(cmsgid, ap);
+    va_end(ap);
+    global_dc->output_format->on_notice(text);
+    free(text);
     return;
+  }
   va_list ap;
   va_start(ap, cmsgid);
   vfprintf(file, cmsgid, ap);

@@ -241,9 +241,16 @@ void json_output_format::on_end_diagnostic(const diagnostic_info &diagnostic,
 
 // ---- Installation ----
 
+// The document, the internal error in it, is written as the internal-error
+// path ends; on standard error it is then the only text.
+static void json_ice_handler(diagnostic_context *context) {
+  context->finish_at_internal_error_exit();
+}
+
 static void diagnostic_output_format_init_json(diagnostic_context *context) {
   // Machine-readable output carries none of the text decorations.
   context->path_printer_callback = nullptr;
+  context->ice_handler_callback = json_ice_handler;
   context->show_cwe = false;
   context->show_rules = false;
   context->show_option_requested = false;

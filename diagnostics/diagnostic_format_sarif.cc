@@ -99,6 +99,8 @@ public:
   void add_notification_for_ice(diagnostic_context *context,
                                 const diagnostic_info &diagnostic,
                                 sarif_builder *builder);
+  // Text the internal-error path would have printed after the error.
+  void add_notification_for_notice(const char *text);
   void mark_failed() { m_success = false; }
   void prepare_to_flush(const diagnostic_context &context);
 
@@ -155,6 +157,9 @@ public:
   void end_group() { m_cur_group_result = nullptr; }
   void emit_diagram(diagnostic_context *context, const diagnostic_diagram &diagram);
   void flush_to_file(FILE *outf);
+  void add_notice(const char *text) {
+    m_invocation_obj->add_notification_for_notice(text);
+  }
 
   json::array *make_locations_arr(const diagnostic_info &diagnostic);
   json::object *make_location_object(const rich_location &rich_loc,
@@ -214,6 +219,18 @@ void sarif_invocation::add_notification_for_ice(diagnostic_context *context,
                                                 sarif_builder *builder) {
   m_success = false;
   m_notifications_arr->append(new sarif_ice_notification(context, diagnostic, builder));
+}
+
+void sarif_invocation::add_notification_for_notice(const char *text) {
+  size_t len = strlen(text);
+  while (len > 0 && text[len - 1] == '\n')
+    --len;
+  if (len == 0)
+    return;
+  sarif_object *notification = new sarif_object;
+  notification->set("message", make_message_object(std::string(text, len).c_str()));
+  notification->set_string("level", "note");
+  m_notifications_arr->append(notification);
 }
 
 void sarif_invocation::prepare_to_flush(const diagnostic_context &context) {
@@ -866,10 +883,8 @@ protected:
 };
 
 class sarif_stream_output_format;
-// The stream format that writes to standard error, if any, and the one
-// whose log an internal error put off to the exit.
+// The stream format that writes to standard error, if any.
 sarif_stream_output_format *stderr_format;
-sarif_stream_output_format *deferred_format;
 
 class sarif_stream_output_format : public sarif_output_format {
 public:
@@ -877,20 +892,21 @@ public:
       : sarif_output_format(context, formatted), m_stream(stream) {}
   ~sarif_stream_output_format() override {
     m_builder.flush_to_file(m_stream);
-    if (deferred_format == this)
-      deferred_format = nullptr;
     if (stderr_format == this)
       stderr_format = nullptr;
   }
-  // Once the log is put off to the exit, the text written before it is not
-  // part of it, so notices must reach standard error.
-  bool machine_readable_stderr_p() const override {
-    return m_stream == stderr && deferred_format != this;
+  bool machine_readable_stderr_p() const override { return m_stream == stderr; }
+  void on_notice(const char *text) override {
+    if (m_taking_notices)
+      m_builder.add_notice(text);
   }
-  void defer_log() { deferred_format = this; }
+  // From an internal error on, notices (the backtrace, the bug-report
+  // lines) become notifications of the log.
+  void take_notices() { m_taking_notices = true; }
 
 private:
   FILE *m_stream;
+  bool m_taking_notices = false;
 };
 
 class sarif_file_output_format : public sarif_output_format {
@@ -918,13 +934,6 @@ private:
   char *m_base_file_name;
 };
 
-diagnostic_context *context_finished_at_exit;
-
-void finish_context_at_exit() {
-  if (context_finished_at_exit && deferred_format)
-    context_finished_at_exit->finish();
-}
-
 void diagnostic_output_format_init_sarif(diagnostic_context *context,
                                          sarif_output_format *format) {
   // Machine-readable output carries none of the text decorations.
@@ -940,17 +949,14 @@ void diagnostic_output_format_init_sarif(diagnostic_context *context,
 } // namespace
 
 void sarif_ice_handler(diagnostic_context *context) {
-  // On standard error the log must stay one JSON document: the backtrace
-  // and the bug-report lines go first, and the log is written at the exit.
-  // An abort would skip the exit, so then the log goes out now.
-  if (stderr_format && context->output_format == stderr_format &&
-      !context->abort_on_error) {
-    stderr_format->defer_log();
-    context_finished_at_exit = context;
-    atexit(finish_context_at_exit);
-  } else {
-    context->finish();
+  // On standard error the log must be all there is: it takes in what the
+  // internal-error path still says and is written as that path ends.
+  if (stderr_format && context->output_format == stderr_format) {
+    stderr_format->take_notices();
+    context->finish_at_internal_error_exit();
+    return;
   }
+  context->finish();
   fnotice(stderr, "Internal compiler error:\n");
 }
 

@@ -16,6 +16,9 @@ public:
   // True when it writes machine-readable text to standard error, which
   // silences plain notices.
   virtual bool machine_readable_stderr_p() const = 0;
+  // The text of a plain notice that machine_readable_stderr_p kept off
+  // standard error; dropped unless the format records it.
+  virtual void on_notice(const char *text) {}
 
 protected:
   explicit diagnostic_output_format(diagnostic_context &context) : m_context(context) {}

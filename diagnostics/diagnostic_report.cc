@@ -10,6 +10,7 @@
 #include "diagnostics/diagnostic_core.h"
 #include "diagnostics/diagnostic_output_format.h"
 #include "diagnostics/diagnostic_text_format.h"
+#include "diagnostics/edit_context.h"
 #include "diagnostics/source_location.h"
 #include "preprocessor/rich_location.h"
 #include "support/alloc.h"
@@ -49,7 +50,7 @@ int bt_callback(void *data, uintptr_t pc, const char *filename, int lineno,
   ++*count;
 
   if (!function) {
-    fprintf(stderr, "0x%lx %s\n\t%s:%d\n", (unsigned long)pc, "???", filename, lineno);
+    fnotice(stderr, "0x%lx %s\n\t%s:%d\n", (unsigned long)pc, "???", filename, lineno);
     return 0;
   }
 
@@ -62,7 +63,7 @@ int bt_callback(void *data, uintptr_t pc, const char *filename, int lineno,
       return 1;
     }
   }
-  fprintf(stderr, "0x%lx %s\n\t%s:%d\n", (unsigned long)pc, name,
+  fnotice(stderr, "0x%lx %s\n\t%s:%d\n", (unsigned long)pc, name,
           filename ? filename : "???", lineno);
   free(demangled);
   return 0;
@@ -71,7 +72,7 @@ int bt_callback(void *data, uintptr_t pc, const char *filename, int lineno,
 void bt_err_callback(void *, const char *msg, int errnum) {
   if (errnum < 0)
     return;
-  fprintf(stderr, "%s%s%s\n", msg, errnum == 0 ? "" : ": ",
+  fnotice(stderr, "%s%s%s\n", msg, errnum == 0 ? "" : ": ",
           errnum == 0 ? "" : xstrerror(errnum));
 }
 
@@ -114,17 +115,29 @@ void diagnostic_context::check_max_errors(bool flush) {
   exit(1);
 }
 
+// A context whose internal-error hook asked to be finished as the
+// internal-error path ends.
+static diagnostic_context *finish_at_ice_exit;
+
+void diagnostic_context::finish_at_internal_error_exit() { finish_at_ice_exit = this; }
+
 [[noreturn]] static void print_bug_report_tail(diagnostic_context *context, int frames) {
+  if (!context->abort_on_error) {
+    if (context->report_bug)
+      fnotice(stderr, "Please submit a full bug report, with preprocessed source.\n");
+    else
+      fnotice(stderr, "Please submit a full bug report, with preprocessed source "
+                      "(by using -freport-bug).\n");
+    if (frames > 0)
+      fnotice(stderr, "Please include the complete backtrace with any bug report.\n");
+    fnotice(stderr, "See <%s> for instructions.\n", bug_report_url);
+  }
+  if (diagnostic_context *finishing = finish_at_ice_exit) {
+    finish_at_ice_exit = nullptr;
+    finishing->finish();
+  }
   if (context->abort_on_error)
     abort();
-  if (context->report_bug)
-    fnotice(stderr, "Please submit a full bug report, with preprocessed source.\n");
-  else
-    fnotice(stderr, "Please submit a full bug report, with preprocessed source "
-                    "(by using -freport-bug).\n");
-  if (frames > 0)
-    fnotice(stderr, "Please include the complete backtrace with any bug report.\n");
-  fnotice(stderr, "See <%s> for instructions.\n", bug_report_url);
   exit(4);
 }
 
@@ -274,8 +287,8 @@ bool diagnostic_context::report_diagnostic(diagnostic_info *diagnostic) {
   action_after_output(diagnostic->kind);
   diagnostic->client_data = nullptr;
 
-  // The edit context that would collect the fix-its is not part of this
-  // library yet; active_edit_context is always null.
+  if (active_edit_context && diagnostic->rich_loc->fixits_can_be_auto_applied_p())
+    active_edit_context->add_fixits(diagnostic->rich_loc);
 
   lock_depth--;
   show_any_path(*diagnostic);

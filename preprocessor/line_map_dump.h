@@ -23,9 +23,6 @@ struct linemap_stats {
   int64_t adhoc_table_entries_used;
 };
 
-// The macro's name; defined with the identifier table.
-const char *linemap_map_get_macro_name(const line_map_macro *macro_map);
-
 // Print to standard error when STREAM is null.
 void linemap_dump(FILE *stream, const line_maps *set, unsigned ix, bool is_macro);
 void line_table_dump(FILE *stream, const line_maps *set, unsigned int num_ordinary,

@@ -3,6 +3,9 @@
 #ifndef SUPPORT_CP_DEMANGLE_H
 #define SUPPORT_CP_DEMANGLE_H
 
+#include <cstddef>
+#include <cstdint>
+
 #include "support/demangle.h"
 
 // Options accepted and ignored.
@@ -217,6 +220,10 @@ struct d_info {
   // nested trial parses of conversion operators would otherwise take time
   // exponential in the input.
   long work;
+  // The parse fails rather than go deeper than this on the stack (0: no
+  // floor); stack_exhausted says it did.
+  uintptr_t stack_floor;
+  int stack_exhausted;
 };
 
 // Input length past which a name is refused without
@@ -224,6 +231,8 @@ struct d_info {
 constexpr int DEMANGLE_INPUT_LIMIT = 1024;
 constexpr unsigned DEMANGLE_FUNCTION_NESTING_LIMIT = 2048;
 constexpr int DEMANGLE_PRINT_NESTING_LIMIT = 1024;
+// Stack kept free below the deepest check of the parser and the printer.
+constexpr size_t DEMANGLE_STACK_MARGIN = 64 * 1024;
 // A parse fails once it has made this many times its component capacity.
 constexpr long DEMANGLE_WORK_PER_COMPONENT = 8;
 // Printing fails past this many bytes of output. The longest real names

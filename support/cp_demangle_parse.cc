@@ -3,6 +3,7 @@
 // component made from a null operand is null in turn.
 #include "support/cp_demangle.h"
 #include "support/safe_ctype.h"
+#include "support/stack_floor.h"
 
 #include <climits>
 #include <cstring>
@@ -193,6 +194,17 @@ static char d_next_char(d_info *di) {
   if (c != '\0')
     di->n++;
   return c;
+}
+
+// Every recursion of the parser passes through a function that asks this
+// first: when the stack is nearly used up, the parse fails as if the input
+// ended here, and the entry point refuses the name.
+static bool d_stack_exhausted(d_info *di) {
+  if (!stack_below(di->stack_floor))
+    return false;
+  di->stack_exhausted = 1;
+  di->n = di->send;
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -774,6 +786,8 @@ static demangle_component *d_local_name(d_info *di) {
 }
 
 static demangle_component *d_name(d_info *di, bool substable) {
+  if (d_stack_exhausted(di))
+    return nullptr;
   char peek = d_peek_char(di);
   demangle_component *dc;
   switch (peek) {
@@ -984,6 +998,8 @@ static demangle_component *d_special_name(d_info *di) {
 }
 
 demangle_component *d_encoding(d_info *di, int top_level) {
+  if (d_stack_exhausted(di))
+    return nullptr;
   char peek = d_peek_char(di);
   if (peek == 'G' || peek == 'T')
     return d_special_name(di);
@@ -1293,6 +1309,8 @@ static demangle_component *d_template_param(d_info *di) {
 }
 
 demangle_component *cplus_demangle_type(d_info *di) {
+  if (d_stack_exhausted(di))
+    return nullptr;
   if (next_is_type_qual(di)) {
     demangle_component *ret = nullptr;
     demangle_component **pret = d_cv_qualifiers(di, &ret, false);
@@ -1433,6 +1451,8 @@ static demangle_component *d_template_args(d_info *di) {
 }
 
 static demangle_component *d_template_arg(d_info *di) {
+  if (d_stack_exhausted(di))
+    return nullptr;
   switch (d_peek_char(di)) {
   case 'X': {
     d_advance(di, 1);
@@ -1484,6 +1504,8 @@ static demangle_component *d_template_args_1(d_info *di) {
 }
 
 static demangle_component *d_template_parm(d_info *di, bool *bad) {
+  if (d_stack_exhausted(di))
+    return nullptr;
   if (d_peek_char(di) != 'T')
     return nullptr;
   demangle_component *ret;
@@ -1690,6 +1712,8 @@ static demangle_component *d_operator_expression(d_info *di) {
 }
 
 static demangle_component *d_expression_1(d_info *di) {
+  if (d_stack_exhausted(di))
+    return nullptr;
   char peek = d_peek_char(di);
   char next = d_peek_next_char(di);
   if (peek == 'L')

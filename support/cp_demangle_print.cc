@@ -3,6 +3,7 @@
 // handed to a callback whenever it fills.
 #include "support/cp_demangle.h"
 #include "support/safe_ctype.h"
+#include "support/stack_floor.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -72,6 +73,8 @@ struct d_print_info {
   copy_block *heap_blocks;
   long next_copy_template;
   long num_copy_templates;
+  // Printing fails rather than go deeper than this on the stack (0: no floor).
+  uintptr_t stack_floor;
 };
 
 void d_print_comp(d_print_info *dpi, int options, demangle_component *dc);
@@ -150,6 +153,10 @@ char d_last_char(const d_print_info *dpi) { return dpi->last_char; }
 void d_count_templates_scopes(d_print_info *dpi, demangle_component *dc, int depth) {
   if (!dc || dc->d_counting > 1 || depth > DEMANGLE_PRINT_NESTING_LIMIT)
     return;
+  if (stack_below(dpi->stack_floor)) {
+    d_print_error(dpi);
+    return;
+  }
   ++dc->d_counting;
   switch (dc->type) {
   case DC_NAME:
@@ -231,6 +238,11 @@ demangle_component *d_lookup_template_argument(d_print_info *dpi,
 demangle_component *d_find_pack(d_print_info *dpi, const demangle_component *dc) {
   if (!dc)
     return nullptr;
+  // Unbounded by the nesting limit: a pack may be sought in a deep tree.
+  if (stack_below(dpi->stack_floor)) {
+    d_print_error(dpi);
+    return nullptr;
+  }
   switch (dc->type) {
   case DC_TEMPLATE_PARAM: {
     demangle_component *a = d_lookup_template_argument(dpi, dc);
@@ -1363,7 +1375,8 @@ void d_print_comp_inner(d_print_info *dpi, int options, demangle_component *dc) 
 }
 
 void d_print_comp(d_print_info *dpi, int options, demangle_component *dc) {
-  if (!dc || dc->d_printing > 1 || dpi->recursion > DEMANGLE_PRINT_NESTING_LIMIT) {
+  if (!dc || dc->d_printing > 1 || dpi->recursion > DEMANGLE_PRINT_NESTING_LIMIT ||
+      stack_below(dpi->stack_floor)) {
     d_print_error(dpi);
     return;
   }
@@ -1584,6 +1597,7 @@ int cplus_demangle_print_callback(int options, demangle_component *dc,
   dpi.callback = callback;
   dpi.opaque = opaque;
   dpi.pack_index = 0;
+  dpi.stack_floor = stack_floor(DEMANGLE_STACK_MARGIN);
   d_count_templates_scopes(&dpi, dc, 0);
   // Both tables have at least one entry.
   if (dpi.num_saved_scopes < 1)

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "support/stack_floor.h"
+
 // ---------------------------------------------------------------------------
 // Making components
 
@@ -21,6 +23,8 @@ void cplus_demangle_init_info(const char *mangled, int options, size_t len, d_in
   di->is_conversion = 0;
   di->recursion_level = 0;
   di->work = 0;
+  di->stack_floor = stack_floor(DEMANGLE_STACK_MARGIN);
+  di->stack_exhausted = 0;
 }
 
 int cplus_demangle_fill_name(demangle_component *p, const char *s, int len) {
@@ -293,6 +297,9 @@ int demangle_with_callback(const char *mangled, int options,
     }
     if ((options & DEMANGLE_OPT_PARAMS) && di.n < di.send && *di.n != '\0')
       dc = nullptr;
+    // A parse cut short for lack of stack would not get further again.
+    if (di.stack_exhausted)
+      break;
     if (!dc && di.unresolved_name_state == -1) {
       unresolved_state = 0;
       continue;

@@ -127,16 +127,11 @@ void md5_process_bytes(const void *data, size_t length, md5_ctx *ctx) {
       length &= 63;
     }
   }
+  // At most 64 bytes are left, and a full block of them stays pending too:
+  // both steps above process only when more than 64 bytes are at hand.
   if (length > 0) {
-    size_t left = ctx->pending;
-    memcpy(&ctx->block_buffer[left], p, length);
-    left += length;
-    if (left >= 64) {
-      md5_process_block(ctx->block_buffer, 64, ctx);
-      left -= 64;
-      memmove(ctx->block_buffer, &ctx->block_buffer[64], left);
-    }
-    ctx->pending = static_cast<uint32_t>(left);
+    memcpy(&ctx->block_buffer[ctx->pending], p, length);
+    ctx->pending += static_cast<uint32_t>(length);
   }
 }
 

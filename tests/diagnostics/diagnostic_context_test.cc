@@ -8,6 +8,7 @@
 #include "diagnostics/diagnostic_core.h"
 #include "diagnostics/diagnostic_diagram.h"
 #include "diagnostics/diagnostic_output_format.h"
+#include "diagnostics/file_cache.h"
 #include "diagnostics/text-art/canvas.h"
 #include "diagnostics/text-art/style.h"
 #include "diagnostics/text-art/theme.h"
@@ -15,6 +16,7 @@
 #include "support/alloc.h"
 #include "tests/diagnostics/diagnostic_test_fixture.h"
 #include "tests/support/capture_output.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -169,6 +171,34 @@ TEST(DiagnosticContext, OwnedObjectsAreReplacedAndFinishedOnce) {
   global_dc->finish();
   EXPECT_EQ(formats, 2);
   EXPECT_EQ(urlifiers, 3);
+}
+
+const char *latin1_for_l1_files(const char *file) {
+  std::string name = file;
+  return name.size() > 3 && name.substr(name.size() - 3) == ".l1" ? "ISO-8859-1"
+                                                                  : nullptr;
+}
+
+// The context hands its input settings to the cache it reads sources with.
+TEST(DiagnosticContext, InputContextReachesTheFileCache) {
+  ScratchDir dir;
+  std::string bom = dir.write("bom.c", "\xef\xbb\xbfint x;\n");
+  std::string latin1 = dir.write("t.l1", "caf\xe9;\n");
+  auto line1 = [](const std::string &file) {
+    char_span line = global_dc->source_file_cache->get_source_line(file.c_str(), 1);
+    return line.ptr ? std::string(line.ptr, line.len) : std::string("<none>");
+  };
+
+  global_dc->initialize(0);
+  EXPECT_EQ(line1(bom), "\xef\xbb\xbfint x;");
+  EXPECT_EQ(line1(latin1), "caf\xe9;");
+  global_dc->finish();
+
+  global_dc->initialize(0);
+  global_dc->initialize_input_context(latin1_for_l1_files, true);
+  EXPECT_EQ(line1(bom), "int x;");
+  EXPECT_EQ(line1(latin1), "caf\xc3\xa9;");
+  global_dc->finish();
 }
 
 TEST(DiagnosticContext, ReplacingTheTextFormatPrintsTheWerrorSummary) {

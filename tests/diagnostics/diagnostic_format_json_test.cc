@@ -18,6 +18,7 @@
 #include "diagnostics/diagnostic_core.h"
 #include "diagnostics/json.h"
 #include "diagnostics/urlifier.h"
+#include "fixed_frames.h"
 #include "preprocessor/rich_location.h"
 #include "support/alloc.h"
 #include "tests/support/scratch_dir.h"
@@ -97,6 +98,74 @@ TEST_F(JsonFormatTest, ReplacedFormatWritesItsLogFirst) {
   EXPECT_EQ(replace_format(),
             "[{\"kind\": \"error\", \"message\": \"one\", \"children\": [], "
             "\"column-origin\": 1, \"locations\": [], \"escape-source\": false}]\n");
+}
+
+// An internal error writes the document as its path ends: on standard error
+// the document is all there is (the backtrace and the bug-report lines are
+// notices, silent there); a file gets it while the text goes to standard error.
+TEST_F(JsonFormatTest, InternalErrorWritesTheDocument) {
+  const std::string earlier =
+      "{\"kind\": \"warning\", \"message\": \"earlier\", \"children\": [], "
+      "\"column-origin\": 1, \"locations\": [], \"escape-source\": false}";
+  const std::string ice =
+      "{\"kind\": \"internal compiler error\", \"message\": \"broken 3\", \"children\": "
+      "[], "
+      "\"column-origin\": 1, \"locations\": [], \"escape-source\": false}";
+  const std::string document = "[" + earlier + ", " + ice + "]\n";
+  struct {
+    const char *name;
+    void (*body)();
+    int status; // -1: killed by a signal
+  } cases[] = {
+      {"with a backtrace", [] { internal_error("broken %d", 3); }, 4},
+      {"without a backtrace", [] { internal_error_no_backtrace("broken %d", 3); }, 4},
+      {"aborting",
+       [] {
+         global_dc->abort_on_error = true;
+         internal_error("broken %d", 3);
+       },
+       -1},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    int status;
+    std::string out = stderr_of_child(
+        [&] {
+          static fixed_frames frames;
+          set_backtrace_frame_source(&frames);
+          diagnostic_output_format_init_json_stderr(global_dc, false);
+          warning(0, "earlier");
+          c.body();
+        },
+        &status);
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(out, document);
+  }
+
+  char base[] = "/tmp/json_format_ice_XXXXXX";
+  int fd = mkstemp(base);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  std::string log = std::string(base) + ".tolvar.json";
+  int status;
+  std::string out = stderr_of_child(
+      [&] {
+        static fixed_frames frames;
+        set_backtrace_frame_source(&frames);
+        diagnostic_output_format_init_json_file(global_dc, false, base);
+        warning(0, "earlier");
+        internal_error("broken %d", 3);
+      },
+      &status);
+  EXPECT_EQ(status, 4);
+  EXPECT_EQ(out, std::string(fixed_frames_text) +
+                     "Please submit a full bug report, with preprocessed source (by "
+                     "using -freport-bug).\n"
+                     "Please include the complete backtrace with any bug report.\n"
+                     "See <" TOLVAR_BUG_REPORT_URL "> for instructions.\n");
+  EXPECT_EQ(read_file(log), document);
+  unlink(log.c_str());
+  unlink(base);
 }
 
 TEST_F(JsonFormatTest, GroupsNestTheirFollowingDiagnostics) {

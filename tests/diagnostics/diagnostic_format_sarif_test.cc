@@ -24,6 +24,7 @@
 #include "diagnostics/source_location.h"
 #include "diagnostics/text-art/canvas.h"
 #include "diagnostics/text-art/style.h"
+#include "fixed_frames.h"
 #include "preprocessor/line_map_build.h"
 #include "preprocessor/rich_location.h"
 #include "support/alloc.h"
@@ -175,24 +176,54 @@ TEST_F(SarifTest, RunsEndedByErrorsAreNotSuccessful) {
   }
 }
 
-TEST_F(SarifTest, InternalErrorTextComesBeforeTheLog) {
-  RunResult run = sarif_stderr_run([] { internal_error("broken %d", 3); });
-  EXPECT_EQ(run.exit_code, 4);
-  // Whatever backtrace there is comes between these lines.
-  size_t log_start = run.err.find("{\"$schema\"");
-  ASSERT_NE(log_start, std::string::npos) << run.err;
-  std::string text = run.err.substr(0, log_start);
-  const char first[] = "Internal compiler error:\n";
-  const char last[] = "See <" TOLVAR_BUG_REPORT_URL "> for instructions.\n";
-  EXPECT_EQ(text.substr(0, strlen(first)), first) << text;
-  ASSERT_GE(text.size(), strlen(last));
-  EXPECT_EQ(text.substr(text.size() - strlen(last)), last) << text;
-  expect_fields(run.err.substr(log_start),
-                {{"runs.0.invocations",
-                  "[{\"executionSuccessful\": false, \"toolExecutionNotifications\": "
-                  "[{\"locations\": [{}], \"message\": {\"text\": \"broken 3\"}, "
-                  "\"level\": \"error\"}]}]"},
-                 {"runs.0.results", "[]"}});
+// On standard error the log is the only text: what the internal-error path
+// says after the error (backtrace, bug-report lines) becomes notifications.
+TEST_F(SarifTest, InternalErrorTextGoesIntoTheLogOnly) {
+  const std::string ice = "{\"locations\": [{}], \"message\": {\"text\": \"broken 3\"}, "
+                          "\"level\": \"error\"}";
+  auto note = [](const char *text) {
+    return "{\"message\": {\"text\": \"" + std::string(text) +
+           "\"}, \"level\": \"note\"}";
+  };
+  const std::string frame = note("0x20 driver::main\\n\\tdriver/driver.cc:42");
+  const std::string tail =
+      note("Please submit a full bug report, with preprocessed source (by using "
+           "-freport-bug).");
+  const std::string include = note("Please include the complete backtrace with any bug "
+                                   "report.");
+  const std::string see = note("See <" TOLVAR_BUG_REPORT_URL "> for instructions.");
+  struct {
+    const char *name;
+    std::function<void()> body;
+    int exit_code; // -1: killed by a signal
+    std::string notifications;
+  } cases[] = {
+      {"with a backtrace", [] { internal_error("broken %d", 3); }, 4,
+       "[" + ice + ", " + frame + ", " + tail + ", " + include + ", " + see + "]"},
+      {"without a backtrace", [] { internal_error_no_backtrace("broken %d", 3); }, 4,
+       "[" + ice + ", " + tail + ", " + see + "]"},
+      // -dH aborts after the backtrace; the log is written first.
+      {"aborting",
+       [] {
+         global_dc->abort_on_error = true;
+         internal_error("broken %d", 3);
+       },
+       -1, "[" + ice + ", " + frame + "]"},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult run = sarif_stderr_run([&] {
+      static fixed_frames frames;
+      set_backtrace_frame_source(&frames);
+      c.body();
+    });
+    EXPECT_EQ(run.exit_code, c.exit_code);
+    // check_log reads the whole of standard error as one document.
+    expect_fields(run.err,
+                  {{"runs.0.invocations.0.executionSuccessful", "false"},
+                   {"runs.0.invocations.0.toolExecutionNotifications", c.notifications},
+                   {"runs.0.results", "[]"}});
+  }
 }
 
 TEST_F(SarifTest, PromotedWarningAndNotesOfAGroup) {
@@ -648,22 +679,30 @@ TEST_F(SarifTest, FileVariantNamesItsLogAfterTheBase) {
   global_dc->initialize(0);
 }
 
+// The file is written first; standard error keeps the text that follows.
 TEST_F(SarifTest, InternalErrorWritesTheFileFirst) {
   ScratchDir dir;
   std::string base = dir.at("ice");
   ChildOutput out = run_in_child(
       [&] {
+        static fixed_frames frames;
+        set_backtrace_frame_source(&frames);
         diagnostic_output_format_init_sarif_file(global_dc, false, base.c_str());
-        internal_error_no_backtrace("gone");
+        internal_error("gone");
         return std::string();
       },
       true);
   EXPECT_TRUE(WIFEXITED(out.status) && WEXITSTATUS(out.status) == 4);
-  EXPECT_EQ(out.text.substr(0, 25), "Internal compiler error:\n");
+  EXPECT_EQ(out.text, std::string("Internal compiler error:\n") + fixed_frames_text +
+                          "Please submit a full bug report, with preprocessed source "
+                          "(by using -freport-bug).\n"
+                          "Please include the complete backtrace with any bug report.\n"
+                          "See <" TOLVAR_BUG_REPORT_URL "> for instructions.\n");
   expect_fields(
       read_file(base + ".sarif"),
       {{"runs.0.invocations.0.executionSuccessful", "false"},
-       {"runs.0.invocations.0.toolExecutionNotifications.0.message.text", "\"gone\""}});
+       {"runs.0.invocations.0.toolExecutionNotifications.0.message.text", "\"gone\""},
+       {"runs.0.invocations.0.toolExecutionNotifications.1", "<absent>"}});
 }
 
 TEST(SarifUriTest, PercentEncodesAllButUnreservedAndSlashes) {

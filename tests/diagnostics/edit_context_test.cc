@@ -3,6 +3,7 @@
 #include "diagnostics/edit_context.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -10,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include "diagnostics/diagnostic_core.h"
 #include "diagnostics/source_location.h"
 #include "preprocessor/line_map_build.h"
+#include "tests/diagnostics/diagnostic_test_fixture.h"
 #include "tests/preprocessor/line_table_fixture.h"
 #include "tests/support/scratch_dir.h"
 
@@ -282,6 +285,88 @@ TEST(EditContextTest, EffectiveColumns) {
   EXPECT_EQ(f.ec.get_effective_column(file, 1, 6), 10);
   EXPECT_EQ(f.ec.get_effective_column(file, 2, 6), 6);
   EXPECT_EQ(f.ec.get_effective_column("other.c", 1, 6), 6);
+}
+
+// Once the diagnostic context has an edit context, the fix-its of every
+// diagnostic it prints go there, unless the rich location keeps them out.
+class ContextEditTest : public DiagnosticTest {
+protected:
+  two_line_file f;
+  location_t at(int line, int column) { return f.table.pos(line, column); }
+  void replace(rich_location &richloc, int line, int column, const char *text) {
+    richloc.add_fixit_replace(source_range{at(line, column), at(line, column)}, text);
+  }
+};
+
+TEST_F(ContextEditTest, ReportedFixitsBecomeTheDiff) {
+  global_dc->create_edit_context();
+  ASSERT_NE(global_dc->active_edit_context, nullptr);
+  capture();
+  rich_location renamed(&f.table.set, at(1, 5));
+  replace(renamed, 1, 5, "alpha");
+  EXPECT_TRUE(warning_at(&renamed, 0, "rename"));
+
+  rich_location kept_out(&f.table.set, at(2, 5));
+  replace(kept_out, 2, 5, "never");
+  kept_out.fixits_cannot_be_auto_applied();
+  EXPECT_TRUE(warning_at(&kept_out, 0, "kept out"));
+
+  // A warning that is not printed gives nothing either.
+  global_dc->inhibit_warnings = true;
+  rich_location dropped(&f.table.set, at(2, 5));
+  replace(dropped, 2, 5, "dropped");
+  EXPECT_FALSE(warning_at(&dropped, 0, "dropped"));
+  global_dc->inhibit_warnings = false;
+
+  rich_location comment(&f.table.set, at(2, 1));
+  comment.add_fixit_insert_before(at(2, 1), "// b\n");
+  error_at(&comment, "explain b");
+  std::string text = captured();
+  EXPECT_NE(text.find("error: explain b"), std::string::npos) << text;
+
+  char *diff = global_dc->active_edit_context->generate_diff(true);
+  ASSERT_TRUE(diff);
+  EXPECT_EQ(std::string(diff).substr(0, 4), "--- ") << diff;
+  EXPECT_EQ(run_patch(f.dir, f.file, diff), "int alpha;\n// b\nint b;\n") << diff;
+  free(diff);
+}
+
+// A second edit context starts afresh; finishing deletes it (the leak
+// checker of the sanitizer build would see it otherwise).
+TEST_F(ContextEditTest, ANewEditContextReplacesTheOld) {
+  global_dc->create_edit_context();
+  capture();
+  rich_location renamed(&f.table.set, at(1, 5));
+  replace(renamed, 1, 5, "alpha");
+  warning_at(&renamed, 0, "rename");
+  captured();
+  char *diff = global_dc->active_edit_context->generate_diff(false);
+  ASSERT_TRUE(diff);
+  EXPECT_NE(std::string(diff), "");
+  free(diff);
+
+  global_dc->create_edit_context();
+  diff = global_dc->active_edit_context->generate_diff(false);
+  ASSERT_TRUE(diff);
+  EXPECT_EQ(std::string(diff), "");
+  free(diff);
+
+  global_dc->finish();
+  EXPECT_EQ(global_dc->active_edit_context, nullptr);
+  global_dc->initialize(0);
+}
+
+// Only a finished context has no file cache; the assertion then makes the
+// bare report.
+TEST(ContextEditDeathTest, NoFileCacheIsAnInternalError) {
+  EXPECT_EXIT(
+      {
+        global_dc->initialize(0);
+        global_dc->finish();
+        global_dc->create_edit_context();
+      },
+      testing::KilledBySignal(SIGABRT),
+      "internal compiler error: in create_edit_context");
 }
 
 } // namespace

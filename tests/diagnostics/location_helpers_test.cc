@@ -15,14 +15,6 @@
 #include "tests/preprocessor/line_table_fixture.h"
 #include "tests/support/scratch_dir.h"
 
-// The identifier table comes with the preprocessor: a node is its name here.
-struct cpp_hashnode {
-  const char *name;
-};
-const char *linemap_map_get_macro_name(const line_map_macro *map) {
-  return map->macro->name;
-}
-
 namespace {
 
 // main.c: "#define M a b" with a at column 11 and b at 13; sys.h, a system
@@ -34,7 +26,8 @@ protected:
   owned_line_table t{0};
   line_maps *set = &t.set;
   std::string main_c, sys_h;
-  cpp_hashnode m_node = {"M"}, n_node = {"N"}, b_node = {"B"};
+  cpp_hashnode m_node = macro_node("M"), n_node = macro_node("N"),
+               b_node = macro_node("B");
   location_t def_a = 0, def_b = 0, def_x = 0, exp = 0, m0 = 0, m1 = 0, n0 = 0, b0 = 0;
 
   void SetUp() override {

@@ -14,11 +14,6 @@
 #include "tests/preprocessor/literal_reader.h"
 #include "tests/support/scratch_dir.h"
 
-// Macro maps name their macro; nothing here reads the name.
-struct cpp_hashnode {
-  const char *name;
-};
-
 namespace {
 
 // clang-format off
@@ -40,7 +35,7 @@ protected:
   file_cache fc;
   string_concat_db concats;
   location_t other = 0, macro_a = 0, macro_b = 0;
-  cpp_hashnode m_node = {"M"};
+  cpp_hashnode m_node = macro_node("M");
 
   void SetUp() override {
     literal_reader::SetUp();

@@ -10,14 +10,6 @@
 #include "tests/preprocessor/line_table_fixture.h"
 #include "tests/support/capture_output.h"
 
-// The identifier table comes with the preprocessor: a node is its name here.
-struct cpp_hashnode {
-  const char *name;
-};
-const char *linemap_map_get_macro_name(const line_map_macro *map) {
-  return map->macro->name;
-}
-
 namespace {
 
 // main.c line 1: "#define M a b" (tokens at columns 11 and 13); sys.h, a
@@ -27,7 +19,7 @@ namespace {
 struct expansions : testing::Test {
   owned_line_table t{0};
   line_maps *set = &t.set;
-  cpp_hashnode m_node = {"M"}, n_node = {"N"};
+  cpp_hashnode m_node = macro_node("M"), n_node = macro_node("N");
   location_t def_a = 0, def_b = 0, def_x = 0, exp = 0, arg = 0;
   location_t m0 = 0, m1 = 0, n0 = 0;
   const line_map_macro *m_map = nullptr, *n_map = nullptr;

@@ -3,7 +3,9 @@
 #define TESTS_PREPROCESSOR_LINE_TABLE_FIXTURE_H
 
 #include <cstdlib>
+#include <cstring>
 
+#include "preprocessor/cpp_hashnode.h"
 #include "preprocessor/line_map_build.h"
 
 struct owned_line_table {
@@ -35,5 +37,13 @@ struct one_file_line_table : owned_line_table {
     return linemap_position_for_line_and_column(&set, map, line, column);
   }
 };
+
+// A macro node that carries only its name, which is all macro maps read.
+inline cpp_hashnode macro_node(const char *name) {
+  cpp_hashnode node{};
+  node.ident.chars = reinterpret_cast<const unsigned char *>(name);
+  node.ident.length = static_cast<unsigned>(strlen(name));
+  return node;
+}
 
 #endif

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <pthread.h>
 #include <string>
 #include <vector>
 
@@ -378,6 +379,45 @@ TEST(Demangle, LongNamesWithoutLimit) {
   for (int i = 1; i < 500; i++)
     expected += ", int";
   EXPECT_TRUE(demangle(many, PARAMS) == expected + ")");
+}
+
+// With the limits lifted, nesting deeper than the stack allows is refused
+// (null), measured against the stack of the thread that demangles: the
+// main thread's and a small one of 256 KiB.
+std::string deep_pointers() { return "_Z1f" + std::string(200000, 'P') + "i"; }
+
+void *demangle_in_small_thread(void *results) {
+  auto *out = static_cast<std::vector<std::string> *>(results);
+  out->push_back(demangle(deep_pointers(), PARAMS | DEMANGLE_OPT_NO_RECURSION_LIMIT));
+  out->push_back(demangle("_Z1f" + std::string(20000, 'P') + "i",
+                          PARAMS | DEMANGLE_OPT_NO_RECURSION_LIMIT));
+  out->push_back(demangle("_Z1fPKc", PARAMS | DEMANGLE_OPT_NO_RECURSION_LIMIT));
+  return nullptr;
+}
+
+TEST(Demangle, NestingBeyondTheStackIsRefused) {
+  EXPECT_EQ(demangle(deep_pointers(), PARAMS | DEMANGLE_OPT_NO_RECURSION_LIMIT),
+            "<null>");
+
+  // Over the length limit, within the printer's nesting limit: read only
+  // with the limits lifted.
+  std::string moderate = "_Z1f" + std::string(900, 'P') + "i" + std::string(200, 'i');
+  std::string expected = "f(int" + std::string(900, '*');
+  for (int i = 0; i < 200; i++)
+    expected += ", int";
+  expected += ")";
+  EXPECT_EQ(demangle(moderate, PARAMS), "<null>");
+  EXPECT_EQ(demangle(moderate, PARAMS | DEMANGLE_OPT_NO_RECURSION_LIMIT), expected);
+
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, 256 * 1024), 0);
+  std::vector<std::string> results;
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(&thread, &attr, demangle_in_small_thread, &results), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+  EXPECT_EQ(results, (std::vector<std::string>{"<null>", "<null>", "f(char const*)"}));
 }
 
 // Each argument names the previous one twice: the output doubles with

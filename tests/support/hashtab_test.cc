@@ -222,6 +222,50 @@ TEST(Htab, TraverseShrinksASparseTableFirst) {
   htab_delete(t);
 }
 
+// A table shrinks when its size is over 8 times its live entries (and over
+// 32): a 509-slot table keeps its size down to 64 live entries and takes
+// the smallest prime >= 2 x live below that. Both ways to the rule: a
+// traversal, and an insertion that finds the table three-quarters used
+// (deleted slots count) with few entries live.
+TEST(Htab, ShrinksOnlyBelowAnEighthLive) {
+  struct {
+    size_t live;
+    size_t size;
+  } cases[] = {{100, 509}, {64, 509}, {63, 127}, {20, 61}};
+  for (auto &c : cases) {
+    SCOPED_TRACE("live " + std::to_string(c.live));
+    htab_t t = htab_create(509, hash_num, eq_num, nullptr);
+    for (uintptr_t n = 2; n < 2 + c.live; n++)
+      insert(t, num(n));
+    for (uintptr_t n = 2 + c.live; n < 202; n++) {
+      insert(t, num(n));
+      htab_remove_elt(t, num(n));
+    }
+    ASSERT_EQ(htab_size(t), 509u);
+    std::vector<void *> seen;
+    htab_traverse(t, collect, &seen);
+    EXPECT_EQ(htab_size(t), c.size) << "traversal";
+    // A table left alone keeps its deleted slots; a rehash drops them.
+    EXPECT_EQ(t->n_deleted, c.size == 509 ? 200 - c.live : 0);
+    EXPECT_EQ(seen.size(), c.live);
+    htab_delete(t);
+
+    t = htab_create(509, hash_num, eq_num, nullptr);
+    // 381 entries in slots 2..382, all but live - 1 deleted; one more in
+    // an empty slot makes 382, and the next insertion expands first.
+    for (uintptr_t n = 2; n < 383; n++)
+      insert(t, num(n));
+    for (uintptr_t n = 2 + c.live - 1; n < 383; n++)
+      htab_remove_elt(t, num(n));
+    insert(t, num(400));
+    ASSERT_EQ(htab_size(t), 509u);
+    insert(t, num(401));
+    EXPECT_EQ(htab_size(t), c.size) << "insertion";
+    EXPECT_EQ(htab_elements(t), c.live + 1);
+    htab_delete(t);
+  }
+}
+
 TEST(Htab, TraverseWalksInSlotOrderAndStopsOnZero) {
   htab_t t = htab_create(0, hash_num, eq_num, nullptr);
   for (uintptr_t n : {6, 2, 4, 3})

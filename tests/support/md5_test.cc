@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -130,6 +132,100 @@ TEST(Md5, SixtyFourBytesInAnySplit) {
   md5_process_bytes(bytes.data() + 64, 0, &ctx);
   md5_finish_ctx(&ctx, split);
   EXPECT_EQ(hex(split), hex(whole));
+}
+
+// The chaining values before any block is processed.
+const char initial_state[] = "0123456789abcdeffedcba9876543210";
+
+// 64 bytes, however they come, stay pending: md5_read_ctx still shows the
+// initial state. One byte more processes them.
+TEST(Md5, AFullBlockStaysPendingUntilMoreComes) {
+  std::string bytes(65, 'x');
+  for (size_t i = 0; i < bytes.size(); i++)
+    bytes[i] = static_cast<char>('a' + i % 26);
+  md5_ctx one_block;
+  md5_init_ctx(&one_block);
+  md5_process_block(bytes.data(), 64, &one_block);
+  unsigned char after_block[16];
+  md5_read_ctx(&one_block, after_block);
+
+  const std::vector<std::vector<size_t>> splits = {{64}, {1, 63}, {63, 1, 0}, {32, 32}};
+  for (const std::vector<size_t> &split : splits) {
+    SCOPED_TRACE("split of " + std::to_string(split.size()));
+    md5_ctx ctx;
+    md5_init_ctx(&ctx);
+    size_t at = 0;
+    for (size_t n : split) {
+      md5_process_bytes(bytes.data() + at, n, &ctx);
+      at += n;
+    }
+    unsigned char out[16];
+    EXPECT_EQ(ctx.pending, 64u);
+    EXPECT_EQ(hex(static_cast<unsigned char *>(md5_read_ctx(&ctx, out))), initial_state);
+    EXPECT_EQ(ctx.byte_count[0], 0u);
+
+    md5_process_bytes(bytes.data() + 64, 1, &ctx);
+    EXPECT_EQ(ctx.pending, 1u);
+    EXPECT_EQ(hex(static_cast<unsigned char *>(md5_read_ctx(&ctx, out))),
+              hex(after_block));
+    EXPECT_EQ(ctx.byte_count[0], 64u);
+  }
+}
+
+// The bit length at the end is the byte count times 8 as 64 bits: the high
+// word shifted, with the low word's top three bits carried into it. The
+// count is set in the context; the expected digest processes the padded
+// last block by hand.
+TEST(Md5, BitLengthCarriesIntoTheHighWord) {
+  struct {
+    uint32_t low, high;
+    const char *pending;
+  } cases[] = {
+      // clang-format off
+      {0xe0000000u, 0, ""},          // 3.5 GiB: the low word's bits shift out
+      {0, 1, ""},                    // 4 GiB
+      {0x20000040u, 0x10, "abc"},
+      {0xffffffc0u, 0, "abc"},       // the pending bytes carry into the high word
+      {0xffffffc0u, 0x1fffffffu, "0123456789012345678901234567890123456789012345678901234567"},
+      // clang-format on
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.high) + ":" + std::to_string(c.low));
+    size_t pending = strlen(c.pending);
+    md5_ctx ctx;
+    md5_init_ctx(&ctx);
+    md5_process_bytes(c.pending, pending, &ctx);
+    ASSERT_EQ(ctx.pending, pending);
+    ctx.byte_count[0] = c.low;
+    ctx.byte_count[1] = c.high;
+    unsigned char out[16];
+    md5_finish_ctx(&ctx, out);
+
+    uint64_t bits = ((uint64_t(c.high) << 32 | c.low) + pending) * 8;
+    std::string last(c.pending);
+    last += '\x80';
+    while (last.size() % 64 != 56)
+      last += '\0';
+    for (int i = 0; i < 8; i++)
+      last += static_cast<char>(bits >> (8 * i));
+    md5_ctx by_hand;
+    md5_init_ctx(&by_hand);
+    md5_process_block(last.data(), last.size(), &by_hand);
+    unsigned char expected[16];
+    md5_read_ctx(&by_hand, expected);
+    EXPECT_EQ(hex(out), hex(expected));
+  }
+}
+
+// Processing blocks adds to the count with a carry into the high word.
+TEST(Md5, BlockCountCarries) {
+  std::string block(128, 'b');
+  md5_ctx ctx;
+  md5_init_ctx(&ctx);
+  ctx.byte_count[0] = 0xffffffc0u;
+  md5_process_block(block.data(), 128, &ctx);
+  EXPECT_EQ(ctx.byte_count[0], 64u);
+  EXPECT_EQ(ctx.byte_count[1], 1u);
 }
 
 // Reading a directory fails with a read error: the digest is left alone.
