@@ -895,15 +895,16 @@ TEST_F(EndToEnd, RecursiveSpecsEndInAFatalError) {
 }
 
 // A temporary name glued to other text in a word, or made just before the
-// spec fails, is deleted all the same.
+// spec fails, is deleted all the same. (The words are options, so that the
+// assembler does not look for them as inputs.)
 TEST_F(EndToEnd, TemporaryFilesInsideLongerWordsAreDeleted) {
   struct Case {
     std::string spec;
     int code;
     std::string err;
   } cases[] = {
-      {"+ %g.x,y", 0, ""},
-      {"+ x%u.x=y", 0, ""},
+      {"+ --tag=%g.x,y", 0, ""},
+      {"+ --tag=x%u.x=y", 0, ""},
       {"+ %g%:!()", 1,
        "tolvar: fatal error: malformed spec function name\n"
        "compilation terminated.\n"},
