@@ -1,0 +1,2 @@
+#include "twice.h"
+int in_main;

@@ -1,0 +1,3 @@
+#include "twice.h"
+#include "twice.h"
+int level __INCLUDE_LEVEL__;
