@@ -1,2 +1,2 @@
-#include "twice.h"
+#include "twice.inc"
 int in_main;

@@ -1,3 +1,0 @@
-#include "twice.h"
-#include "twice.h"
-int level __INCLUDE_LEVEL__;
