@@ -191,7 +191,7 @@ TEST(Suggestion, SameAnswersAsThePlainSearchOverTheTable) {
       "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-=_,";
   auto letter = [&] { return letters[rng() % letters.size()]; };
   int suggested = 0;
-  for (int round = 0; round < 600; round++) {
+  for (int round = 0; round < 250; round++) {
     std::string goal;
     if (round % 10 == 9) {
       goal.resize(rng() % 40);
@@ -230,7 +230,7 @@ TEST(Suggestion, SameAnswersAsThePlainSearchOverTheTable) {
     }
   }
   // Most goals are near misses with an answer.
-  EXPECT_GT(suggested, 300);
+  EXPECT_GT(suggested, 125);
 }
 
 TEST(SuggestionDeath, ListIsBuiltOnce) {

@@ -14,22 +14,26 @@
 
 // The textbook recurrence over the whole matrix, for comparison.
 inline edit_distance_t full_matrix_distance(const std::string &s, const std::string &t) {
-  std::vector<std::vector<edit_distance_t>> d(t.size() + 1,
-                                              std::vector<edit_distance_t>(s.size() + 1));
+  size_t w = s.size() + 1;
+  // One matrix for every call: the plain search asks thousands of times.
+  static std::vector<edit_distance_t> d;
+  d.resize((t.size() + 1) * w);
   for (size_t j = 0; j <= s.size(); j++)
-    d[0][j] = 2 * j;
+    d[j] = 2 * j;
   for (size_t i = 1; i <= t.size(); i++) {
-    d[i][0] = 2 * i;
+    d[i * w] = 2 * i;
     for (size_t j = 1; j <= s.size(); j++) {
       edit_distance_t cost = s[j - 1] == t[i - 1]                     ? 0
                              : TOLOWER(s[j - 1]) == TOLOWER(t[i - 1]) ? 1
                                                                       : 2;
-      d[i][j] = std::min({d[i - 1][j] + 2, d[i][j - 1] + 2, d[i - 1][j - 1] + cost});
+      edit_distance_t best = std::min(d[(i - 1) * w + j], d[i * w + j - 1]) + 2;
+      best = std::min(best, d[(i - 1) * w + j - 1] + cost);
       if (i > 1 && j > 1 && s[j - 1] == t[i - 2] && s[j - 2] == t[i - 1])
-        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 2);
+        best = std::min(best, d[(i - 2) * w + j - 2] + 2);
+      d[i * w + j] = best;
     }
   }
-  return d[t.size()][s.size()];
+  return d[t.size() * w + s.size()];
 }
 
 // The search as plainly stated: every candidate that passes the length
