@@ -19,6 +19,7 @@
 #include "preprocessor/token_stream.h"
 #include "tests/preprocessor/line_table_fixture.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/small_stack_thread.h"
 
 namespace {
 
@@ -187,15 +188,19 @@ TEST_F(Macros, NestedArgumentsHaveADepthLimit) {
   EXPECT_NE(diags[0].find("nested more than 200 levels"), std::string::npos);
 }
 
-// Pasting spells both operands into one text: long ones do not live on
-// the stack.
+// Pasting spells both operands into one text: operands larger than the
+// stack of the thread that pastes them do not live on it.
 TEST_F(Macros, LongOperandsPaste) {
-  std::string name(200000, 'a');
-  start("#define cat(a, b) a ## b\n"
-        "#define str(x) #x ## y\n"
-        "cat(" +
-        name + ", b) str(" + name + ")\n");
-  std::vector<Tok> t = tokens();
+  const size_t stack = 256 * 1024;
+  std::string name(4 * stack, 'a');
+  std::vector<Tok> t;
+  ASSERT_TRUE(run_with_stack(stack, [&] {
+    start("#define cat(a, b) a ## b\n"
+          "#define str(x) #x ## y\n"
+          "cat(" +
+          name + ", b) str(" + name + ")\n");
+    t = tokens();
+  }));
   ASSERT_EQ(t.size(), 3u);
   EXPECT_EQ(t[0].text, name + "b");
   EXPECT_EQ(t[1].text, "\"" + name + "\"");
