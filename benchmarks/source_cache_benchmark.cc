@@ -1,6 +1,8 @@
 // Source quoting and the file cache against reading the file once with
-// std::getline: a caret at column 100,000 of a 1 MB line, and 10,000
-// random line reads of a 1,000,000-line file. The two sides alternate;
+// std::getline: a caret at column 100,000 of a 1 MB line, and line reads
+// of a 1,000,000-line file: 10,000 in random order (with and without the
+// line table's length hint), 10,000 descending, and every line ascending.
+// The two sides alternate;
 // the median of the per-pair time ratios is printed, with bytes read.
 // Usage: source_cache_benchmark [PAIRS]
 #include <algorithm>
@@ -77,6 +79,8 @@ void report(const char *name, int pairs, measured (*ours)(), measured (*other)()
 }
 
 std::string dir, long_line_file, many_lines_file;
+const int many_lines_count = 1000000;
+std::vector<size_t> many_lines_lengths;
 
 measured quote_long_line() {
   return measure([] {
@@ -103,30 +107,42 @@ measured getline_long_line() {
   return measure([] { getline_once(long_line_file); });
 }
 
-measured random_reads() {
-  return measure([] {
-    // The line table tells the cache how long the file is, so it keeps
-    // anchors to come back to.
+// Reads lines of the many-lines file through a fresh cache, in the order
+// given; with a hint, the line table tells the cache how long the file is,
+// so it keeps anchors to come back to (the drivers give none).
+measured line_reads(const std::vector<int> &order, bool hint) {
+  size_t total = 0;
+  measured m = measure([&] {
     line_maps set;
     linemap_init(&set, 1);
-    line_table = &set;
-    linemap_add(&set, LC_ENTER, 0, many_lines_file.c_str(), 1);
-    linemap_line_start(&set, 1000000, 80);
-    linemap_position_for_column(&set, 1);
+    if (hint) {
+      line_table = &set;
+      linemap_add(&set, LC_ENTER, 0, many_lines_file.c_str(), 1);
+      linemap_line_start(&set, many_lines_count, 80);
+      linemap_position_for_column(&set, 1);
+    }
     file_cache fc;
-    std::mt19937 rng(7);
-    size_t total = 0;
-    for (int i = 0; i < 10000; ++i)
-      total += fc.get_source_line(many_lines_file.c_str(),
-                                  1 + static_cast<int>(rng() % 1000000))
-                   .len;
+    for (int line : order)
+      total += fc.get_source_line(many_lines_file.c_str(), line).len;
     line_table = nullptr;
     free(set.info_ordinary.maps);
     free(set.m_location_adhoc_data_map.data);
-    if (total == 0)
-      abort();
   });
+  // The same bytes as the lines std::getline finds, or the timing means nothing.
+  size_t expected = 0;
+  for (int line : order)
+    expected += many_lines_lengths[line - 1];
+  if (total != expected)
+    abort();
+  return m;
 }
+
+std::vector<int> random_order, descending_order, ascending_order;
+
+measured random_reads() { return line_reads(random_order, true); }
+measured random_reads_no_hint() { return line_reads(random_order, false); }
+measured descending_reads_no_hint() { return line_reads(descending_order, false); }
+measured ascending_reads() { return line_reads(ascending_order, false); }
 
 measured getline_many_lines() {
   return measure([] { getline_once(many_lines_file); });
@@ -150,11 +166,29 @@ int main(int argc, char **argv) {
     std::ofstream out(long_line_file);
     out << std::string(1 << 20, 'x') << "\n";
     std::ofstream many(many_lines_file);
-    for (int i = 1; i <= 1000000; ++i)
+    for (int i = 1; i <= many_lines_count; ++i)
       many << "int line_" << i << " = " << i << ";\n";
   }
+  {
+    std::ifstream in(many_lines_file);
+    std::string line;
+    while (std::getline(in, line))
+      many_lines_lengths.push_back(line.size());
+  }
+  std::mt19937 rng(7);
+  for (int i = 0; i < 10000; ++i) {
+    random_order.push_back(1 + static_cast<int>(rng() % many_lines_count));
+    descending_order.push_back(many_lines_count - i * (many_lines_count / 10000));
+  }
+  for (int i = 1; i <= many_lines_count; ++i)
+    ascending_order.push_back(i);
   report("quote caret at column 100,000", pairs, quote_long_line, getline_long_line);
   report("10,000 random lines of 1,000,000", pairs, random_reads, getline_many_lines);
+  report("  the same without a line table", pairs, random_reads_no_hint,
+         getline_many_lines);
+  report("10,000 lines descending, no table", pairs, descending_reads_no_hint,
+         getline_many_lines);
+  report("all 1,000,000 lines ascending", pairs, ascending_reads, getline_many_lines);
   std::filesystem::remove_all(dir);
   global_dc->finish();
   return 0;
