@@ -2,6 +2,7 @@
 // incrementally into one doubling buffer with a sampled line index.
 #include "diagnostics/file_cache.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,11 +14,26 @@
 
 static const size_t buffer_size = 4096;
 static const size_t max_line_record_size = 100;
+static const size_t line_start_stride = 32;
+
+// Whether some byte of W is "\n" or "\r".
+static bool has_line_end_byte(uint64_t w) {
+  const uint64_t ones = 0x0101010101010101, high_bits = 0x8080808080808080;
+  uint64_t lf = w ^ (ones * '\n'), cr = w ^ (ones * '\r');
+  return (((lf - ones) & ~lf) | ((cr - ones) & ~cr)) & high_bits;
+}
 
 // The line end in S: the first "\n", the "\n" of "\r\n", or a lone "\r";
 // a "\r" as the last byte waits for more data.
 static char *find_end_of_line(char *s, size_t len) {
-  for (size_t i = 0; i < len; ++i) {
+  size_t i = 0;
+  // Eight bytes at a time up to the word that holds the end.
+  for (uint64_t w; i + sizeof w <= len; i += sizeof w) {
+    memcpy(&w, s + i, sizeof w);
+    if (has_line_end_byte(w))
+      break;
+  }
+  for (; i < len; ++i) {
     if (s[i] == '\n')
       return s + i;
     if (s[i] == '\r') {
@@ -54,8 +70,10 @@ void file_cache_slot::maybe_grow() {
 bool file_cache_slot::read_data() {
   maybe_grow();
   size_t n = fread(data + nb_read, 1, size - nb_read, fp);
-  if (ferror(fp))
+  if (ferror(fp)) {
+    read_error = true;
     return false;
+  }
   nb_read += n;
   return n > 0;
 }
@@ -69,7 +87,7 @@ bool file_cache_slot::get_next_line(char **line, size_t *line_len) {
   char *end = find_end_of_line(data + line_start_idx, nb_read - line_start_idx);
   while (!end && fp && read_data())
     end = find_end_of_line(data + line_start_idx, nb_read - line_start_idx);
-  if (fp && ferror(fp))
+  if (read_error)
     return false;
 
   char *line_start = data + line_start_idx;
@@ -89,14 +107,16 @@ bool file_cache_slot::get_next_line(char **line, size_t *line_len) {
   }
   *line = line_start;
   *line_len = static_cast<size_t>(end - line_start);
+  if (line_num == line_starts.size() * line_start_stride)
+    line_starts.push_back(line_start_idx);
   ++line_num;
 
   if (line_num <= total_lines && line_record.size() < max_line_record_size) {
-    bool record =
-        total_lines <= max_line_record_size
-            ? line_num > line_record.size()
-            : line_record.empty() ||
-                  line_num * max_line_record_size / total_lines >= line_record.size();
+    // line x 100 / hint >= size, without a division per line.
+    bool record = total_lines <= max_line_record_size
+                      ? line_num > line_record.size()
+                      : line_record.empty() || line_num * max_line_record_size >=
+                                                   line_record.size() * total_lines;
     if (record)
       line_record.push_back({line_num, line_start_idx, static_cast<size_t>(end - data)});
   }
@@ -132,6 +152,12 @@ bool file_cache_slot::read_line_num(size_t line, char **line_out, size_t *line_l
       line_num = 0;
     }
   }
+  // Lines already passed need not be walked one by one.
+  size_t sample = (line - 1) / line_start_stride;
+  if (sample < line_starts.size() && sample * line_start_stride > line_num) {
+    line_start_idx = line_starts[sample];
+    line_num = sample * line_start_stride;
+  }
   char *skipped;
   size_t skipped_len;
   while (line_num < line - 1)
@@ -164,6 +190,8 @@ void file_cache_slot::evict() {
   line_start_idx = 0;
   line_num = 0;
   line_record.clear();
+  read_error = false;
+  line_starts.clear();
   use_count = 0;
   total_lines = 0;
   missing_trailing_newline = true;
