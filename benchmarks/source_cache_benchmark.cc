@@ -1,14 +1,16 @@
 // Source quoting and the file cache against reading the file once with
 // std::getline: a caret at column 100,000 of a 1 MB line, and line reads
 // of a 1,000,000-line file: 10,000 in random order (with and without the
-// line table's length hint), 10,000 descending, and every line ascending.
-// The two sides alternate;
-// the median of the per-pair time ratios is printed, with bytes read.
+// line table's length hint), 10,000 descending, and every line ascending;
+// then the floor of all of them, the file read into one growing buffer.
+// The two sides alternate; the median of the per-pair time ratios is
+// printed, with bytes read.
 // Usage: source_cache_benchmark [PAIRS]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -144,6 +146,26 @@ measured random_reads_no_hint() { return line_reads(random_order, false); }
 measured descending_reads_no_hint() { return line_reads(descending_order, false); }
 measured ascending_reads() { return line_reads(ascending_order, false); }
 
+// What any reading into one buffer costs: the file read the way the cache
+// reads it (a buffer from 4096 bytes, doubled when full, one fread of all
+// free space), without finding a single line.
+measured buffer_many_lines() {
+  return measure([] {
+    FILE *fp = fopen(many_lines_file.c_str(), "r");
+    size_t size = 4096, got = 0, n;
+    char *data = static_cast<char *>(malloc(size));
+    while ((n = fread(data + got, 1, size - got, fp)) > 0)
+      if ((got += n) == size)
+        data = static_cast<char *>(realloc(data, size *= 2));
+    fclose(fp);
+    // Every byte looked at once, as the cache looks at every byte it reads
+    // (the file holds no NUL).
+    if (memchr(data, '\0', got))
+      abort();
+    free(data);
+  });
+}
+
 measured getline_many_lines() {
   return measure([] { getline_once(many_lines_file); });
 }
@@ -189,6 +211,7 @@ int main(int argc, char **argv) {
   report("10,000 lines descending, no table", pairs, descending_reads_no_hint,
          getline_many_lines);
   report("all 1,000,000 lines ascending", pairs, ascending_reads, getline_many_lines);
+  report("floor: the file into one buffer", pairs, buffer_many_lines, getline_many_lines);
   std::filesystem::remove_all(dir);
   global_dc->finish();
   return 0;

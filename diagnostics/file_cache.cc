@@ -2,6 +2,7 @@
 // incrementally into one doubling buffer with a sampled line index.
 #include "diagnostics/file_cache.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -152,11 +153,15 @@ bool file_cache_slot::read_line_num(size_t line, char **line_out, size_t *line_l
       line_num = 0;
     }
   }
-  // Lines already passed need not be walked one by one.
-  size_t sample = (line - 1) / line_start_stride;
-  if (sample < line_starts.size() && sample * line_start_stride > line_num) {
-    line_start_idx = line_starts[sample];
-    line_num = sample * line_start_stride;
+  // Lines already passed are not walked again one by one: the walk starts
+  // at the last sampled start before the line, or before the furthest line
+  // read when the line lies beyond it.
+  if (!line_starts.empty()) {
+    size_t sample = std::min((line - 1) / line_start_stride, line_starts.size() - 1);
+    if (sample * line_start_stride > line_num) {
+      line_start_idx = line_starts[sample];
+      line_num = sample * line_start_stride;
+    }
   }
   char *skipped;
   size_t skipped_len;
