@@ -1,5 +1,6 @@
-// The file cache: line splitting against an independent splitter, eviction,
-// byte-order marks and input conversion.
+// The file cache: line splitting against an independent splitter in any
+// reading order, eviction, files that change, byte-order marks and input
+// conversion.
 #include "diagnostics/file_cache.h"
 
 #include <algorithm>
@@ -114,8 +115,7 @@ TEST(FileCacheTest, LinesAgreeWithAnIndependentSplitterInRandomOrder) {
         line_table = &table->set;
       }
       file_cache fc;
-      // Without a hint every step back rereads from the start, so a sample
-      // of lines, plus the edges, keeps the test quick.
+      // A sample of lines, plus the edges; the next test reads every line.
       std::vector<int> order = {0, 1, count, count + 1, count + 2};
       for (int i = 0; i < 60; ++i)
         order.push_back(std::uniform_int_distribution<int>(1, count + 1)(rng));
