@@ -5,7 +5,9 @@
 // then the floor of all of them, the file read into one growing buffer.
 // The two sides alternate; the median of the per-pair time ratios is
 // printed, with bytes read.
-// Usage: source_cache_benchmark [PAIRS]
+// Usage: source_cache_benchmark [PAIRS [CASE...]], where a CASE (quote,
+// random, random-no-table, descending, ascending, floor) runs only that
+// case: older caches take minutes over some of them.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -204,14 +206,27 @@ int main(int argc, char **argv) {
   }
   for (int i = 1; i <= many_lines_count; ++i)
     ascending_order.push_back(i);
-  report("quote caret at column 100,000", pairs, quote_long_line, getline_long_line);
-  report("10,000 random lines of 1,000,000", pairs, random_reads, getline_many_lines);
-  report("  the same without a line table", pairs, random_reads_no_hint,
-         getline_many_lines);
-  report("10,000 lines descending, no table", pairs, descending_reads_no_hint,
-         getline_many_lines);
-  report("all 1,000,000 lines ascending", pairs, ascending_reads, getline_many_lines);
-  report("floor: the file into one buffer", pairs, buffer_many_lines, getline_many_lines);
+  struct bench_case {
+    const char *key, *name;
+    measured (*ours)(), (*other)();
+  };
+  // clang-format off
+  const bench_case cases[] = {
+    {"quote", "quote caret at column 100,000", quote_long_line, getline_long_line},
+    {"random", "10,000 random lines of 1,000,000", random_reads, getline_many_lines},
+    {"random-no-table", "  the same without a line table", random_reads_no_hint, getline_many_lines},
+    {"descending", "10,000 lines descending, no table", descending_reads_no_hint, getline_many_lines},
+    {"ascending", "all 1,000,000 lines ascending", ascending_reads, getline_many_lines},
+    {"floor", "floor: the file into one buffer", buffer_many_lines, getline_many_lines},
+  };
+  // clang-format on
+  for (const bench_case &c : cases) {
+    bool wanted = argc <= 2;
+    for (int i = 2; i < argc; ++i)
+      wanted = wanted || strcmp(argv[i], c.key) == 0;
+    if (wanted)
+      report(c.name, pairs, c.ours, c.other);
+  }
   std::filesystem::remove_all(dir);
   global_dc->finish();
   return 0;

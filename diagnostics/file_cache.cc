@@ -17,8 +17,10 @@ static const size_t buffer_size = 4096;
 static const size_t max_line_record_size = 100;
 static const size_t line_start_stride = 32;
 
-// Whether some byte of W is "\n" or "\r".
-static bool has_line_end_byte(uint64_t w) {
+// A mask of W's "\n" and "\r" bytes: the high bit of each such byte is set,
+// and the lowest set bit always marks the first of them (a borrow only
+// moves from such a byte to higher ones).
+static uint64_t line_end_bytes(uint64_t w) {
   const uint64_t ones = 0x0101010101010101, high_bits = 0x8080808080808080;
   uint64_t lf = w ^ (ones * '\n'), cr = w ^ (ones * '\r');
   return (((lf - ones) & ~lf) | ((cr - ones) & ~cr)) & high_bits;
@@ -31,19 +33,22 @@ static char *find_end_of_line(char *s, size_t len) {
   // Eight bytes at a time up to the word that holds the end.
   for (uint64_t w; i + sizeof w <= len; i += sizeof w) {
     memcpy(&w, s + i, sizeof w);
-    if (has_line_end_byte(w))
+    if (uint64_t m = line_end_bytes(w)) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+      i += static_cast<size_t>(__builtin_ctzll(m)) / 8;
+#endif
       break;
-  }
-  for (; i < len; ++i) {
-    if (s[i] == '\n')
-      return s + i;
-    if (s[i] == '\r') {
-      if (i + 1 == len)
-        return nullptr;
-      return s[i + 1] == '\n' ? s + i + 1 : s + i;
     }
   }
-  return nullptr;
+  while (i < len && s[i] != '\n' && s[i] != '\r')
+    ++i;
+  if (i == len)
+    return nullptr;
+  if (s[i] == '\n')
+    return s + i;
+  if (i + 1 == len)
+    return nullptr;
+  return s[i + 1] == '\n' ? s + i + 1 : s + i;
 }
 
 // Slot reading.
