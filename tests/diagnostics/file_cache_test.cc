@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "diagnostics/source_location.h"
 #include "preprocessor/line_map_build.h"
@@ -315,6 +316,18 @@ TEST(FileCacheTest, AnEarlierLineIsReadAgainFromTheStart) {
   EXPECT_EQ(line_of(fc, file, 2), "two");
   EXPECT_EQ(line_of(fc, file, 0), "<none>");
   EXPECT_EQ(line_of(fc, dir.at("absent.c"), 1), "<none>");
+}
+
+// A directory opens for reading but its first read fails: no lines, now
+// or when asked again.
+TEST(FileCacheTest, AFileWhoseReadFailsHasNoLines) {
+  ScratchDir dir;
+  std::string sub = dir.at("sub");
+  ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
+  file_cache fc;
+  for (int line : {1, 2, 1})
+    EXPECT_EQ(line_of(fc, sub, line), "<none>") << "line " << line;
+  EXPECT_EQ(fc.get_source_file_content(sub.c_str()).len, 0u);
 }
 
 // Quotes the files in the order given, deletes them all, and lists the
