@@ -2,12 +2,13 @@
 // std::getline: a caret at column 100,000 of a 1 MB line, and line reads
 // of a 1,000,000-line file: 10,000 in random order (with and without the
 // line table's length hint), 10,000 descending, and every line ascending;
-// then the floor of all of them, the file read into one growing buffer.
+// then the floor of all of them, the file read into one growing buffer,
+// and the random reads against that floor.
 // The two sides alternate; the median of the per-pair time ratios is
 // printed, with bytes read.
 // Usage: source_cache_benchmark [PAIRS [CASE...]], where a CASE (quote,
-// random, random-no-table, descending, ascending, floor) runs only that
-// case: older caches take minutes over some of them.
+// random, random-no-table, descending, ascending, floor, random-vs-floor)
+// runs only that case: older caches take minutes over some of them.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -62,7 +63,8 @@ size_t getline_once(const std::string &file) {
   return total;
 }
 
-void report(const char *name, int pairs, measured (*ours)(), measured (*other)()) {
+void report(const char *name, int pairs, measured (*ours)(), const char *other_name,
+            measured (*other)()) {
   std::vector<double> ratios, a, b;
   long long bytes_a = 0, bytes_b = 0;
   for (int i = 0; i < pairs; ++i) {
@@ -78,8 +80,8 @@ void report(const char *name, int pairs, measured (*ours)(), measured (*other)()
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
   };
-  printf("%-34s %9.4fs %11lld B   getline once %9.4fs %11lld B   ratio %6.2f\n", name,
-         median(a), bytes_a, median(b), bytes_b, median(ratios));
+  printf("%-34s %9.4fs %11lld B   %-12s %9.4fs %11lld B   ratio %6.2f\n", name, median(a),
+         bytes_a, other_name, median(b), bytes_b, median(ratios));
 }
 
 std::string dir, long_line_file, many_lines_file;
@@ -208,16 +210,21 @@ int main(int argc, char **argv) {
     ascending_order.push_back(i);
   struct bench_case {
     const char *key, *name;
-    measured (*ours)(), (*other)();
+    measured (*ours)();
+    const char *other_name;
+    measured (*other)();
   };
+  const char *getline_once_name = "getline once";
   // clang-format off
   const bench_case cases[] = {
-    {"quote", "quote caret at column 100,000", quote_long_line, getline_long_line},
-    {"random", "10,000 random lines of 1,000,000", random_reads, getline_many_lines},
-    {"random-no-table", "  the same without a line table", random_reads_no_hint, getline_many_lines},
-    {"descending", "10,000 lines descending, no table", descending_reads_no_hint, getline_many_lines},
-    {"ascending", "all 1,000,000 lines ascending", ascending_reads, getline_many_lines},
-    {"floor", "floor: the file into one buffer", buffer_many_lines, getline_many_lines},
+    {"quote", "quote caret at column 100,000", quote_long_line, getline_once_name, getline_long_line},
+    {"random", "10,000 random lines of 1,000,000", random_reads, getline_once_name, getline_many_lines},
+    {"random-no-table", "  the same without a line table", random_reads_no_hint, getline_once_name, getline_many_lines},
+    {"descending", "10,000 lines descending, no table", descending_reads_no_hint, getline_once_name, getline_many_lines},
+    {"ascending", "all 1,000,000 lines ascending", ascending_reads, getline_once_name, getline_many_lines},
+    {"floor", "floor: the file into one buffer", buffer_many_lines, getline_once_name, getline_many_lines},
+    // What the cache adds to the floor.
+    {"random-vs-floor", "10,000 random lines", random_reads, "the floor", buffer_many_lines},
   };
   // clang-format on
   for (const bench_case &c : cases) {
@@ -225,7 +232,7 @@ int main(int argc, char **argv) {
     for (int i = 2; i < argc; ++i)
       wanted = wanted || strcmp(argv[i], c.key) == 0;
     if (wanted)
-      report(c.name, pairs, c.ours, c.other);
+      report(c.name, pairs, c.ours, c.other_name, c.other);
   }
   std::filesystem::remove_all(dir);
   global_dc->finish();
