@@ -7,7 +7,7 @@
 // timed for ours alone.
 //
 //   regex_blowup_benchmark [PAIRS]
-#include "support/regex.h"
+#include "support/regex/regex.h"
 #include "tests/support/regex_oracle.h"
 
 #include <algorithm>

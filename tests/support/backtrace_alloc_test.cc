@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/backtrace_internal.h"
+#include "support/backtrace/backtrace_internal.h"
 #include "tests/support/backtrace_test_support.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "support/backtrace_dwarf.h"
-#include "support/backtrace_macho.h"
+#include "support/backtrace/backtrace_dwarf.h"
+#include "support/backtrace/backtrace_macho.h"
 
 #ifdef BACKTRACE_FUZZ_RECLAIM
 // The reader never gives its pages back; a long fuzz run reclaims them after

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/backtrace.h"
+#include "support/backtrace/backtrace.h"
 
 // One reported location, with "??" for an unknown file or function.
 struct bt_frame {

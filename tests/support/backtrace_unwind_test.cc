@@ -4,8 +4,8 @@
 // addresses lie elsewhere (frames without information).
 #include <gtest/gtest.h>
 
-#include "support/backtrace_internal.h"
-#include "support/dyld_images_other.h"
+#include "support/backtrace/backtrace_internal.h"
+#include "support/platform/dyld_images_other.h"
 #include "tests/support/backtrace_test_support.h"
 
 namespace {

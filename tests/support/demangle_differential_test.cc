@@ -2,7 +2,7 @@
 // of real names (demangle_names.txt, rebuilt by make_demangle_names.sh).
 // Differences of form are normalised or excluded by the rules below, one
 // each; every other difference fails.
-#include "support/demangle.h"
+#include "support/demangle/demangle.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Fuzz target: the first byte chooses the options, the rest is the name.
 // No entry point may crash, and what they deliver must agree: the
 // callback's chunks are bounded and add up to the allocated result.
-#include "support/cp_demangle.h"
-#include "support/demangle.h"
+#include "support/demangle/cp_demangle.h"
+#include "support/demangle/demangle.h"
 
 #include <cstdint>
 #include <cstdlib>

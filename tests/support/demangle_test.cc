@@ -1,8 +1,8 @@
 // The demangler: the documented cases, one row per operator code, built-in
 // type and special name, the limits, the output forms of each entry point,
 // and the bounds on memory and output.
-#include "support/cp_demangle.h"
-#include "support/demangle.h"
+#include "support/demangle/cp_demangle.h"
+#include "support/demangle/demangle.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // the whole match's offsets. Generated patterns are also checked against a
 // small set-based model of the same syntax tree, which arbitrates where the
 // platform's engine is known to go wrong.
-#include "support/regex.h"
+#include "support/regex/regex.h"
 #include "tests/support/regex_oracle.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Fuzz target: the first byte chooses flags, the bytes up to the next NUL
 // are the pattern and the rest is the subject. The engine must not crash,
 // and what it reports must lie inside the subject.
-#include "support/regex.h"
+#include "support/regex/regex.h"
 
 #include <cstdint>
 #include <cstdlib>

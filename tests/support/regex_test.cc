@@ -1,6 +1,6 @@
 // The regular-expression engine through its three interfaces: compile
 // errors, matching rules, registers, messages, limits.
-#include "support/regex.h"
+#include "support/regex/regex.h"
 
 #include <gtest/gtest.h>
 
