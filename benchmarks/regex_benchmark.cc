@@ -4,7 +4,7 @@
 // (the platform first with --platform-first); benchmarks/regex_bench runs
 // rounds of pairs and prints the median of their ratios.
 #include "support/regex/regex.h"
-#include "tests/support/regex_oracle.h"
+#include "tests/support/regex/regex_oracle.h"
 
 #include <benchmark/benchmark.h>
 

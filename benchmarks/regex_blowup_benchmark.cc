@@ -8,7 +8,7 @@
 //
 //   regex_blowup_benchmark [PAIRS]
 #include "support/regex/regex.h"
-#include "tests/support/regex_oracle.h"
+#include "tests/support/regex/regex_oracle.h"
 
 #include <algorithm>
 #include <cstdio>

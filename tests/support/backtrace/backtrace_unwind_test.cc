@@ -6,7 +6,7 @@
 
 #include "support/backtrace/backtrace_internal.h"
 #include "support/platform/dyld_images_other.h"
-#include "tests/support/backtrace_test_support.h"
+#include "tests/support/backtrace/backtrace_test_support.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // small set-based model of the same syntax tree, which arbitrates where the
 // platform's engine is known to go wrong.
 #include "support/regex/regex.h"
-#include "tests/support/regex_oracle.h"
+#include "tests/support/regex/regex_oracle.h"
 
 #include <gtest/gtest.h>
 

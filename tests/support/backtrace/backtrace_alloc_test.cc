@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "support/backtrace/backtrace_internal.h"
-#include "tests/support/backtrace_test_support.h"
+#include "tests/support/backtrace/backtrace_test_support.h"
 
 namespace {
 

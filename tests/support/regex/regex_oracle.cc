@@ -1,5 +1,5 @@
 // The platform's regular-expression engine, wrapped; see regex_oracle.h.
-#include "tests/support/regex_oracle.h"
+#include "tests/support/regex/regex_oracle.h"
 
 #include <regex.h>
 

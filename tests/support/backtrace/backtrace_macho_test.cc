@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "support/platform/dyld_images_other.h"
-#include "tests/support/backtrace_test_support.h"
+#include "tests/support/backtrace/backtrace_test_support.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
