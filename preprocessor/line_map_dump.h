@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "preprocessor/line_map.h"
+#include "preprocessor/locations/line_map.h"
 
 struct linemap_stats {
   int64_t num_ordinary_maps_allocated;

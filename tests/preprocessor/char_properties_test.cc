@@ -1,6 +1,6 @@
 // Tests of the display-width, combining-character and printable tables,
 // against their telling rows and python3's unicodedata.
-#include "preprocessor/char_properties.h"
+#include "preprocessor/charsets/char_properties.h"
 
 #include <gtest/gtest.h>
 

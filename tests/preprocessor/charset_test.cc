@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "preprocessor/charset_codec.h"
+#include "preprocessor/charsets/charset_codec.h"
 #include "preprocessor/cpp_reader.h"
 #include "preprocessor/exec_charset.h"
 

@@ -1,5 +1,5 @@
 // The display-width walker and the byte/display column conversions.
-#include "preprocessor/display_width.h"
+#include "preprocessor/charsets/display_width.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "preprocessor/line_map_adhoc.h"
+#include "preprocessor/locations/line_map_adhoc.h"
 #include "tests/preprocessor/line_table_fixture.h"
 #include "tests/support/capture_output.h"
 

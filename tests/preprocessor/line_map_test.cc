@@ -1,5 +1,5 @@
 // Location queries without a line table: only the reserved locations exist.
-#include "preprocessor/line_map.h"
+#include "preprocessor/locations/line_map.h"
 
 #include <csignal>
 #include <gtest/gtest.h>

@@ -1,14 +1,14 @@
 // Rich locations: their small vectors, range editing, the cached expansion
 // and the fix-it entry points.
-#include "preprocessor/rich_location.h"
+#include "preprocessor/locations/rich_location.h"
 
 #include <csignal>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "preprocessor/line_map_build.h"
-#include "preprocessor/semi_embedded_vec.h"
+#include "preprocessor/locations/line_map_build.h"
+#include "preprocessor/locations/semi_embedded_vec.h"
 #include "tests/preprocessor/line_table_fixture.h"
 
 TEST(SemiEmbeddedVec, SpillsToAHeapBlockOf16ThenDoubles) {

@@ -5,8 +5,8 @@
 
 #include <cstddef>
 
-#include "preprocessor/line_map.h"
-#include "preprocessor/semi_embedded_vec.h"
+#include "preprocessor/locations/line_map.h"
+#include "preprocessor/locations/semi_embedded_vec.h"
 
 class diagnostic_path;
 

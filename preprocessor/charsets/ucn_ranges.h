@@ -3,7 +3,7 @@
 #ifndef PREPROCESSOR_UCN_RANGES_H
 #define PREPROCESSOR_UCN_RANGES_H
 
-#include "preprocessor/char_properties.h"
+#include "preprocessor/charsets/char_properties.h"
 
 // The flags of a row; gen_ucn_tables.py writes the same bits.
 enum : unsigned short {

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "preprocessor/char_properties.h"
+#include "preprocessor/charsets/char_properties.h"
 
 // Decodes one character of the old forms of up to six bytes; 0, EINVAL or
 // EILSEQ. Advances *INBUFP and *INBYTESLEFTP on success. Values above

@@ -4,13 +4,13 @@
 // 16-20 with bit 7 for children); with children a LEB128 distance from
 // the end of the number to the first child. Values 0xD800 to 0xD805 mark
 // names whose tail is generated (Hangul syllables, ideographs by number).
-#include "preprocessor/ucn_names.h"
+#include "preprocessor/charsets/ucn_names.h"
 
 #include <cstring>
 
 #include "support/safe_ctype.h"
 
-#include "preprocessor/ucn_names.inc"
+#include "preprocessor/charsets/ucn_names.inc"
 
 namespace {
 

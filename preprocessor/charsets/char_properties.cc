@@ -1,10 +1,10 @@
 // Range-table lookups of the Unicode character properties.
-#include "preprocessor/char_properties.h"
+#include "preprocessor/charsets/char_properties.h"
 
 #include <algorithm>
 #include <cstddef>
 
-#include "preprocessor/char_properties_tables.inc"
+#include "preprocessor/charsets/char_properties_tables.inc"
 
 // Each table is a list of range ends, strictly increasing, with one value per
 // range; range 0 starts at U+0000. Code points past the last end take

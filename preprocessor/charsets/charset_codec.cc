@@ -1,6 +1,6 @@
 // The UTF-8 codec, which accepts the old five- and six-byte forms, and the
 // tests built on it.
-#include "preprocessor/charset_codec.h"
+#include "preprocessor/charsets/charset_codec.h"
 
 #include <cerrno>
 #include <cstring>

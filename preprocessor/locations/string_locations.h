@@ -3,7 +3,7 @@
 #ifndef PREPROCESSOR_STRING_LOCATIONS_H
 #define PREPROCESSOR_STRING_LOCATIONS_H
 
-#include "preprocessor/line_map.h"
+#include "preprocessor/locations/line_map.h"
 
 // Walks the columns of one string token, one location per source byte.
 class cpp_string_location_reader {

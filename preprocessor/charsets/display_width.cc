@@ -1,10 +1,10 @@
 // The display-width walker: tabs advance to the next stop, characters take
 // what the policy's width function says, undecodable bytes a fixed width.
-#include "preprocessor/display_width.h"
+#include "preprocessor/charsets/display_width.h"
 
 #include <algorithm>
 
-#include "preprocessor/charset_codec.h"
+#include "preprocessor/charsets/charset_codec.h"
 #include "support/fancy_abort.h"
 
 cpp_display_width_computation::cpp_display_width_computation(

@@ -1,5 +1,5 @@
 // Rich locations and the fix-it hint record.
-#include "preprocessor/rich_location.h"
+#include "preprocessor/locations/rich_location.h"
 
 #include <cstring>
 

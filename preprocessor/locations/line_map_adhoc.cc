@@ -1,6 +1,6 @@
 // Combined locations: short same-line ranges packed into the caret's low
 // bits, everything else an index into the ad-hoc table.
-#include "preprocessor/line_map_adhoc.h"
+#include "preprocessor/locations/line_map_adhoc.h"
 
 #include "support/alloc.h"
 #include "support/fancy_abort.h"

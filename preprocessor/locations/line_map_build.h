@@ -3,7 +3,7 @@
 #ifndef PREPROCESSOR_LINE_MAP_BUILD_H
 #define PREPROCESSOR_LINE_MAP_BUILD_H
 
-#include "preprocessor/line_map.h"
+#include "preprocessor/locations/line_map.h"
 
 // Clears the table; the client then sets m_round_alloc_size and
 // default_range_bits.

@@ -1,6 +1,6 @@
 // Queries on the line table: which map holds a location, and what file, line
 // and column it stands for once macro expansions are unwound.
-#include "preprocessor/line_map.h"
+#include "preprocessor/locations/line_map.h"
 
 #include <cstring>
 

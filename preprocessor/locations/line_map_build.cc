@@ -1,11 +1,11 @@
 // Building the line table: handing out ordinary locations line by line and
 // macro locations expansion by expansion.
-#include "preprocessor/line_map_build.h"
+#include "preprocessor/locations/line_map_build.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "preprocessor/line_map_adhoc.h"
+#include "preprocessor/locations/line_map_adhoc.h"
 #include "support/alloc.h"
 #include "support/fancy_abort.h"
 

@@ -3,7 +3,7 @@
 #ifndef PREPROCESSOR_LINE_MAP_ADHOC_H
 #define PREPROCESSOR_LINE_MAP_ADHOC_H
 
-#include "preprocessor/line_map.h"
+#include "preprocessor/locations/line_map.h"
 
 // A fresh hash table over the entry array, e.g. after the array was restored.
 void rebuild_location_adhoc_htab(line_maps *set);

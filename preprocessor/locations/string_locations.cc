@@ -1,5 +1,5 @@
 // Source locations of the characters of a string literal.
-#include "preprocessor/string_locations.h"
+#include "preprocessor/locations/string_locations.h"
 
 #include <cstdlib>
 

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "preprocessor/char_properties.h"
+#include "preprocessor/charsets/char_properties.h"
 
 struct cpp_char_column_policy {
   // Distance between tab stops; at least 1.

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "preprocessor/char_properties.h"
+#include "preprocessor/charsets/char_properties.h"
 
 // No name is longer; a canonical name buffer needs one more byte.
 const size_t uname2c_max_name = 88;
