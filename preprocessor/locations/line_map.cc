@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "preprocessor/cpp_hashnode.h"
 #include "support/fancy_abort.h"
 #include "support/filenames.h"
 
@@ -115,10 +114,6 @@ location_t linemap_macro_map_loc_unwind_toward_spelling(const line_maps *set,
                                                         const line_map_macro *map,
                                                         location_t loc) {
   return map->macro_locations[2 * macro_token_index(set, map, loc)];
-}
-
-const char *linemap_map_get_macro_name(const line_map_macro *map) {
-  return reinterpret_cast<const char *>(NODE_NAME(map->macro));
 }
 
 static location_t macro_map_definition_loc(const line_maps *set,

@@ -180,8 +180,6 @@ bool linemap_tracks_macro_expansion_locs_p(const line_maps *set);
 location_t linemap_macro_map_loc_unwind_toward_spelling(const line_maps *set,
                                                         const line_map_macro *map,
                                                         location_t loc);
-// The name of the macro whose expansion MAP records.
-const char *linemap_map_get_macro_name(const line_map_macro *map);
 // A reserved location resolves to itself with no map.
 location_t linemap_resolve_location(const line_maps *set, location_t loc,
                                     location_resolution_kind kind,
