@@ -2,7 +2,7 @@
 // prints the names per second of the demangling alone (file reading and
 // start-up excluded). benchmarks/demangle_bench compares it with
 // llvm-cxxfilt.
-#include "support/demangle.h"
+#include "support/demangle/demangle.h"
 
 #include <chrono>
 #include <cstdio>

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "preprocessor/charset_codec.h"
 #include "preprocessor/charset_convert.h"
-#include "preprocessor/display_width.h"
+#include "preprocessor/charsets/charset_codec.h"
+#include "preprocessor/charsets/display_width.h"
 
 static std::string read_all(FILE *f) {
   std::string data;

@@ -22,7 +22,7 @@
 #include "preprocessor/cpp_buffer.h"
 #include "preprocessor/cpp_files.h"
 #include "preprocessor/cpp_init.h"
-#include "preprocessor/line_map_build.h"
+#include "preprocessor/locations/line_map_build.h"
 
 namespace {
 

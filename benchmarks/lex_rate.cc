@@ -19,7 +19,7 @@
 #include "benchmarks/preprocessor_bench.h"
 #include "preprocessor/cpp_init.h"
 #include "preprocessor/lex.h"
-#include "preprocessor/line_map_build.h"
+#include "preprocessor/locations/line_map_build.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "preprocessor/cpp_dir.h"
 #include "preprocessor/cpp_files.h"
 #include "preprocessor/cpp_init.h"
-#include "preprocessor/line_map_build.h"
+#include "preprocessor/locations/line_map_build.h"
 #include "preprocessor/macro_expand.h"
 #include "preprocessor/token_spell.h"
 

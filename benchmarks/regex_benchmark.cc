@@ -3,8 +3,8 @@
 // subject. Each case runs as _Ours and _Platform, one right after the other
 // (the platform first with --platform-first); benchmarks/regex_bench runs
 // rounds of pairs and prints the median of their ratios.
-#include "support/regex.h"
-#include "tests/support/regex_oracle.h"
+#include "support/regex/regex.h"
+#include "tests/support/regex/regex_oracle.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,8 +7,8 @@
 // timed for ours alone.
 //
 //   regex_blowup_benchmark [PAIRS]
-#include "support/regex.h"
-#include "tests/support/regex_oracle.h"
+#include "support/regex/regex.h"
+#include "tests/support/regex/regex_oracle.h"
 
 #include <algorithm>
 #include <cstdio>

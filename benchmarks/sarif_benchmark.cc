@@ -20,7 +20,7 @@
 #include "diagnostics/diagnostic_core.h"
 #include "diagnostics/diagnostic_format_sarif.h"
 #include "diagnostics/source_location.h"
-#include "preprocessor/line_map_build.h"
+#include "preprocessor/locations/line_map_build.h"
 
 namespace {
 

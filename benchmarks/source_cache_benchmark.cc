@@ -25,8 +25,8 @@
 #include "diagnostics/file_cache.h"
 #include "diagnostics/pretty_print.h"
 #include "diagnostics/source_location.h"
-#include "preprocessor/line_map_build.h"
-#include "preprocessor/rich_location.h"
+#include "preprocessor/locations/line_map_build.h"
+#include "preprocessor/locations/rich_location.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #ifndef DIAGNOSTICS_BACKTRACE_FRAMES_H
 #define DIAGNOSTICS_BACKTRACE_FRAMES_H
 
-#include "support/backtrace.h"
+#include "support/backtrace/backtrace.h"
 
 class backtrace_frame_source {
 public:

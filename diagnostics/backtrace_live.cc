@@ -1,7 +1,7 @@
 // The frames of the running program, from the backtrace reader, with
 // names demangled as an internal-error report shows them.
 #include "diagnostics/backtrace_frames.h"
-#include "support/demangle.h"
+#include "support/demangle/demangle.h"
 
 namespace {
 class live_frames : public backtrace_frame_source {

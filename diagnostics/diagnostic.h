@@ -4,7 +4,7 @@
 #define DIAGNOSTICS_DIAGNOSTIC_H
 
 #include "diagnostics/pretty_print.h"
-#include "preprocessor/line_map.h"
+#include "preprocessor/locations/line_map.h"
 #include "support/hash_set.h"
 #include "support/hash_traits.h"
 #include "support/vec.h"

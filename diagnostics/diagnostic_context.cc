@@ -18,7 +18,7 @@
 #include "diagnostics/source_location.h"
 #include "diagnostics/text-art/theme.h"
 #include "diagnostics/urlifier.h"
-#include "preprocessor/rich_location.h"
+#include "preprocessor/locations/rich_location.h"
 #include "support/alloc.h"
 #include "support/fancy_abort.h"
 

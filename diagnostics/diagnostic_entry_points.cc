@@ -9,7 +9,7 @@
 #include "diagnostics/diagnostic_output_format.h"
 #include "diagnostics/diagnostic_text_format.h"
 #include "diagnostics/source_location.h"
-#include "preprocessor/rich_location.h"
+#include "preprocessor/locations/rich_location.h"
 #include "support/fancy_abort.h"
 
 location_t input_location;

@@ -13,7 +13,7 @@
 #include "diagnostics/file_cache.h"
 #include "diagnostics/json.h"
 #include "diagnostics/source_location.h"
-#include "preprocessor/rich_location.h"
+#include "preprocessor/locations/rich_location.h"
 #include "support/alloc.h"
 #include "support/fancy_abort.h"
 

@@ -3,7 +3,7 @@
 #ifndef DIAGNOSTICS_DIAGNOSTIC_FORMAT_JSON_H
 #define DIAGNOSTICS_DIAGNOSTIC_FORMAT_JSON_H
 
-#include "preprocessor/line_map.h"
+#include "preprocessor/locations/line_map.h"
 
 struct diagnostic_context;
 namespace json {

@@ -5,8 +5,8 @@
 
 #include <cstdarg>
 
-#include "preprocessor/line_map.h"
-#include "preprocessor/rich_location.h"
+#include "preprocessor/locations/line_map.h"
+#include "preprocessor/locations/rich_location.h"
 #include "support/vec.h"
 
 class logical_location;

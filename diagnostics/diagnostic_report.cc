@@ -12,7 +12,7 @@
 #include "diagnostics/diagnostic_text_format.h"
 #include "diagnostics/edit_context.h"
 #include "diagnostics/source_location.h"
-#include "preprocessor/rich_location.h"
+#include "preprocessor/locations/rich_location.h"
 #include "support/alloc.h"
 #include "support/fancy_abort.h"
 #include "support/filenames.h"

@@ -15,7 +15,7 @@
 #include "diagnostics/source_location.h"
 #include "diagnostics/source_text.h"
 #include "diagnostics/text-art/canvas.h"
-#include "preprocessor/rich_location.h"
+#include "preprocessor/locations/rich_location.h"
 #include "support/alloc.h"
 #include "support/fancy_abort.h"
 

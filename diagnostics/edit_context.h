@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "diagnostics/file_cache.h"
-#include "preprocessor/rich_location.h"
+#include "preprocessor/locations/rich_location.h"
 
 class pretty_printer;
 

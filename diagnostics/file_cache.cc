@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "diagnostics/source_location.h"
-#include "preprocessor/charset_codec.h"
 #include "preprocessor/charset_convert.h"
+#include "preprocessor/charsets/charset_codec.h"
 #include "support/alloc.h"
 #include "support/fancy_abort.h"
 

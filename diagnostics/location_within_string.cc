@@ -9,8 +9,8 @@
 #include "diagnostics/source_location.h"
 #include "preprocessor/cpp_reader.h"
 #include "preprocessor/interpret_string.h"
-#include "preprocessor/line_map_build.h"
-#include "preprocessor/string_locations.h"
+#include "preprocessor/locations/line_map_build.h"
+#include "preprocessor/locations/string_locations.h"
 #include "support/fancy_abort.h"
 
 static bool same_file(const char *a, const char *b) {

@@ -6,7 +6,7 @@
 #include "diagnostics/file_cache.h"
 #include "diagnostics/string_concat.h"
 #include "preprocessor/cpp_token.h"
-#include "preprocessor/line_map.h"
+#include "preprocessor/locations/line_map.h"
 
 struct cpp_reader;
 

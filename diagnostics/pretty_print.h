@@ -10,7 +10,7 @@
 #include <string>
 
 #include "diagnostics/url.h"
-#include "preprocessor/rich_location.h"
+#include "preprocessor/locations/rich_location.h"
 #include "support/obstack.h"
 
 class pretty_printer;

@@ -2,7 +2,7 @@
 #ifndef DIAGNOSTICS_SOURCE_LOCATION_H
 #define DIAGNOSTICS_SOURCE_LOCATION_H
 
-#include "preprocessor/line_map.h"
+#include "preprocessor/locations/line_map.h"
 
 // Never set by the drivers: every location they report is 0.
 extern line_maps *line_table;

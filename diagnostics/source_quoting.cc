@@ -13,7 +13,7 @@
 #include "diagnostics/source_location.h"
 #include "diagnostics/source_text.h"
 #include "diagnostics/tolvar_rich_location.h"
-#include "preprocessor/rich_location.h"
+#include "preprocessor/locations/rich_location.h"
 #include "support/fancy_abort.h"
 #include "support/sort.h"
 

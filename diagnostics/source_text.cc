@@ -6,7 +6,7 @@
 #include <string>
 
 #include "diagnostics/source_location.h"
-#include "preprocessor/char_properties.h"
+#include "preprocessor/charsets/char_properties.h"
 #include "support/alloc.h"
 
 cpp_char_column_policy diagnostic_column_policy(int tabstop) {

@@ -4,8 +4,8 @@
 #define DIAGNOSTICS_SOURCE_TEXT_H
 
 #include "diagnostics/file_cache.h"
-#include "preprocessor/display_width.h"
-#include "preprocessor/line_map.h"
+#include "preprocessor/charsets/display_width.h"
+#include "preprocessor/locations/line_map.h"
 
 // Tab stop as given, one cell per undecodable byte, Unicode widths.
 cpp_char_column_policy diagnostic_column_policy(int tabstop);

@@ -3,7 +3,7 @@
 #ifndef DIAGNOSTICS_STRING_CONCAT_H
 #define DIAGNOSTICS_STRING_CONCAT_H
 
-#include "preprocessor/line_map.h"
+#include "preprocessor/locations/line_map.h"
 #include "support/hash_map.h"
 #include "support/hash_traits.h"
 

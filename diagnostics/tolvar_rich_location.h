@@ -4,7 +4,7 @@
 #define DIAGNOSTICS_TOLVAR_RICH_LOCATION_H
 
 #include "diagnostics/source_location.h"
-#include "preprocessor/rich_location.h"
+#include "preprocessor/locations/rich_location.h"
 
 class tolvar_rich_location : public rich_location {
 public:

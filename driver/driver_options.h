@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "preprocessor/line_map.h"
+#include "preprocessor/locations/line_map.h"
 
 struct cl_decoded_option;
 struct cl_option_handlers;

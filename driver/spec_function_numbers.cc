@@ -10,7 +10,7 @@
 #include "driver/spec_interpreter.h"
 #include "options/option_state.h"
 #include "support/fancy_abort.h"
-#include "support/regex.h"
+#include "support/regex/regex.h"
 #include "support/strverscmp.h"
 
 // Decimal numbers without leading zeros, joined by single dots.

@@ -2,7 +2,7 @@
 #ifndef OPTIONS_DEBUG_OPTIONS_H
 #define OPTIONS_DEBUG_OPTIONS_H
 
-#include "preprocessor/line_map.h"
+#include "preprocessor/locations/line_map.h"
 
 struct tolvar_options;
 

@@ -3,7 +3,7 @@
 #ifndef OPTIONS_FINISH_OPTIONS_H
 #define OPTIONS_FINISH_OPTIONS_H
 
-#include "preprocessor/line_map.h"
+#include "preprocessor/locations/line_map.h"
 
 struct tolvar_options;
 

@@ -3,7 +3,7 @@
 #define OPTIONS_OPT_LEVELS_H
 
 #include "options/default_options.h"
-#include "preprocessor/line_map.h"
+#include "preprocessor/locations/line_map.h"
 
 struct cl_decoded_option;
 struct cl_option_handlers;

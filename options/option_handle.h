@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "preprocessor/line_map.h"
+#include "preprocessor/locations/line_map.h"
 #include "support/vec.h"
 
 struct cl_decoded_option;

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "preprocessor/line_map.h"
+#include "preprocessor/locations/line_map.h"
 
 struct sanitizer_opt_info {
   const char *name; // null ends the table

@@ -2,7 +2,7 @@
 #ifndef OPTIONS_STRUCT_DEBUG_OPTION_H
 #define OPTIONS_STRUCT_DEBUG_OPTION_H
 
-#include "preprocessor/line_map.h"
+#include "preprocessor/locations/line_map.h"
 
 struct tolvar_options;
 

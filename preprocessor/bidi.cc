@@ -7,9 +7,9 @@
 #include "preprocessor/cpp_buffer.h"
 #include "preprocessor/cpp_diagnostic.h"
 #include "preprocessor/cpp_reader.h"
-#include "preprocessor/line_map_build.h"
-#include "preprocessor/rich_location.h"
-#include "preprocessor/semi_embedded_vec.h"
+#include "preprocessor/locations/line_map_build.h"
+#include "preprocessor/locations/rich_location.h"
+#include "preprocessor/locations/semi_embedded_vec.h"
 #include "support/fancy_abort.h"
 #include "support/safe_ctype.h"
 

@@ -3,7 +3,7 @@
 #ifndef PREPROCESSOR_BIDI_H
 #define PREPROCESSOR_BIDI_H
 
-#include "preprocessor/line_map.h"
+#include "preprocessor/locations/line_map.h"
 
 struct cpp_reader;
 

@@ -17,7 +17,7 @@
 #include "preprocessor/directives.h"
 #include "preprocessor/lex.h"
 #include "preprocessor/line_clean.h"
-#include "preprocessor/line_map_build.h"
+#include "preprocessor/locations/line_map_build.h"
 #include "preprocessor/macro_args.h"
 #include "preprocessor/macro_expand.h"
 #include "preprocessor/pragmas.h"

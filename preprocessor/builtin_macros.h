@@ -4,7 +4,7 @@
 
 #include <ctime>
 
-#include "preprocessor/line_map.h"
+#include "preprocessor/locations/line_map.h"
 
 struct cpp_reader;
 struct cpp_hashnode;

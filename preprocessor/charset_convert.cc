@@ -8,7 +8,7 @@
 #include <cstring>
 #include <strings.h>
 
-#include "preprocessor/charset_codec.h"
+#include "preprocessor/charsets/charset_codec.h"
 #include "preprocessor/cpp_diagnostic.h"
 #include "support/alloc.h"
 #include "support/concat.h"

@@ -5,7 +5,7 @@
 #include <cerrno>
 
 #include "preprocessor/cpp_reader.h"
-#include "preprocessor/rich_location.h"
+#include "preprocessor/locations/rich_location.h"
 #include "support/alloc.h"
 #include "support/fancy_abort.h"
 

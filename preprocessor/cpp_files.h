@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "preprocessor/line_map.h"
+#include "preprocessor/locations/line_map.h"
 
 struct cpp_reader;
 struct cpp_dir;

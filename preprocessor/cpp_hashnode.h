@@ -2,7 +2,7 @@
 #ifndef PREPROCESSOR_CPP_HASHNODE_H
 #define PREPROCESSOR_CPP_HASHNODE_H
 
-#include "preprocessor/line_map.h"
+#include "preprocessor/locations/line_map.h"
 #include "preprocessor/symtab.h"
 
 struct cpp_macro;

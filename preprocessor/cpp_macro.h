@@ -4,7 +4,7 @@
 #define PREPROCESSOR_CPP_MACRO_H
 
 #include "preprocessor/cpp_token.h"
-#include "preprocessor/line_map.h"
+#include "preprocessor/locations/line_map.h"
 
 struct cpp_reader;
 struct cpp_hashnode;

@@ -11,7 +11,7 @@
 #include "preprocessor/cpp_diagnostic.h"
 #include "preprocessor/cpp_dir.h"
 #include "preprocessor/cpp_token.h"
-#include "preprocessor/line_map.h"
+#include "preprocessor/locations/line_map.h"
 #include "preprocessor/macro_expand.h"
 #include "preprocessor/token_run.h"
 #include "support/obstack.h"

@@ -2,7 +2,7 @@
 #ifndef PREPROCESSOR_CPP_TOKEN_H
 #define PREPROCESSOR_CPP_TOKEN_H
 
-#include "preprocessor/line_map.h"
+#include "preprocessor/locations/line_map.h"
 
 // ORDER TOKEN: the order is an interface (literal and operator ranges).
 enum cpp_ttype {

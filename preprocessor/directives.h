@@ -7,7 +7,7 @@
 #include <cstddef>
 
 #include "preprocessor/cpp_diagnostic.h"
-#include "preprocessor/line_map.h"
+#include "preprocessor/locations/line_map.h"
 
 struct cpp_reader;
 struct cpp_hashnode;

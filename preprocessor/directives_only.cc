@@ -9,7 +9,7 @@
 #include "preprocessor/cpp_reader.h"
 #include "preprocessor/directives.h"
 #include "preprocessor/line_clean.h"
-#include "preprocessor/line_map_build.h"
+#include "preprocessor/locations/line_map_build.h"
 #include "preprocessor/macro_expand.h"
 #include "support/fancy_abort.h"
 

@@ -2,7 +2,7 @@
 #ifndef PREPROCESSOR_EXEC_CHARSET_H
 #define PREPROCESSOR_EXEC_CHARSET_H
 
-#include "preprocessor/char_properties.h"
+#include "preprocessor/charsets/char_properties.h"
 
 struct cpp_reader;
 

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <vector>
 
-#include "preprocessor/charset_codec.h"
+#include "preprocessor/charsets/charset_codec.h"
+#include "preprocessor/charsets/ucn_names.h"
 #include "preprocessor/cpp_diagnostic.h"
 #include "preprocessor/cpp_init.h"
-#include "preprocessor/ucn_names.h"
 #include "support/safe_ctype.h"
 
 // The value of the escape whose letter is at ID[*IDX]; *IDX ends on its

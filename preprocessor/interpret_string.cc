@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "preprocessor/charset_codec.h"
 #include "preprocessor/charset_convert.h"
+#include "preprocessor/charsets/charset_codec.h"
 #include "preprocessor/cpp_diagnostic.h"
 #include "preprocessor/cpp_reader.h"
-#include "preprocessor/string_locations.h"
+#include "preprocessor/locations/string_locations.h"
 #include "preprocessor/ucn.h"
 #include "support/alloc.h"
 #include "support/fancy_abort.h"

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "preprocessor/char_properties.h"
+#include "preprocessor/charsets/char_properties.h"
 #include "preprocessor/cpp_token.h"
 
 struct cpp_reader;

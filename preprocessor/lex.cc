@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "preprocessor/bidi.h"
-#include "preprocessor/charset_codec.h"
+#include "preprocessor/charsets/charset_codec.h"
 #include "preprocessor/cpp_buff.h"
 #include "preprocessor/cpp_buffer.h"
 #include "preprocessor/cpp_hashnode.h"
@@ -18,9 +18,9 @@
 #include "preprocessor/fallthrough_comment.h"
 #include "preprocessor/interpret_identifier.h"
 #include "preprocessor/line_clean.h"
-#include "preprocessor/line_map_build.h"
+#include "preprocessor/locations/line_map_build.h"
+#include "preprocessor/locations/rich_location.h"
 #include "preprocessor/numbers.h"
-#include "preprocessor/rich_location.h"
 #include "preprocessor/symtab.h"
 #include "preprocessor/token_spell.h"
 #include "preprocessor/ucn.h"

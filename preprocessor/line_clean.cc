@@ -10,7 +10,7 @@
 #include "preprocessor/cpp_buffer.h"
 #include "preprocessor/cpp_init.h"
 #include "preprocessor/cpp_reader.h"
-#include "preprocessor/line_map_build.h"
+#include "preprocessor/locations/line_map_build.h"
 #include "support/fancy_abort.h"
 
 namespace {

@@ -1,9 +1,15 @@
 // Debugging output and statistics of the line table.
 #include "preprocessor/line_map_dump.h"
 
+#include "preprocessor/cpp_hashnode.h"
+
 static const char *const lc_reason_names[] = {"LC_ENTER",       "LC_LEAVE",
                                               "LC_RENAME",      "LC_RENAME_VERBATIM",
                                               "LC_ENTER_MACRO", "LC_MODULE"};
+
+const char *linemap_map_get_macro_name(const line_map_macro *map) {
+  return reinterpret_cast<const char *>(NODE_NAME(map->macro));
+}
 
 void linemap_dump(FILE *stream, const line_maps *set, unsigned ix, bool is_macro) {
   if (!stream)

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "preprocessor/line_map.h"
+#include "preprocessor/locations/line_map.h"
 
 struct linemap_stats {
   int64_t num_ordinary_maps_allocated;
@@ -23,6 +23,9 @@ struct linemap_stats {
   int64_t adhoc_table_entries_used;
 };
 
+// The name of the macro whose expansion MAP records. The line maps hold the
+// macro's node but not its layout, which is the preprocessor's.
+const char *linemap_map_get_macro_name(const line_map_macro *map);
 // Print to standard error when STREAM is null.
 void linemap_dump(FILE *stream, const line_maps *set, unsigned ix, bool is_macro);
 void line_table_dump(FILE *stream, const line_maps *set, unsigned int num_ordinary,

@@ -13,7 +13,7 @@
 #include "preprocessor/cpp_reader.h"
 #include "preprocessor/lex.h"
 #include "preprocessor/line_clean.h"
-#include "preprocessor/line_map_build.h"
+#include "preprocessor/locations/line_map_build.h"
 #include "preprocessor/macro_expand.h"
 #include "preprocessor/token_run.h"
 #include "preprocessor/token_spell.h"

@@ -14,7 +14,7 @@
 #include "preprocessor/cpp_hashnode.h"
 #include "preprocessor/cpp_macro.h"
 #include "preprocessor/cpp_reader.h"
-#include "preprocessor/line_map_build.h"
+#include "preprocessor/locations/line_map_build.h"
 #include "preprocessor/macro_args.h"
 #include "preprocessor/token_run.h"
 #include "preprocessor/token_stream.h"

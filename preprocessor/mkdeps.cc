@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "preprocessor/charset_codec.h"
+#include "preprocessor/charsets/charset_codec.h"
 #include "preprocessor/cpp_reader.h"
 #include "support/alloc.h"
 #include "support/fancy_abort.h"

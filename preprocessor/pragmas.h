@@ -3,7 +3,7 @@
 #ifndef PREPROCESSOR_PRAGMAS_H
 #define PREPROCESSOR_PRAGMAS_H
 
-#include "preprocessor/line_map.h"
+#include "preprocessor/locations/line_map.h"
 
 struct cpp_reader;
 struct cpp_token;

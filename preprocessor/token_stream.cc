@@ -15,7 +15,7 @@
 #include "preprocessor/cpp_token.h"
 #include "preprocessor/directives.h"
 #include "preprocessor/lex.h"
-#include "preprocessor/line_map.h"
+#include "preprocessor/locations/line_map.h"
 #include "preprocessor/macro_expand.h"
 #include "preprocessor/token_run.h"
 #include "preprocessor/token_spell.h"

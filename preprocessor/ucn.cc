@@ -4,17 +4,17 @@
 #include <cerrno>
 #include <cstring>
 
-#include "preprocessor/charset_codec.h"
+#include "preprocessor/charsets/charset_codec.h"
+#include "preprocessor/charsets/ucn_names.h"
+#include "preprocessor/charsets/ucn_ranges.h"
 #include "preprocessor/cpp_diagnostic.h"
 #include "preprocessor/cpp_reader.h"
-#include "preprocessor/string_locations.h"
-#include "preprocessor/ucn_names.h"
-#include "preprocessor/ucn_ranges.h"
+#include "preprocessor/locations/string_locations.h"
 #include "support/safe_ctype.h"
 
 namespace {
 
-#include "preprocessor/ucn_ranges.inc"
+#include "preprocessor/charsets/ucn_ranges.inc"
 
 const ucnrange &find_ucnrange(cppchar_t c) {
   size_t mn = 0, mx = sizeof ucnranges / sizeof ucnranges[0] - 1;

@@ -4,8 +4,8 @@
 #ifndef PREPROCESSOR_UCN_H
 #define PREPROCESSOR_UCN_H
 
-#include "preprocessor/char_properties.h"
-#include "preprocessor/line_map.h"
+#include "preprocessor/charsets/char_properties.h"
+#include "preprocessor/locations/line_map.h"
 
 struct cpp_reader;
 class cpp_string_location_reader;

@@ -4,7 +4,7 @@
 #ifndef PREPROCESSOR_VA_OPT_TRACKER_H
 #define PREPROCESSOR_VA_OPT_TRACKER_H
 
-#include "preprocessor/line_map.h"
+#include "preprocessor/locations/line_map.h"
 
 struct cpp_reader;
 struct cpp_token;

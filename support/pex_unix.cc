@@ -7,8 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "support/ns_get_environ.h"
 #include "support/pex_ops.h"
+#include "support/platform/ns_get_environ.h"
 
 // Inside a pipeline 0, 1 and 2 mean "the standard stream, leave it alone".
 // When the parent runs with one of them closed, open() or pipe() may hand

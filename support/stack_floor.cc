@@ -1,7 +1,7 @@
 // The stack floor of the calling thread.
 #include "support/stack_floor.h"
 
-#include "support/pthread_stack_np.h"
+#include "support/platform/pthread_stack_np.h"
 
 uintptr_t stack_floor(size_t margin) {
   // Finding the main thread's stack may read the process's memory map: once

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "preprocessor/char_properties.h"
+#include "preprocessor/charsets/char_properties.h"
 
 namespace text_art {
 

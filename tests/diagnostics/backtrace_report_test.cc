@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "diagnostics/backtrace_frames.h"
-#include "support/dyld_images_other.h"
-#include "tests/support/backtrace_test_support.h"
+#include "support/platform/dyld_images_other.h"
+#include "tests/support/backtrace/backtrace_test_support.h"
 #include "tests/support/capture_output.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "diagnostics/diagnostic_core.h"
 #include "diagnostics/diagnostic_output_format.h"
-#include "preprocessor/rich_location.h"
+#include "preprocessor/locations/rich_location.h"
 #include "tests/diagnostics/diagnostic_test_fixture.h"
 #include "tests/support/scratch_dir.h"
 

@@ -19,7 +19,7 @@
 #include "diagnostics/json.h"
 #include "diagnostics/urlifier.h"
 #include "fixed_frames.h"
-#include "preprocessor/rich_location.h"
+#include "preprocessor/locations/rich_location.h"
 #include "support/alloc.h"
 #include "tests/support/scratch_dir.h"
 

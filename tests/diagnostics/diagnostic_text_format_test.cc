@@ -7,7 +7,7 @@
 #include "diagnostics/diagnostic_core.h"
 #include "diagnostics/diagnostic_text_format.h"
 #include "diagnostics/file_cache.h"
-#include "preprocessor/rich_location.h"
+#include "preprocessor/locations/rich_location.h"
 #include "tests/diagnostics/diagnostic_test_fixture.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "diagnostics/diagnostic_core.h"
 #include "diagnostics/source_location.h"
-#include "preprocessor/line_map_build.h"
+#include "preprocessor/locations/line_map_build.h"
 #include "tests/diagnostics/diagnostic_test_fixture.h"
 #include "tests/preprocessor/line_table_fixture.h"
 #include "tests/support/scratch_dir.h"

@@ -15,7 +15,7 @@
 #include <sys/stat.h>
 
 #include "diagnostics/source_location.h"
-#include "preprocessor/line_map_build.h"
+#include "preprocessor/locations/line_map_build.h"
 #include "tests/preprocessor/line_table_fixture.h"
 #include "tests/support/scratch_dir.h"
 

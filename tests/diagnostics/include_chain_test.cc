@@ -6,7 +6,7 @@
 #include "diagnostics/diagnostic.h"
 #include "diagnostics/pretty_print.h"
 #include "diagnostics/source_location.h"
-#include "preprocessor/line_map_build.h"
+#include "preprocessor/locations/line_map_build.h"
 #include "tests/diagnostics/diagnostic_test_fixture.h"
 #include "tests/preprocessor/line_table_fixture.h"
 

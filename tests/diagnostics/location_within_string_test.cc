@@ -9,7 +9,7 @@
 #include "diagnostics/location_within_string.h"
 #include "diagnostics/source_location.h"
 #include "diagnostics/string_concat.h"
-#include "preprocessor/line_map_build.h"
+#include "preprocessor/locations/line_map_build.h"
 #include "tests/preprocessor/line_table_fixture.h"
 #include "tests/preprocessor/literal_reader.h"
 #include "tests/support/scratch_dir.h"

@@ -12,7 +12,7 @@
 #include "preprocessor/cpp_buffer.h"
 #include "preprocessor/cpp_init.h"
 #include "preprocessor/lex.h"
-#include "preprocessor/rich_location.h"
+#include "preprocessor/locations/rich_location.h"
 #include "tests/preprocessor/line_table_fixture.h"
 
 namespace {

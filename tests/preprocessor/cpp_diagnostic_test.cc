@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "preprocessor/cpp_reader.h"
-#include "preprocessor/rich_location.h"
+#include "preprocessor/locations/rich_location.h"
 #include "tests/preprocessor/line_table_fixture.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "preprocessor/interpret_string.h"
-#include "preprocessor/string_locations.h"
+#include "preprocessor/locations/string_locations.h"
 #include "tests/preprocessor/line_table_fixture.h"
 #include "tests/preprocessor/literal_reader.h"
 

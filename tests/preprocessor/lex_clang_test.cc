@@ -240,7 +240,7 @@ TEST(LexClang, RealHeaders) {
     compare(h, {STDC99, FERINC17});
   std::string root = std::string(TOLVAR_SOURCE_DIR);
   for (const char *h : {"/preprocessor/cpp_reader.h", "/support/vec.h",
-                        "/support/hash_table.h", "/preprocessor/line_map.h"})
+                        "/support/hash_table.h", "/preprocessor/locations/line_map.h"})
     compare(root + h, {CXX11, FERINCXX20});
 }
 

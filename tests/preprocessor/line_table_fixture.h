@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "preprocessor/cpp_hashnode.h"
-#include "preprocessor/line_map_build.h"
+#include "preprocessor/locations/line_map_build.h"
 
 struct owned_line_table {
   line_maps set;

@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "preprocessor/charsets/ucn_names.h"
 #include "preprocessor/cpp_reader.h"
 #include "preprocessor/exec_charset.h"
 #include "preprocessor/interpret_string.h"
 #include "preprocessor/numbers.h"
-#include "preprocessor/ucn_names.h"
 
 namespace {
 

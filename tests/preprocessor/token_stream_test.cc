@@ -13,7 +13,7 @@
 #include "preprocessor/cpp_hashnode.h"
 #include "preprocessor/cpp_init.h"
 #include "preprocessor/directives.h"
-#include "preprocessor/line_map_build.h"
+#include "preprocessor/locations/line_map_build.h"
 #include "preprocessor/macro_expand.h"
 #include "preprocessor/pragmas.h"
 #include "preprocessor/token_spell.h"

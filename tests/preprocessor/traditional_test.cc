@@ -15,7 +15,7 @@
 #include "preprocessor/cpp_init.h"
 #include "preprocessor/cpp_macro.h"
 #include "preprocessor/line_clean.h"
-#include "preprocessor/rich_location.h"
+#include "preprocessor/locations/rich_location.h"
 #include "preprocessor/token_spell.h"
 #include "preprocessor/token_stream.h"
 #include "preprocessor/traditional.h"

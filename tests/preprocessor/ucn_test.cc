@@ -7,16 +7,16 @@
 #include <cstdio>
 #include <string>
 
+#include "preprocessor/charsets/ucn_names.h"
+#include "preprocessor/charsets/ucn_ranges.h"
 #include "preprocessor/ucn.h"
-#include "preprocessor/ucn_names.h"
-#include "preprocessor/ucn_ranges.h"
 #include "tests/preprocessor/literal_reader.h"
 
 using namespace literal_test;
 
 namespace {
 
-#include "preprocessor/ucn_ranges.inc"
+#include "preprocessor/charsets/ucn_ranges.inc"
 
 struct ucn_case {
   c_lang lang;

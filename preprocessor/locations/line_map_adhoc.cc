@@ -1,0 +1,184 @@
+// Combined locations: short same-line ranges packed into the caret's low
+// bits, everything else an index into the ad-hoc table.
+#include "preprocessor/locations/line_map_adhoc.h"
+
+#include "support/alloc.h"
+#include "support/fancy_abort.h"
+#include "support/hashtab.h"
+
+static hashval_t location_adhoc_data_hash(const void *l) {
+  const location_adhoc_data *lb = static_cast<const location_adhoc_data *>(l);
+  return static_cast<hashval_t>(
+      lb->locus + lb->src_range.start + lb->src_range.finish +
+      static_cast<uint32_t>(reinterpret_cast<uintptr_t>(lb->data)) + lb->discriminator);
+}
+
+static int location_adhoc_data_eq(const void *l1, const void *l2) {
+  const location_adhoc_data *a = static_cast<const location_adhoc_data *>(l1);
+  const location_adhoc_data *b = static_cast<const location_adhoc_data *>(l2);
+  return a->locus == b->locus && a->src_range.start == b->src_range.start &&
+         a->src_range.finish == b->src_range.finish && a->data == b->data &&
+         a->discriminator == b->discriminator;
+}
+
+void rebuild_location_adhoc_htab(line_maps *set) {
+  location_adhoc_data_map &map = set->m_location_adhoc_data_map;
+  if (map.htab)
+    htab_delete(map.htab);
+  map.htab = htab_create(100, location_adhoc_data_hash, location_adhoc_data_eq, nullptr);
+  for (unsigned i = 0; i < map.curr_loc; i++) {
+    void **slot = htab_find_slot(map.htab, &map.data[i], FIND_OR_INSERT);
+    *slot = &map.data[i];
+  }
+}
+
+line_maps::~line_maps() {
+  if (m_location_adhoc_data_map.htab)
+    htab_delete(m_location_adhoc_data_map.htab);
+}
+
+static const location_adhoc_data &adhoc_entry(const line_maps *set, location_t loc) {
+  tolvar_assert(IS_ADHOC_LOC(loc));
+  unsigned index = loc & MAX_LOCATION_T;
+  tolvar_assert(index < set->m_location_adhoc_data_map.curr_loc);
+  return set->m_location_adhoc_data_map.data[index];
+}
+
+location_t get_location_from_adhoc_loc(const line_maps *set, location_t loc) {
+  return adhoc_entry(set, loc).locus;
+}
+
+void *get_data_from_adhoc_loc(const line_maps *set, location_t loc) {
+  return adhoc_entry(set, loc).data;
+}
+
+unsigned get_discriminator_from_adhoc_loc(const line_maps *set, location_t loc) {
+  return adhoc_entry(set, loc).discriminator;
+}
+
+unsigned get_discriminator_from_loc(const line_maps *set, location_t loc) {
+  return IS_ADHOC_LOC(loc) ? get_discriminator_from_adhoc_loc(set, loc) : 0;
+}
+
+source_range line_maps::get_range_from_adhoc_loc(location_t loc) const {
+  return adhoc_entry(this, loc).src_range;
+}
+
+// The ordinary map of a caret that may carry packed range bits.
+static const line_map_ordinary *ordinary_map_of(const line_maps *set, location_t loc) {
+  const line_map *map = linemap_lookup(set, loc);
+  tolvar_assert(map && !linemap_macro_expansion_map_p(map));
+  return linemap_check_ordinary(map);
+}
+
+location_t line_maps::get_or_create_combined_loc(location_t locus, source_range src_range,
+                                                 void *data, unsigned discriminator) {
+  location_adhoc_data_map &map = m_location_adhoc_data_map;
+  if (IS_ADHOC_LOC(locus))
+    locus = get_location_from_adhoc_loc(this, locus);
+  if (locus == 0 && data == nullptr)
+    return 0;
+
+  bool plain = data == nullptr && discriminator == 0;
+  location_t lowest_macro = LINEMAPS_MACRO_LOWEST_LOCATION(this);
+  if (plain && src_range.start == locus && src_range.finish >= src_range.start &&
+      src_range.start >= RESERVED_LOCATIONS && locus < PACKED_RANGE_LOCATION_LIMIT &&
+      locus < lowest_macro && src_range.start < lowest_macro &&
+      src_range.finish < lowest_macro) {
+    const line_map_ordinary *caret_map = ordinary_map_of(this, locus);
+    location_t column_diff =
+        (src_range.finish - src_range.start) >> caret_map->m_range_bits;
+    if (column_diff < (1U << caret_map->m_range_bits)) {
+      num_optimized_ranges++;
+      return locus | column_diff;
+    }
+  }
+  if (plain && locus == src_range.start && locus == src_range.finish)
+    return locus;
+  if (plain)
+    num_unoptimized_ranges++;
+
+  location_adhoc_data lb = {locus, src_range, data, discriminator};
+  void **slot = htab_find_slot(map.htab, &lb, FIND_OR_INSERT);
+  if (*slot)
+    return static_cast<location_t>(static_cast<location_adhoc_data *>(*slot) - map.data) |
+           ADHOC_LOCATION_BIT;
+
+  tolvar_assert(map.curr_loc < ADHOC_LOCATION_BIT);
+  bool moved = false;
+  if (map.curr_loc >= map.allocated) {
+    line_map_realloc reallocator = m_reallocator ? m_reallocator : xrealloc;
+    location_adhoc_data *old = map.data;
+    map.allocated = map.allocated == 0 ? 128 : map.allocated * 2;
+    map.data = static_cast<location_adhoc_data *>(
+        reallocator(map.data, map.allocated * sizeof(location_adhoc_data)));
+    moved = old != nullptr && map.data != old;
+  }
+  unsigned index = map.curr_loc++;
+  map.data[index] = lb;
+  // The table holds pointers into the array: after a move it is rebuilt
+  // rather than patched by the distance moved.
+  if (moved)
+    rebuild_location_adhoc_htab(this);
+  else
+    *slot = &map.data[index];
+  return index | ADHOC_LOCATION_BIT;
+}
+
+source_range line_maps::get_range_from_loc(location_t loc) const {
+  if (IS_ADHOC_LOC(loc))
+    return get_range_from_adhoc_loc(loc);
+  if (loc < RESERVED_LOCATIONS || loc >= LINEMAPS_MACRO_LOWEST_LOCATION(this) ||
+      loc > PACKED_RANGE_LOCATION_LIMIT)
+    return {loc, loc};
+  const line_map_ordinary *map = ordinary_map_of(this, loc);
+  location_t offset = loc & ((1U << map->m_range_bits) - 1);
+  location_t start = loc - offset;
+  return {start, start + (offset << map->m_range_bits)};
+}
+
+location_t line_maps::make_location(location_t caret, location_t start,
+                                    location_t finish) {
+  location_t pure_loc = get_pure_location(caret);
+  source_range src_range = {get_range_from_loc(start).start,
+                            get_range_from_loc(finish).finish};
+  return get_or_create_combined_loc(pure_loc, src_range, nullptr, 0);
+}
+
+location_t line_maps::get_pure_location(location_t loc) const {
+  if (IS_ADHOC_LOC(loc))
+    loc = get_location_from_adhoc_loc(this, loc);
+  if (loc < RESERVED_LOCATIONS || loc >= LINEMAPS_MACRO_LOWEST_LOCATION(this))
+    return loc;
+  const line_map_ordinary *map = ordinary_map_of(this, loc);
+  return loc & ~((1U << map->m_range_bits) - 1);
+}
+
+bool line_maps::pure_location_p(location_t loc) const {
+  if (IS_ADHOC_LOC(loc))
+    return false;
+  if (loc < RESERVED_LOCATIONS || loc >= LINEMAPS_MACRO_LOWEST_LOCATION(this))
+    return true;
+  const line_map_ordinary *map = ordinary_map_of(this, loc);
+  return (loc & ((1U << map->m_range_bits) - 1)) == 0;
+}
+
+// Without a table only the reserved locations exist.
+static void require_table_or_reserved(const line_maps *set, location_t loc) {
+  tolvar_assert(set != nullptr || loc < RESERVED_LOCATIONS);
+}
+
+source_range get_range_from_loc(const line_maps *set, location_t loc) {
+  require_table_or_reserved(set, loc);
+  return set ? set->get_range_from_loc(loc) : source_range{loc, loc};
+}
+
+location_t get_pure_location(const line_maps *set, location_t loc) {
+  require_table_or_reserved(set, loc);
+  return set ? set->get_pure_location(loc) : loc;
+}
+
+bool pure_location_p(const line_maps *set, location_t loc) {
+  require_table_or_reserved(set, loc);
+  return set ? set->pure_location_p(loc) : true;
+}

@@ -1,0 +1,31 @@
+// Building the line table: ordinary maps for files and lines, macro maps for
+// expansions, and module maps.
+#ifndef PREPROCESSOR_LINE_MAP_BUILD_H
+#define PREPROCESSOR_LINE_MAP_BUILD_H
+
+#include "preprocessor/locations/line_map.h"
+
+// Clears the table; the client then sets m_round_alloc_size and
+// default_range_bits.
+void linemap_init(line_maps *set, location_t builtin_location);
+// None when leaving the main file, or when the location space is used up.
+const line_map *linemap_add(line_maps *set, lc_reason reason, unsigned int sysp,
+                            const char *to_file, linenum_type to_line);
+// Column 0 of TO_LINE; 0 once the location space is used up.
+location_t linemap_line_start(line_maps *set, linenum_type to_line,
+                              unsigned int max_column_hint);
+location_t linemap_position_for_column(line_maps *set, unsigned int to_column);
+location_t linemap_position_for_line_and_column(line_maps *set,
+                                                const line_map_ordinary *map,
+                                                linenum_type line, unsigned int column);
+// None when the macro locations would reach the ordinary ones.
+const line_map_macro *linemap_enter_macro(line_maps *set, cpp_hashnode *node,
+                                          location_t expansion, unsigned int num_tokens);
+location_t linemap_add_macro_token(const line_map_macro *map, unsigned int token_no,
+                                   location_t orig_loc,
+                                   location_t orig_parm_replacement_loc);
+location_t linemap_module_loc(line_maps *set, location_t from, const char *name);
+void linemap_module_reparent(line_maps *set, location_t loc, location_t new_parent);
+location_t linemap_module_restore(line_maps *set, unsigned int lwm);
+
+#endif
