@@ -1,0 +1,70 @@
+// The string hash over whole words: the per-byte recurrence is a polynomial
+// in 67, so a word's bytes can be weighed independently and joined to the
+// running value with one multiplication, instead of a chain of 8.
+#include "support/string_hash.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t power_of_67(int n) { return n == 0 ? 1 : 67 * power_of_67(n - 1); }
+
+// What n bytes of value 113 add: they cancel the "- 113" of each step.
+constexpr uint32_t bias(int n) { return n == 0 ? 0 : bias(n - 1) * 67 + 113; }
+
+const uint32_t powers[9] = {power_of_67(0), power_of_67(1), power_of_67(2),
+                            power_of_67(3), power_of_67(4), power_of_67(5),
+                            power_of_67(6), power_of_67(7), power_of_67(8)};
+const uint32_t biases[9] = {bias(0), bias(1), bias(2), bias(3), bias(4),
+                            bias(5), bias(6), bias(7), bias(8)};
+
+// The 8 bytes of w, first byte in the low bits, as
+// b0 * 67^7 + b1 * 67^6 + ... + b7: adjacent bytes are joined in 16-bit
+// lanes, then adjacent lanes in 32-bit ones; no lane can overflow
+// (255 * 68 < 2^16, 17340 * 4490 < 2^32).
+inline uint32_t weigh8(uint64_t w) {
+  const uint64_t bytes = 0x00ff00ff00ff00ffull, halves = 0x0000ffff0000ffffull;
+  uint64_t pairs = (w & bytes) * powers[1] + ((w >> 8) & bytes);
+  uint64_t quads = (pairs & halves) * powers[2] + ((pairs >> 16) & halves);
+  return static_cast<uint32_t>(quads) * powers[4] + static_cast<uint32_t>(quads >> 32);
+}
+
+inline uint64_t load64_le(const unsigned char *p) {
+  uint64_t w;
+  memcpy(&w, p, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  w = __builtin_bswap64(w);
+#endif
+  return w;
+}
+
+} // namespace
+
+uint32_t string_hash_bytes(uint32_t hash, const unsigned char *bytes, size_t length) {
+  const unsigned char *p = bytes;
+  size_t n = length;
+  // Two words a step: their weights are independent, so only one
+  // multiply-add per 16 bytes waits on the previous step.
+  for (; n >= 16; n -= 16, p += 16)
+    hash = hash * (powers[8] * powers[8]) + weigh8(load64_le(p)) * powers[8] +
+           weigh8(load64_le(p + 8)) - (biases[8] * powers[8] + biases[8]);
+  if (n >= 8) {
+    hash = hash * powers[8] + weigh8(load64_le(p)) - biases[8];
+    p += 8;
+    n -= 8;
+  }
+  if (n == 0)
+    return hash;
+  // The last n bytes in the top of a word, zeros below them: zero bytes
+  // weigh nothing. Re-reading bytes already hashed is safe; reading before
+  // the start is not.
+  uint64_t w;
+  if (length >= 8) {
+    w = load64_le(p + n - 8) & (~uint64_t{0} << (8 * (8 - n)));
+  } else {
+    w = 0;
+    for (size_t i = 0; i < n; i++)
+      w |= static_cast<uint64_t>(p[i]) << (8 * (8 - n + i));
+  }
+  return hash * powers[n] + weigh8(w) - biases[n];
+}
