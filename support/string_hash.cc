@@ -42,29 +42,25 @@ inline uint64_t load64_le(const unsigned char *p) {
 
 uint32_t string_hash_bytes(uint32_t hash, const unsigned char *bytes, size_t length) {
   const unsigned char *p = bytes;
-  size_t n = length;
+  if (length < 8) {
+    for (; p < bytes + length; p++)
+      hash = hash * 67 + *p - 113;
+    return hash;
+  }
+  const unsigned char *end = bytes + length;
   // Two words a step: their weights are independent, so only one
   // multiply-add per 16 bytes waits on the previous step.
-  for (; n >= 16; n -= 16, p += 16)
+  for (; end - p > 16; p += 16)
     hash = hash * (powers[8] * powers[8]) + weigh8(load64_le(p)) * powers[8] +
            weigh8(load64_le(p + 8)) - (biases[8] * powers[8] + biases[8]);
-  if (n >= 8) {
+  if (end - p > 8) {
     hash = hash * powers[8] + weigh8(load64_le(p)) - biases[8];
     p += 8;
-    n -= 8;
   }
-  if (n == 0)
-    return hash;
-  // The last n bytes in the top of a word, zeros below them: zero bytes
-  // weigh nothing. Re-reading bytes already hashed is safe; reading before
-  // the start is not.
-  uint64_t w;
-  if (length >= 8) {
-    w = load64_le(p + n - 8) & (~uint64_t{0} << (8 * (8 - n)));
-  } else {
-    w = 0;
-    for (size_t i = 0; i < n; i++)
-      w |= static_cast<uint64_t>(p[i]) << (8 * (8 - n + i));
-  }
-  return hash * powers[n] + weigh8(w) - biases[n];
+  // The last 1 to 8 bytes in the top of the word that ends the string,
+  // with the bytes already hashed below them cleared: zero bytes weigh
+  // nothing.
+  size_t n = static_cast<size_t>(end - p);
+  uint64_t last = load64_le(end - 8) & (~uint64_t{0} << (8 * (8 - n)));
+  return hash * powers[n] + weigh8(last) - biases[n];
 }
