@@ -398,8 +398,7 @@ double htab_collisions(htab_t table) {
 }
 
 hashval_t htab_hash_string(const void *s) {
-  return string_hash_bytes(0, static_cast<const unsigned char *>(s),
-                           strlen(static_cast<const char *>(s)));
+  return string_hash(static_cast<const char *>(s));
 }
 
 int htab_eq_string(const void *a, const void *b) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/hash_traits.h"
 #include "support/hashtab.h"
 
 namespace {
@@ -53,15 +54,19 @@ TEST(StringHash, ExtremeBytes) {
     }
 }
 
-TEST(StringHash, HtabHashStringOfLongStrings) {
+// htab's string hash and the hash table template's string keys hash alike:
+// the slot order of both depends on it.
+TEST(StringHash, HtabAndStringKeysOfLongStrings) {
   std::mt19937 rng(113);
   for (size_t length = 0; length < 70; length++) {
     std::string s(length, ' ');
     for (char &c : s)
       c = static_cast<char>(1 + rng() % 255);
-    EXPECT_EQ(htab_hash_string(s.c_str()),
-              byte_by_byte(0, reinterpret_cast<const unsigned char *>(s.data()), length))
-        << length;
+    uint32_t expected =
+        byte_by_byte(0, reinterpret_cast<const unsigned char *>(s.data()), length);
+    EXPECT_EQ(htab_hash_string(s.c_str()), expected) << length;
+    EXPECT_EQ(nofree_string_hash::hash(s.c_str()), expected) << length;
+    EXPECT_EQ(free_string_hash::hash(s.c_str()), expected) << length;
   }
 }
 
