@@ -2,6 +2,8 @@
 // incrementally into one doubling buffer with a sampled line index.
 #include "diagnostics/file_cache.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,20 +15,40 @@
 
 static const size_t buffer_size = 4096;
 static const size_t max_line_record_size = 100;
+static const size_t line_start_stride = 32;
+
+// A mask of W's "\n" and "\r" bytes: the high bit of each such byte is set,
+// and the lowest set bit always marks the first of them (a borrow only
+// moves from such a byte to higher ones).
+static uint64_t line_end_bytes(uint64_t w) {
+  const uint64_t ones = 0x0101010101010101, high_bits = 0x8080808080808080;
+  uint64_t lf = w ^ (ones * '\n'), cr = w ^ (ones * '\r');
+  return (((lf - ones) & ~lf) | ((cr - ones) & ~cr)) & high_bits;
+}
 
 // The line end in S: the first "\n", the "\n" of "\r\n", or a lone "\r";
 // a "\r" as the last byte waits for more data.
 static char *find_end_of_line(char *s, size_t len) {
-  for (size_t i = 0; i < len; ++i) {
-    if (s[i] == '\n')
-      return s + i;
-    if (s[i] == '\r') {
-      if (i + 1 == len)
-        return nullptr;
-      return s[i + 1] == '\n' ? s + i + 1 : s + i;
+  size_t i = 0;
+  // Eight bytes at a time up to the word that holds the end.
+  for (uint64_t w; i + sizeof w <= len; i += sizeof w) {
+    memcpy(&w, s + i, sizeof w);
+    if (uint64_t m = line_end_bytes(w)) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+      i += static_cast<size_t>(__builtin_ctzll(m)) / 8;
+#endif
+      break;
     }
   }
-  return nullptr;
+  while (i < len && s[i] != '\n' && s[i] != '\r')
+    ++i;
+  if (i == len)
+    return nullptr;
+  if (s[i] == '\n')
+    return s + i;
+  if (i + 1 == len)
+    return nullptr;
+  return s[i + 1] == '\n' ? s + i + 1 : s + i;
 }
 
 // Slot reading.
@@ -54,8 +76,10 @@ void file_cache_slot::maybe_grow() {
 bool file_cache_slot::read_data() {
   maybe_grow();
   size_t n = fread(data + nb_read, 1, size - nb_read, fp);
-  if (ferror(fp))
+  if (ferror(fp)) {
+    read_error = true;
     return false;
+  }
   nb_read += n;
   return n > 0;
 }
@@ -69,7 +93,7 @@ bool file_cache_slot::get_next_line(char **line, size_t *line_len) {
   char *end = find_end_of_line(data + line_start_idx, nb_read - line_start_idx);
   while (!end && fp && read_data())
     end = find_end_of_line(data + line_start_idx, nb_read - line_start_idx);
-  if (fp && ferror(fp))
+  if (read_error)
     return false;
 
   char *line_start = data + line_start_idx;
@@ -89,14 +113,16 @@ bool file_cache_slot::get_next_line(char **line, size_t *line_len) {
   }
   *line = line_start;
   *line_len = static_cast<size_t>(end - line_start);
+  if (line_num == line_starts.size() * line_start_stride)
+    line_starts.push_back(line_start_idx);
   ++line_num;
 
   if (line_num <= total_lines && line_record.size() < max_line_record_size) {
-    bool record =
-        total_lines <= max_line_record_size
-            ? line_num > line_record.size()
-            : line_record.empty() ||
-                  line_num * max_line_record_size / total_lines >= line_record.size();
+    // line x 100 / hint >= size, without a division per line.
+    bool record = total_lines <= max_line_record_size
+                      ? line_num > line_record.size()
+                      : line_record.empty() || line_num * max_line_record_size >=
+                                                   line_record.size() * total_lines;
     if (record)
       line_record.push_back({line_num, line_start_idx, static_cast<size_t>(end - data)});
   }
@@ -132,6 +158,16 @@ bool file_cache_slot::read_line_num(size_t line, char **line_out, size_t *line_l
       line_num = 0;
     }
   }
+  // Lines already passed are not walked again one by one: the walk starts
+  // at the last sampled start before the line, or before the furthest line
+  // read when the line lies beyond it.
+  if (!line_starts.empty()) {
+    size_t sample = std::min((line - 1) / line_start_stride, line_starts.size() - 1);
+    if (sample * line_start_stride > line_num) {
+      line_start_idx = line_starts[sample];
+      line_num = sample * line_start_stride;
+    }
+  }
   char *skipped;
   size_t skipped_len;
   while (line_num < line - 1)
@@ -164,6 +200,8 @@ void file_cache_slot::evict() {
   line_start_idx = 0;
   line_num = 0;
   line_record.clear();
+  read_error = false;
+  line_starts.clear();
   use_count = 0;
   total_lines = 0;
   missing_trailing_newline = true;

@@ -34,6 +34,10 @@ struct file_cache_slot {
   size_t total_lines;
   bool missing_trailing_newline;
   std::vector<file_cache_line_info> line_record;
+  bool read_error; // fp's error indicator, kept so that lines need not ask for it
+  // Where every 32nd line read begins (lines 1, 33, 65, ...): a line the
+  // reading has passed is found again from the nearest one before it.
+  std::vector<size_t> line_starts;
 
   bool get_next_line(char **line, size_t *line_len);
   bool read_line_num(size_t line, char **line_out, size_t *line_len);

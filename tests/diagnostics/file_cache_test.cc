@@ -1,15 +1,18 @@
-// The file cache: line splitting against an independent splitter, eviction,
-// byte-order marks and input conversion.
+// The file cache: line splitting against an independent splitter in any
+// reading order, eviction, files that change, byte-order marks and input
+// conversion.
 #include "diagnostics/file_cache.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "diagnostics/source_location.h"
 #include "preprocessor/line_map_build.h"
@@ -113,8 +116,7 @@ TEST(FileCacheTest, LinesAgreeWithAnIndependentSplitterInRandomOrder) {
         line_table = &table->set;
       }
       file_cache fc;
-      // Without a hint every step back rereads from the start, so a sample
-      // of lines, plus the edges, keeps the test quick.
+      // A sample of lines, plus the edges; the next test reads every line.
       std::vector<int> order = {0, 1, count, count + 1, count + 2};
       for (int i = 0; i < 60; ++i)
         order.push_back(std::uniform_int_distribution<int>(1, count + 1)(rng));
@@ -135,6 +137,148 @@ TEST(FileCacheTest, LinesAgreeWithAnIndependentSplitterInRandomOrder) {
       line_table = nullptr;
     }
   }
+}
+
+// Lines of every kind: each terminator, empty lines, NUL bytes, now and
+// then a line far longer than the first buffer, and every form of last line.
+std::string varied_file(std::mt19937 &rng) {
+  static const char *const ends[] = {"\n", "\r\n", "\r"};
+  static const char body[] = "ab \t\xc3\xa9xyz\0;";
+  size_t lines = std::uniform_int_distribution<size_t>(0, 3000)(rng);
+  std::string text;
+  for (size_t i = 0; i < lines; ++i) {
+    unsigned kind = rng() % 100;
+    size_t len = kind < 10   ? 0
+                 : kind < 11 ? std::uniform_int_distribution<size_t>(4000, 40000)(rng)
+                             : rng() % 60;
+    for (size_t j = 0; j < len; ++j)
+      text += body[rng() % (sizeof body - 1)];
+    text += ends[rng() % 3];
+  }
+  // A last line without terminator, or ending in "\r".
+  if (rng() % 2)
+    text += "last";
+  if (rng() % 3 == 0)
+    text += '\r';
+  // Line ends where the buffer fills and grows.
+  for (size_t boundary = 4096; boundary < text.size(); boundary *= 2) {
+    std::string end = ends[rng() % 3];
+    text.replace(boundary - 1 + rng() % 2, end.size(), end);
+  }
+  return text;
+}
+
+// Every line in random order, from the end down, and alternately from
+// either end, each time with lines past the last one among them.
+std::vector<std::vector<int>> read_orders(int count, std::mt19937 &rng) {
+  std::vector<int> up;
+  for (int line = 1; line <= count + 2; ++line)
+    up.push_back(line);
+  up.push_back(count + 100);
+  std::vector<int> shuffled = up, down(up.rbegin(), up.rend()), zigzag;
+  std::shuffle(shuffled.begin(), shuffled.end(), rng);
+  for (size_t i = 0, j = up.size() - 1; i <= j; ++i, --j) {
+    zigzag.push_back(up[i]);
+    if (i != j)
+      zigzag.push_back(up[j]);
+  }
+  return {shuffled, down, zigzag};
+}
+
+TEST(FileCacheTest, EveryLineInAnyOrderAgreesWithAnIndependentSplitter) {
+  ScratchDir dir;
+  std::mt19937 rng(4321);
+  const int rounds = 12;
+  std::vector<std::string> texts, files;
+  for (int round = 0; round < rounds; ++round) {
+    texts.push_back(varied_file(rng));
+    files.push_back(dir.write("v" + std::to_string(round) + ".c", texts.back()));
+  }
+  std::vector<split_result> splits = python_split(files);
+  ASSERT_EQ(splits.size(), files.size());
+  for (int round = 0; round < rounds; ++round) {
+    const split_result &expected = splits[round];
+    int count = static_cast<int>(expected.lines.size());
+    // The same text behind a byte-order mark, read by a cache that skips it.
+    std::string with_bom =
+        dir.write("bom" + std::to_string(round) + ".c", "\xef\xbb\xbf" + texts[round]);
+    // No hint; a hint small enough that every line up to it is recorded;
+    // stale in either direction; exact.
+    for (int hint : {0, 50, count / 2, count * 2, count}) {
+      std::unique_ptr<one_file_line_table> table;
+      if (hint > 0) {
+        table = std::make_unique<one_file_line_table>(with_bom.c_str(), 0, 80);
+        linemap_line_start(&table->set, static_cast<linenum_type>(hint), 80);
+        line_table = &table->set;
+      }
+      for (const std::vector<int> &order : read_orders(count, rng)) {
+        SCOPED_TRACE(testing::Message()
+                     << "file " << round << " of " << count << " lines, hint " << hint
+                     << ", first line read " << order[0]);
+        file_cache fc;
+        fc.initialize_input_context(nullptr, true);
+        for (int line : order) {
+          std::string want =
+              line >= 1 && line <= count ? expected.lines[line - 1] : "<none>";
+          ASSERT_EQ(line_of(fc, with_bom, line), want) << "line " << line;
+        }
+        EXPECT_EQ(fc.missing_trailing_newline_p(with_bom.c_str()),
+                  expected.missing_newline);
+        char_span all = fc.get_source_file_content(with_bom.c_str());
+        EXPECT_EQ(std::string(all.ptr ? all.ptr : "", all.len), texts[round]);
+      }
+      line_table = nullptr;
+    }
+  }
+}
+
+// A slot given to another file, or to the same file read again, must not
+// find lines where the last file had them.
+TEST(FileCacheTest, AnEvictedFileIsReadAfresh) {
+  ScratchDir dir;
+  std::string first, second;
+  for (int i = 1; i <= 300; ++i) {
+    first += "first " + std::to_string(i) + "\n";
+    second += "the second file's line " + std::to_string(i) + "\r\n";
+  }
+  std::string file = dir.write("t.c", first);
+  file_cache fc;
+  EXPECT_EQ(line_of(fc, file, 300), "first 300");
+  EXPECT_EQ(line_of(fc, file, 70), "first 70");
+  dir.write("t.c", second);
+  // Cached: the old text holds until the file is evicted.
+  EXPECT_EQ(line_of(fc, file, 100), "first 100");
+  fc.forcibly_evict_file(file.c_str());
+  EXPECT_EQ(line_of(fc, file, 250), "the second file's line 250\r");
+  for (int line : {40, 33, 32, 1, 299, 65, 64, 301})
+    EXPECT_EQ(line_of(fc, file, line),
+              line <= 300 ? "the second file's line " + std::to_string(line) + "\r"
+                          : "<none>");
+}
+
+// The file is read only as far as the lines asked for, so what is appended
+// before the reading gets there is read too, and earlier lines stay put.
+TEST(FileCacheTest, AFileGrowingAheadOfTheReadingIsReadToItsNewEnd) {
+  ScratchDir dir;
+  std::string text;
+  for (int i = 1; i <= 2000; ++i)
+    text += "line " + std::to_string(i) + "\n";
+  std::string file = dir.write("t.c", text);
+  file_cache fc;
+  EXPECT_EQ(line_of(fc, file, 10), "line 10");
+  {
+    std::ofstream out(file, std::ios::binary | std::ios::app);
+    for (int i = 2001; i <= 2100; ++i)
+      out << "line " << i << "\n";
+  }
+  std::mt19937 rng(99);
+  std::vector<int> order;
+  for (int line = 1; line <= 2101; ++line)
+    order.push_back(line);
+  std::shuffle(order.begin(), order.end(), rng);
+  for (int line : order)
+    ASSERT_EQ(line_of(fc, file, line),
+              line <= 2100 ? "line " + std::to_string(line) : "<none>");
 }
 
 TEST(FileCacheTest, LineEnds) {
@@ -172,6 +316,18 @@ TEST(FileCacheTest, AnEarlierLineIsReadAgainFromTheStart) {
   EXPECT_EQ(line_of(fc, file, 2), "two");
   EXPECT_EQ(line_of(fc, file, 0), "<none>");
   EXPECT_EQ(line_of(fc, dir.at("absent.c"), 1), "<none>");
+}
+
+// A directory opens for reading but its first read fails: no lines, now
+// or when asked again.
+TEST(FileCacheTest, AFileWhoseReadFailsHasNoLines) {
+  ScratchDir dir;
+  std::string sub = dir.at("sub");
+  ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
+  file_cache fc;
+  for (int line : {1, 2, 1})
+    EXPECT_EQ(line_of(fc, sub, line), "<none>") << "line " << line;
+  EXPECT_EQ(fc.get_source_file_content(sub.c_str()).len, 0u);
 }
 
 // Quotes the files in the order given, deletes them all, and lists the
