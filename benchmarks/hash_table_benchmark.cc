@@ -171,10 +171,11 @@ const int sizes[] = {16, 256, 65536};
 } // namespace
 
 // Registers ROUNDS rounds of every pair, each side right after the other
-// (CASE/rN/hash_map/SIZE, then CASE/rN/unordered_map/SIZE): the library
-// runs them in that order, so both sides of a pair meet the machine in the
-// same state. "--rounds=N" (default 9) is taken out of the arguments; the
-// rest go to the library.
+// (CASE/rN/hash_map/SIZE and CASE/rN/unordered_map/SIZE, the order flipped
+// every other round): the library runs them in that order, so both sides
+// of a pair meet the machine in the same state and neither always goes
+// first. "--rounds=N" (default 9) is taken out of the arguments; the rest
+// go to the library.
 int main(int argc, char **argv) {
   int rounds = 9;
   int kept = 1;
@@ -189,9 +190,13 @@ int main(int argc, char **argv) {
     for (const Pair &p : pairs)
       for (int size : sizes) {
         std::string prefix = std::string(p.name) + "/r" + std::to_string(r);
-        benchmark::RegisterBenchmark((prefix + "/hash_map").c_str(), p.ours)->Arg(size);
-        benchmark::RegisterBenchmark((prefix + "/unordered_map").c_str(), p.theirs)
-            ->Arg(size);
+        for (int side = 0; side < 2; ++side)
+          if ((side + r) % 2 == 0)
+            benchmark::RegisterBenchmark((prefix + "/hash_map").c_str(), p.ours)
+                ->Arg(size);
+          else
+            benchmark::RegisterBenchmark((prefix + "/unordered_map").c_str(), p.theirs)
+                ->Arg(size);
       }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -9,12 +9,10 @@
 
 #include "support/alloc.h"
 #include "support/fancy_abort.h"
+#include "support/string_hash.h"
 
 unsigned int ht_calc_hash(const unsigned char *str, size_t len) {
-  unsigned int r = 0;
-  for (size_t i = 0; i < len; i++)
-    r = r * 67 + (str[i] - 113);
-  return r + static_cast<unsigned int>(len);
+  return string_hash_bytes(0, str, len) + static_cast<unsigned int>(len);
 }
 
 ht *ht_create(unsigned int order) {

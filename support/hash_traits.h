@@ -4,6 +4,7 @@
 #define SUPPORT_HASH_TRAITS_H
 
 #include "support/hashtab.h"
+#include "support/string_hash.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -59,7 +60,7 @@ template <typename Type, Type Empty, Type Deleted> struct int_hash {
 struct nofree_string_hash : pointer_marker_traits<const char *> {
   typedef const char *value_type;
   typedef const char *compare_type;
-  static hashval_t hash(const char *s) { return htab_hash_string(s); }
+  static hashval_t hash(const char *s) { return string_hash(s); }
   static bool equal(const char *a, const char *b) { return strcmp(a, b) == 0; }
   static void remove(const char *&) {}
 };
@@ -68,7 +69,7 @@ struct nofree_string_hash : pointer_marker_traits<const char *> {
 struct free_string_hash : pointer_marker_traits<char *> {
   typedef char *value_type;
   typedef const char *compare_type;
-  static hashval_t hash(const char *s) { return htab_hash_string(s); }
+  static hashval_t hash(const char *s) { return string_hash(s); }
   static bool equal(const char *a, const char *b) { return strcmp(a, b) == 0; }
   static void remove(char *&s) { free(s); }
 };

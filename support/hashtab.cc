@@ -2,6 +2,7 @@
 #include "support/hashtab.h"
 
 #include "support/alloc.h"
+#include "support/string_hash.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -397,11 +398,7 @@ double htab_collisions(htab_t table) {
 }
 
 hashval_t htab_hash_string(const void *s) {
-  const unsigned char *p = static_cast<const unsigned char *>(s);
-  hashval_t h = 0;
-  for (; *p != 0; p++)
-    h = h * 67 + *p - 113;
-  return h;
+  return string_hash(static_cast<const char *>(s));
 }
 
 int htab_eq_string(const void *a, const void *b) {

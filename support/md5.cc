@@ -10,11 +10,17 @@ static void put_le32(unsigned char *p, uint32_t v) {
   p[3] = static_cast<unsigned char>(v >> 24);
 }
 
-static uint32_t get_le32(const unsigned char *p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+// A little-endian word at any alignment.
+static inline uint32_t load_le32(const unsigned char *p) {
+  uint32_t w;
+  memcpy(&w, p, 4);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  w = __builtin_bswap32(w);
+#endif
+  return w;
 }
 
-static uint32_t rol(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
+static inline uint32_t rol(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
 
 void md5_init_ctx(md5_ctx *ctx) {
   ctx->state_a = 0x67452301;
@@ -33,14 +39,27 @@ static void add_count(md5_ctx *ctx, size_t length) {
   ctx->byte_count[1] = static_cast<uint32_t>(total >> 32);
 }
 
-// The four round functions and one step of each round.
-#define FF(b, c, d) (d ^ (b & (c ^ d)))
-#define FG(b, c, d) FF(d, b, c)
-#define FH(b, c, d) (b ^ c ^ d)
-#define FI(b, c, d) (c ^ (b | ~d))
-#define STEP(f, a, b, c, d, x, s, t)                                                     \
+// The four round functions, as a part that waits only on c and d, the
+// older values, and a part that waits on b, the one just computed: the
+// first joins a early, off the chain of dependent steps. G is
+// (b & d) | (c & ~d); its two terms have no bits in common, so it is also
+// their sum and the second term can go first.
+#define FF_EARLY(c, d) 0u
+#define FF(b, c, d) ((d) ^ ((b) & ((c) ^ (d))))
+#define FG_EARLY(c, d) ((c) & ~(d))
+#define FG(b, c, d) ((b) & (d))
+#define FH_EARLY(c, d) 0u
+#define FH(b, c, d) ((b) ^ ((c) ^ (d)))
+#define FI_EARLY(c, d) 0u
+#define FI(b, c, d) ((c) ^ ((b) | ~(d)))
+// One step. The empty asm keeps the compiler from moving the additions of
+// the early part (message word, constant, f's early part) after f's late
+// part, onto the chain.
+#define STEP(f, a, b, c, d, k, s, t)                                                     \
   do {                                                                                   \
-    a += f(b, c, d) + (x) + (t);                                                         \
+    a += load_le32(p + 4 * (k)) + (t) + f##_EARLY(c, d);                                 \
+    __asm__("" : "+r"(a));                                                               \
+    a += f(b, c, d);                                                                     \
     a = rol(a, s) + b;                                                                   \
   } while (0)
 
@@ -49,43 +68,40 @@ void md5_process_block(const void *data, size_t length, md5_ctx *ctx) {
   add_count(ctx, length);
   uint32_t a = ctx->state_a, b = ctx->state_b, c = ctx->state_c, d = ctx->state_d;
   for (const unsigned char *end = p + length; p < end; p += 64) {
-    uint32_t x[16];
-    for (int i = 0; i < 16; i++)
-      x[i] = get_le32(p + 4 * i);
     uint32_t aa = a, bb = b, cc = c, dd = d;
     // clang-format off
-    STEP(FF, a, b, c, d, x[0], 7, 0xd76aa478);  STEP(FF, d, a, b, c, x[1], 12, 0xe8c7b756);
-    STEP(FF, c, d, a, b, x[2], 17, 0x242070db); STEP(FF, b, c, d, a, x[3], 22, 0xc1bdceee);
-    STEP(FF, a, b, c, d, x[4], 7, 0xf57c0faf);  STEP(FF, d, a, b, c, x[5], 12, 0x4787c62a);
-    STEP(FF, c, d, a, b, x[6], 17, 0xa8304613); STEP(FF, b, c, d, a, x[7], 22, 0xfd469501);
-    STEP(FF, a, b, c, d, x[8], 7, 0x698098d8);  STEP(FF, d, a, b, c, x[9], 12, 0x8b44f7af);
-    STEP(FF, c, d, a, b, x[10], 17, 0xffff5bb1); STEP(FF, b, c, d, a, x[11], 22, 0x895cd7be);
-    STEP(FF, a, b, c, d, x[12], 7, 0x6b901122); STEP(FF, d, a, b, c, x[13], 12, 0xfd987193);
-    STEP(FF, c, d, a, b, x[14], 17, 0xa679438e); STEP(FF, b, c, d, a, x[15], 22, 0x49b40821);
-    STEP(FG, a, b, c, d, x[1], 5, 0xf61e2562);  STEP(FG, d, a, b, c, x[6], 9, 0xc040b340);
-    STEP(FG, c, d, a, b, x[11], 14, 0x265e5a51); STEP(FG, b, c, d, a, x[0], 20, 0xe9b6c7aa);
-    STEP(FG, a, b, c, d, x[5], 5, 0xd62f105d);  STEP(FG, d, a, b, c, x[10], 9, 0x02441453);
-    STEP(FG, c, d, a, b, x[15], 14, 0xd8a1e681); STEP(FG, b, c, d, a, x[4], 20, 0xe7d3fbc8);
-    STEP(FG, a, b, c, d, x[9], 5, 0x21e1cde6);  STEP(FG, d, a, b, c, x[14], 9, 0xc33707d6);
-    STEP(FG, c, d, a, b, x[3], 14, 0xf4d50d87); STEP(FG, b, c, d, a, x[8], 20, 0x455a14ed);
-    STEP(FG, a, b, c, d, x[13], 5, 0xa9e3e905); STEP(FG, d, a, b, c, x[2], 9, 0xfcefa3f8);
-    STEP(FG, c, d, a, b, x[7], 14, 0x676f02d9); STEP(FG, b, c, d, a, x[12], 20, 0x8d2a4c8a);
-    STEP(FH, a, b, c, d, x[5], 4, 0xfffa3942);  STEP(FH, d, a, b, c, x[8], 11, 0x8771f681);
-    STEP(FH, c, d, a, b, x[11], 16, 0x6d9d6122); STEP(FH, b, c, d, a, x[14], 23, 0xfde5380c);
-    STEP(FH, a, b, c, d, x[1], 4, 0xa4beea44);  STEP(FH, d, a, b, c, x[4], 11, 0x4bdecfa9);
-    STEP(FH, c, d, a, b, x[7], 16, 0xf6bb4b60); STEP(FH, b, c, d, a, x[10], 23, 0xbebfbc70);
-    STEP(FH, a, b, c, d, x[13], 4, 0x289b7ec6); STEP(FH, d, a, b, c, x[0], 11, 0xeaa127fa);
-    STEP(FH, c, d, a, b, x[3], 16, 0xd4ef3085); STEP(FH, b, c, d, a, x[6], 23, 0x04881d05);
-    STEP(FH, a, b, c, d, x[9], 4, 0xd9d4d039);  STEP(FH, d, a, b, c, x[12], 11, 0xe6db99e5);
-    STEP(FH, c, d, a, b, x[15], 16, 0x1fa27cf8); STEP(FH, b, c, d, a, x[2], 23, 0xc4ac5665);
-    STEP(FI, a, b, c, d, x[0], 6, 0xf4292244);  STEP(FI, d, a, b, c, x[7], 10, 0x432aff97);
-    STEP(FI, c, d, a, b, x[14], 15, 0xab9423a7); STEP(FI, b, c, d, a, x[5], 21, 0xfc93a039);
-    STEP(FI, a, b, c, d, x[12], 6, 0x655b59c3); STEP(FI, d, a, b, c, x[3], 10, 0x8f0ccc92);
-    STEP(FI, c, d, a, b, x[10], 15, 0xffeff47d); STEP(FI, b, c, d, a, x[1], 21, 0x85845dd1);
-    STEP(FI, a, b, c, d, x[8], 6, 0x6fa87e4f);  STEP(FI, d, a, b, c, x[15], 10, 0xfe2ce6e0);
-    STEP(FI, c, d, a, b, x[6], 15, 0xa3014314); STEP(FI, b, c, d, a, x[13], 21, 0x4e0811a1);
-    STEP(FI, a, b, c, d, x[4], 6, 0xf7537e82);  STEP(FI, d, a, b, c, x[11], 10, 0xbd3af235);
-    STEP(FI, c, d, a, b, x[2], 15, 0x2ad7d2bb); STEP(FI, b, c, d, a, x[9], 21, 0xeb86d391);
+    STEP(FF, a, b, c, d, 0, 7, 0xd76aa478);   STEP(FF, d, a, b, c, 1, 12, 0xe8c7b756);
+    STEP(FF, c, d, a, b, 2, 17, 0x242070db);  STEP(FF, b, c, d, a, 3, 22, 0xc1bdceee);
+    STEP(FF, a, b, c, d, 4, 7, 0xf57c0faf);   STEP(FF, d, a, b, c, 5, 12, 0x4787c62a);
+    STEP(FF, c, d, a, b, 6, 17, 0xa8304613);  STEP(FF, b, c, d, a, 7, 22, 0xfd469501);
+    STEP(FF, a, b, c, d, 8, 7, 0x698098d8);   STEP(FF, d, a, b, c, 9, 12, 0x8b44f7af);
+    STEP(FF, c, d, a, b, 10, 17, 0xffff5bb1); STEP(FF, b, c, d, a, 11, 22, 0x895cd7be);
+    STEP(FF, a, b, c, d, 12, 7, 0x6b901122);  STEP(FF, d, a, b, c, 13, 12, 0xfd987193);
+    STEP(FF, c, d, a, b, 14, 17, 0xa679438e); STEP(FF, b, c, d, a, 15, 22, 0x49b40821);
+    STEP(FG, a, b, c, d, 1, 5, 0xf61e2562);   STEP(FG, d, a, b, c, 6, 9, 0xc040b340);
+    STEP(FG, c, d, a, b, 11, 14, 0x265e5a51); STEP(FG, b, c, d, a, 0, 20, 0xe9b6c7aa);
+    STEP(FG, a, b, c, d, 5, 5, 0xd62f105d);   STEP(FG, d, a, b, c, 10, 9, 0x02441453);
+    STEP(FG, c, d, a, b, 15, 14, 0xd8a1e681); STEP(FG, b, c, d, a, 4, 20, 0xe7d3fbc8);
+    STEP(FG, a, b, c, d, 9, 5, 0x21e1cde6);   STEP(FG, d, a, b, c, 14, 9, 0xc33707d6);
+    STEP(FG, c, d, a, b, 3, 14, 0xf4d50d87);  STEP(FG, b, c, d, a, 8, 20, 0x455a14ed);
+    STEP(FG, a, b, c, d, 13, 5, 0xa9e3e905);  STEP(FG, d, a, b, c, 2, 9, 0xfcefa3f8);
+    STEP(FG, c, d, a, b, 7, 14, 0x676f02d9);  STEP(FG, b, c, d, a, 12, 20, 0x8d2a4c8a);
+    STEP(FH, a, b, c, d, 5, 4, 0xfffa3942);   STEP(FH, d, a, b, c, 8, 11, 0x8771f681);
+    STEP(FH, c, d, a, b, 11, 16, 0x6d9d6122); STEP(FH, b, c, d, a, 14, 23, 0xfde5380c);
+    STEP(FH, a, b, c, d, 1, 4, 0xa4beea44);   STEP(FH, d, a, b, c, 4, 11, 0x4bdecfa9);
+    STEP(FH, c, d, a, b, 7, 16, 0xf6bb4b60);  STEP(FH, b, c, d, a, 10, 23, 0xbebfbc70);
+    STEP(FH, a, b, c, d, 13, 4, 0x289b7ec6);  STEP(FH, d, a, b, c, 0, 11, 0xeaa127fa);
+    STEP(FH, c, d, a, b, 3, 16, 0xd4ef3085);  STEP(FH, b, c, d, a, 6, 23, 0x04881d05);
+    STEP(FH, a, b, c, d, 9, 4, 0xd9d4d039);   STEP(FH, d, a, b, c, 12, 11, 0xe6db99e5);
+    STEP(FH, c, d, a, b, 15, 16, 0x1fa27cf8); STEP(FH, b, c, d, a, 2, 23, 0xc4ac5665);
+    STEP(FI, a, b, c, d, 0, 6, 0xf4292244);   STEP(FI, d, a, b, c, 7, 10, 0x432aff97);
+    STEP(FI, c, d, a, b, 14, 15, 0xab9423a7); STEP(FI, b, c, d, a, 5, 21, 0xfc93a039);
+    STEP(FI, a, b, c, d, 12, 6, 0x655b59c3);  STEP(FI, d, a, b, c, 3, 10, 0x8f0ccc92);
+    STEP(FI, c, d, a, b, 10, 15, 0xffeff47d); STEP(FI, b, c, d, a, 1, 21, 0x85845dd1);
+    STEP(FI, a, b, c, d, 8, 6, 0x6fa87e4f);   STEP(FI, d, a, b, c, 15, 10, 0xfe2ce6e0);
+    STEP(FI, c, d, a, b, 6, 15, 0xa3014314);  STEP(FI, b, c, d, a, 13, 21, 0x4e0811a1);
+    STEP(FI, a, b, c, d, 4, 6, 0xf7537e82);   STEP(FI, d, a, b, c, 11, 10, 0xbd3af235);
+    STEP(FI, c, d, a, b, 2, 15, 0x2ad7d2bb);  STEP(FI, b, c, d, a, 9, 21, 0xeb86d391);
     // clang-format on
     a += aa;
     b += bb;
@@ -114,18 +130,14 @@ void md5_process_bytes(const void *data, size_t length, md5_ctx *ctx) {
     length -= add;
   }
   if (length > 64) {
-    if (reinterpret_cast<uintptr_t>(p) % 4 != 0) {
-      while (length > 64) {
-        memcpy(ctx->block_buffer, p, 64);
-        md5_process_block(ctx->block_buffer, 64, ctx);
-        p += 64;
-        length -= 64;
-      }
-    } else {
-      md5_process_block(p, length & ~size_t{63}, ctx);
-      p += length & ~size_t{63};
-      length &= 63;
-    }
+    // Words are read at any alignment, so no block is copied; but input
+    // off a word boundary keeps its last block pending even when it is
+    // whole, as a block-by-block copy would.
+    size_t whole = reinterpret_cast<uintptr_t>(p) % 4 != 0 ? (length - 1) & ~size_t{63}
+                                                           : length & ~size_t{63};
+    md5_process_block(p, whole, ctx);
+    p += whole;
+    length -= whole;
   }
   // At most 64 bytes are left, and a full block of them stays pending too:
   // both steps above process only when more than 64 bytes are at hand.

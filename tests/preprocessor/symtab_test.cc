@@ -42,10 +42,17 @@ struct Table : testing::Test {
 
 TEST(HtHash, Formula) {
   EXPECT_EQ(ht_calc_hash(reinterpret_cast<const unsigned char *>(""), 0), 0u);
-  unsigned int h = 0;
-  for (unsigned char c : std::string("defined"))
-    h = h * 67 + (c - 113);
-  EXPECT_EQ(ht_calc_hash(reinterpret_cast<const unsigned char *>("defined"), 7), h + 7);
+  // Short, one word and more, and a length that leaves a partial word.
+  for (std::string name : {"defined", "__STDC_VERSION__", "__builtin_va_arg_pack_len_",
+                           "A_VERY_LONG_MACRO_NAME_OF_FORTY_ONE_BYTES"}) {
+    unsigned int h = 0;
+    for (unsigned char c : name)
+      h = h * 67 + (c - 113);
+    EXPECT_EQ(
+        ht_calc_hash(reinterpret_cast<const unsigned char *>(name.data()), name.size()),
+        h + name.size())
+        << name;
+  }
 }
 
 TEST_F(Table, EqualNamesAreOneNode) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -118,6 +119,95 @@ TEST(Md5, BlockBoundariesAgainstMd5sumAndHashlib) {
     EXPECT_EQ(md5_stream(f, out), 0);
     fclose(f);
     EXPECT_EQ(hex(out), md5sum[i]) << "stream";
+  }
+}
+
+// Random lengths up to 1000, each split at random points and fed from a
+// random offset (off a word boundary three times in four), against
+// hashlib's digests of the same bytes.
+TEST(Md5, RandomLengthsAndSplitsAgainstHashlib) {
+  std::mt19937 rng(1321);
+  std::vector<std::string> data;
+  std::string all, lengths;
+  for (int i = 0; i < 300; i++) {
+    std::string bytes(i < 2 ? i * 1000 : rng() % 1001, '\0');
+    for (char &c : bytes)
+      c = static_cast<char>(rng());
+    data.push_back(bytes);
+    all += bytes;
+    lengths += " " + std::to_string(bytes.size());
+  }
+  ScratchDir dir;
+  std::vector<std::string> hashlib = run_words(
+      std::string(TOLVAR_PYTHON3) +
+      " -c 'import hashlib,sys\nd=open(sys.argv[1],\"rb\").read()\nat=0\n"
+      "for n in map(int,sys.argv[2:]):\n print(hashlib.md5(d[at:at+n]).hexdigest()); "
+      "at+=n' " +
+      dir.write("all", all) + lengths);
+  ASSERT_EQ(hashlib.size(), data.size());
+
+  for (size_t i = 0; i < data.size(); i++) {
+    const std::string &bytes = data[i];
+    size_t offset = rng() % 4;
+    std::vector<char> placed(offset + bytes.size());
+    std::copy(bytes.begin(), bytes.end(), placed.begin() + offset);
+    const char *start = placed.data() + offset;
+    std::vector<size_t> splits = {0, bytes.size()};
+    for (unsigned n = rng() % 4; n > 0; n--)
+      splits.push_back(rng() % (bytes.size() + 1));
+    std::sort(splits.begin(), splits.end());
+    SCOPED_TRACE("length " + std::to_string(bytes.size()) + ", offset " +
+                 std::to_string(offset) + ", " + std::to_string(splits.size() - 1) +
+                 " parts");
+
+    md5_ctx ctx;
+    md5_init_ctx(&ctx);
+    for (size_t k = 1; k < splits.size(); k++)
+      md5_process_bytes(start + splits[k - 1], splits[k] - splits[k - 1], &ctx);
+    unsigned char out[16];
+    md5_finish_ctx(&ctx, out);
+    EXPECT_EQ(hex(out), hashlib[i]);
+    EXPECT_EQ(hex(static_cast<unsigned char *>(md5_buffer(start, bytes.size(), out))),
+              hashlib[i]);
+  }
+}
+
+// Input off a word boundary keeps its last whole block pending, input on
+// one processes every whole block: the count and the chaining values show
+// which blocks were processed.
+TEST(Md5, WhatStaysPendingDependsOnAlignment) {
+  struct {
+    size_t offset, length, pending;
+  } cases[] = {
+      // clang-format off
+      {0, 64, 64}, {1, 64, 64},
+      {0, 65, 1}, {1, 65, 1},
+      {0, 128, 0}, {1, 128, 64}, {2, 128, 64}, {3, 128, 64}, {4, 128, 0},
+      {0, 200, 8}, {3, 200, 8},
+      {0, 256, 0}, {1, 256, 64},
+      // clang-format on
+  };
+  std::vector<unsigned char> bytes(4 + 256);
+  for (size_t i = 0; i < bytes.size(); i++)
+    bytes[i] = static_cast<unsigned char>(i * 7 + 1);
+  for (auto &c : cases) {
+    SCOPED_TRACE("offset " + std::to_string(c.offset) + ", length " +
+                 std::to_string(c.length));
+    // A word-aligned start: the vector's storage is.
+    const unsigned char *start = bytes.data() + c.offset;
+    md5_ctx ctx;
+    md5_init_ctx(&ctx);
+    md5_process_bytes(start, c.length, &ctx);
+    EXPECT_EQ(ctx.pending, c.pending);
+    EXPECT_EQ(ctx.byte_count[0], c.length - c.pending);
+    EXPECT_EQ(memcmp(ctx.block_buffer, start + c.length - c.pending, c.pending), 0);
+
+    md5_ctx blocks;
+    md5_init_ctx(&blocks);
+    md5_process_block(start, c.length - c.pending, &blocks);
+    unsigned char got[16], expected[16];
+    EXPECT_EQ(hex(static_cast<unsigned char *>(md5_read_ctx(&ctx, got))),
+              hex(static_cast<unsigned char *>(md5_read_ctx(&blocks, expected))));
   }
 }
 
