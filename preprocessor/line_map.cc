@@ -17,8 +17,8 @@ static location_t strip_adhoc(const line_maps *set, location_t loc) {
 }
 
 // The last map whose start is at or below LOC, trying the cached map first.
-static const line_map_ordinary *linemap_ordinary_map_lookup(const line_maps *set,
-                                                            location_t loc) {
+const line_map_ordinary *linemap_ordinary_map_lookup(const line_maps *set,
+                                                     location_t loc) {
   const maps_info_ordinary &info = set->info_ordinary;
   if (info.used == 0)
     return nullptr;
@@ -79,7 +79,7 @@ const line_map *linemap_lookup(const line_maps *set, location_t loc) {
   loc = strip_adhoc(set, loc);
   if (loc < RESERVED_LOCATIONS)
     return nullptr;
-  if (linemap_location_from_macro_expansion_p(set, loc))
+  if (loc >= LINEMAPS_MACRO_LOWEST_LOCATION(set))
     return linemap_macro_map_lookup(set, loc);
   return linemap_ordinary_map_lookup(set, loc);
 }

@@ -379,8 +379,9 @@ void push_object_like(cpp_reader *pfile, cpp_hashnode *node, cpp_macro *macro,
   unsigned int count = macro_real_token_count(macro);
   const line_map_macro *map = nullptr;
   if (pfile->track_macro_expansion && count)
-    map = linemap_enter_macro(pfile->line_table, node, location, count);
+    map = linemap_enter_macro_unzeroed(pfile->line_table, node, location, count);
   if (map) {
+    // Every token's pair is set below.
     _cpp_buff *buff = tokens_buff_new(pfile, count);
     const cpp_token **first = reinterpret_cast<const cpp_token **>(buff->base);
     location_t *locs = static_cast<location_t *>(xmalloc(count * sizeof(location_t)));
@@ -842,7 +843,8 @@ void start_arg_job(cpp_reader *pfile, arg_job_stack &stack, macro_arg *arg) {
   pfile->opts.warn_traditional_c = false;
   pfile->ignore__Pragma = true;
 
-  arg->expanded_capacity = 256;
+  // Room for the argument as written and its end; calls in it grow it.
+  arg->expanded_capacity = arg->count + 2;
   arg->expanded = static_cast<const cpp_token **>(
       xmalloc(arg->expanded_capacity * sizeof(const cpp_token *)));
   if (track)
