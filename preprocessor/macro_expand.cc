@@ -798,10 +798,16 @@ struct arg_job {
   bool resume_about_to_expand;
 };
 
+// Most arguments nest a few calls deep: their jobs fit in the stack's own
+// slots, and only deeper nesting allocates.
 struct arg_job_stack {
-  arg_job *jobs = nullptr;
-  size_t count = 0, capacity = 0;
-  ~arg_job_stack() { free(jobs); }
+  arg_job own[8];
+  arg_job *jobs = own;
+  size_t count = 0, capacity = 8;
+  ~arg_job_stack() {
+    if (jobs != own)
+      free(jobs);
+  }
   arg_job &top() { return jobs[count - 1]; }
 };
 
@@ -831,9 +837,14 @@ void start_arg_job(cpp_reader *pfile, arg_job_stack &stack, macro_arg *arg) {
   }
 
   if (stack.count == stack.capacity) {
-    stack.capacity = stack.capacity ? 2 * stack.capacity : 16;
-    stack.jobs =
-        static_cast<arg_job *>(xrealloc(stack.jobs, stack.capacity * sizeof(arg_job)));
+    stack.capacity *= 2;
+    if (stack.jobs == stack.own) {
+      stack.jobs = static_cast<arg_job *>(xmalloc(stack.capacity * sizeof(arg_job)));
+      memcpy(static_cast<void *>(stack.jobs), stack.own, sizeof stack.own);
+    } else {
+      stack.jobs =
+          static_cast<arg_job *>(xrealloc(stack.jobs, stack.capacity * sizeof(arg_job)));
+    }
   }
   arg_job &job = stack.jobs[stack.count++];
   job = arg_job();
@@ -844,12 +855,24 @@ void start_arg_job(cpp_reader *pfile, arg_job_stack &stack, macro_arg *arg) {
   pfile->ignore__Pragma = true;
 
   // Room for the argument as written and its end; calls in it grow it.
-  arg->expanded_capacity = arg->count + 2;
-  arg->expanded = static_cast<const cpp_token **>(
-      xmalloc(arg->expanded_capacity * sizeof(const cpp_token *)));
-  if (track)
-    arg->expanded_virt_locs =
-        static_cast<location_t *>(xmalloc(arg->expanded_capacity * sizeof(location_t)));
+  // The spare arrays serve when they are big enough.
+  size_t capacity = arg->count + 2;
+  if (pfile->spare_expanded_capacity >= capacity &&
+      (!track || pfile->spare_expanded_locs)) {
+    arg->expanded = pfile->spare_expanded;
+    arg->expanded_virt_locs = pfile->spare_expanded_locs;
+    arg->expanded_capacity = pfile->spare_expanded_capacity;
+    pfile->spare_expanded = nullptr;
+    pfile->spare_expanded_locs = nullptr;
+    pfile->spare_expanded_capacity = 0;
+  } else {
+    arg->expanded_capacity = capacity;
+    arg->expanded = static_cast<const cpp_token **>(
+        xmalloc(arg->expanded_capacity * sizeof(const cpp_token *)));
+    if (track)
+      arg->expanded_virt_locs =
+          static_cast<location_t *>(xmalloc(arg->expanded_capacity * sizeof(location_t)));
+  }
 
   if (arg->borrowed) {
     job.lent_token = arg->first[arg->count];

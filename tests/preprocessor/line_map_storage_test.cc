@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "preprocessor/line_map.h"
 #include "preprocessor/line_map_build.h"
 #include "tests/preprocessor/line_table_fixture.h"
 
@@ -55,6 +56,19 @@ TEST(MacroLocationArena, PairsOfEveryMapSurviveLaterMaps) {
       ASSERT_EQ(map->macro_locations[2 * k], spelling_of(m, k)) << m << " " << k;
       ASSERT_EQ(map->macro_locations[2 * k + 1], definition_of(m, k)) << m << " " << k;
     }
+  }
+  // Lookups from anywhere to anywhere, the cache left where the last one
+  // put it, against the lowest-indexed map starting at or below the
+  // location.
+  std::mt19937 rng(5);
+  for (int i = 0; i < 20000; i++) {
+    location_t loc = lowest + rng() % (MAX_LOCATION_T + 1 - lowest);
+    if (i % 2)
+      loc = MAX_LOCATION_T - rng() % 2000;
+    unsigned want = 0;
+    while (set->info_macro.maps[want].start_location > loc)
+      want++;
+    ASSERT_EQ(linemap_lookup(set, loc), &set->info_macro.maps[want]) << loc;
   }
   // A map of no tokens takes no location: the next map starts where the
   // one before it does.
