@@ -77,8 +77,9 @@ TEST(MacroClang, FixtureOutputsLexLikeClangs) {
 // Calls nested a thousand deep in one another's arguments, through
 // function-like and object-like macros, "#", "##" and __VA_OPT__, give
 // clang's tokens. (clang 14 here takes 18 s for 2,000 levels and dies of
-// its stack at 4,000; deeper nesting is checked against its known result
-// in macro_test.)
+// its stack at 4,000. Given an unlimited stack and -fno-integrated-cc1 it
+// expands macro_test's ten thousand levels to the tokens that test expects,
+// but takes minutes and 7 GB, too much for the suite.)
 TEST(MacroClang, DeeplyNestedCallsLexLikeClangs) {
   const int depth = 1000;
   std::string text = "#define f(x) x + 1\n"
