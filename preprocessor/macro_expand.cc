@@ -854,25 +854,12 @@ void start_arg_job(cpp_reader *pfile, arg_job_stack &stack, macro_arg *arg) {
   pfile->opts.warn_traditional_c = false;
   pfile->ignore__Pragma = true;
 
-  // Room for the argument as written and its end; calls in it grow it.
-  // The spare arrays serve when they are big enough.
-  size_t capacity = arg->count + 2;
-  if (pfile->spare_expanded_capacity >= capacity &&
-      (!track || pfile->spare_expanded_locs)) {
-    arg->expanded = pfile->spare_expanded;
-    arg->expanded_virt_locs = pfile->spare_expanded_locs;
-    arg->expanded_capacity = pfile->spare_expanded_capacity;
-    pfile->spare_expanded = nullptr;
-    pfile->spare_expanded_locs = nullptr;
-    pfile->spare_expanded_capacity = 0;
-  } else {
-    arg->expanded_capacity = capacity;
-    arg->expanded = static_cast<const cpp_token **>(
-        xmalloc(arg->expanded_capacity * sizeof(const cpp_token *)));
-    if (track)
-      arg->expanded_virt_locs =
-          static_cast<location_t *>(xmalloc(arg->expanded_capacity * sizeof(location_t)));
-  }
+  arg->expanded_capacity = 256;
+  arg->expanded = static_cast<const cpp_token **>(
+      xmalloc(arg->expanded_capacity * sizeof(const cpp_token *)));
+  if (track)
+    arg->expanded_virt_locs =
+        static_cast<location_t *>(xmalloc(arg->expanded_capacity * sizeof(location_t)));
 
   if (arg->borrowed) {
     job.lent_token = arg->first[arg->count];
