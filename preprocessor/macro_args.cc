@@ -37,6 +37,9 @@ struct output {
   unsigned int capacity;
   const line_map_macro *map;
   int track_level;
+  // With every token tracked the map's pairs are set in order: those below
+  // this mark are set, the rest are zeroed at the end.
+  unsigned int pairs_set;
 
   void add(const cpp_token *token, location_t spelling_loc, location_t def_loc,
            unsigned int macro_index) {
@@ -60,6 +63,12 @@ struct output {
       unsigned int index = macro_index == UNMAPPED ? UNMAPPED
                            : track_level == 2      ? count
                                                    : macro_index;
+      if (track_level == 2 && count >= pairs_set && count < map->n_tokens) {
+        pairs_set = count + 1;
+        // A token that reports its own location leaves its pair zero.
+        if (index == UNMAPPED)
+          linemap_add_macro_token(map, count, 0, 0);
+      }
       if (index >= map->n_tokens)
         locs[count] = spelling_loc;
       else if (track_level != 2 && token->type == CPP_PADDING)
@@ -346,12 +355,16 @@ void replace_args(cpp_reader *pfile, cpp_hashnode *node, cpp_macro *macro,
   out.count = 0;
   out.map = nullptr;
   out.track_level = pfile->track_macro_expansion;
+  out.pairs_set = 0;
   if (out.track_level) {
     unsigned int entries =
         out.track_level == 2 ? total : num_macro_tokens + 2 * param_uses;
     if (entries)
-      out.map =
-          linemap_enter_macro(pfile->line_table, node, expansion_point_loc, entries);
+      out.map = out.track_level == 2
+                    ? linemap_enter_macro_unzeroed(pfile->line_table, node,
+                                                   expansion_point_loc, entries)
+                    : linemap_enter_macro(pfile->line_table, node, expansion_point_loc,
+                                          entries);
     if (out.map)
       out.locs = static_cast<location_t *>(xmalloc(out.capacity * sizeof(location_t)));
   }
@@ -490,6 +503,8 @@ void replace_args(cpp_reader *pfile, cpp_hashnode *node, cpp_macro *macro,
     placemarker_tail = from_count == 0 && ((src->flags & TF_PASTE_NEXT) || rhs_of_paste);
   }
 
+  if (out.map && out.track_level == 2)
+    linemap_clear_macro_tokens(out.map, out.pairs_set);
   if (out.locs)
     push_extended_tokens_context(pfile, node, out.buff, out.locs, out.tokens, out.count);
   else

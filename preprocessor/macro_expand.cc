@@ -379,8 +379,9 @@ void push_object_like(cpp_reader *pfile, cpp_hashnode *node, cpp_macro *macro,
   unsigned int count = macro_real_token_count(macro);
   const line_map_macro *map = nullptr;
   if (pfile->track_macro_expansion && count)
-    map = linemap_enter_macro(pfile->line_table, node, location, count);
+    map = linemap_enter_macro_unzeroed(pfile->line_table, node, location, count);
   if (map) {
+    // Every token's pair is set below.
     _cpp_buff *buff = tokens_buff_new(pfile, count);
     const cpp_token **first = reinterpret_cast<const cpp_token **>(buff->base);
     location_t *locs = static_cast<location_t *>(xmalloc(count * sizeof(location_t)));
@@ -797,10 +798,16 @@ struct arg_job {
   bool resume_about_to_expand;
 };
 
+// Most arguments nest a few calls deep: their jobs fit in the stack's own
+// slots, and only deeper nesting allocates.
 struct arg_job_stack {
-  arg_job *jobs = nullptr;
-  size_t count = 0, capacity = 0;
-  ~arg_job_stack() { free(jobs); }
+  arg_job own[8];
+  arg_job *jobs = own;
+  size_t count = 0, capacity = 8;
+  ~arg_job_stack() {
+    if (jobs != own)
+      free(jobs);
+  }
   arg_job &top() { return jobs[count - 1]; }
 };
 
@@ -830,9 +837,14 @@ void start_arg_job(cpp_reader *pfile, arg_job_stack &stack, macro_arg *arg) {
   }
 
   if (stack.count == stack.capacity) {
-    stack.capacity = stack.capacity ? 2 * stack.capacity : 16;
-    stack.jobs =
-        static_cast<arg_job *>(xrealloc(stack.jobs, stack.capacity * sizeof(arg_job)));
+    stack.capacity *= 2;
+    if (stack.jobs == stack.own) {
+      stack.jobs = static_cast<arg_job *>(xmalloc(stack.capacity * sizeof(arg_job)));
+      memcpy(static_cast<void *>(stack.jobs), stack.own, sizeof stack.own);
+    } else {
+      stack.jobs =
+          static_cast<arg_job *>(xrealloc(stack.jobs, stack.capacity * sizeof(arg_job)));
+    }
   }
   arg_job &job = stack.jobs[stack.count++];
   job = arg_job();

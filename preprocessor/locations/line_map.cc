@@ -17,8 +17,8 @@ static location_t strip_adhoc(const line_maps *set, location_t loc) {
 }
 
 // The last map whose start is at or below LOC, trying the cached map first.
-static const line_map_ordinary *linemap_ordinary_map_lookup(const line_maps *set,
-                                                            location_t loc) {
+const line_map_ordinary *linemap_ordinary_map_lookup(const line_maps *set,
+                                                     location_t loc) {
   const maps_info_ordinary &info = set->info_ordinary;
   if (info.used == 0)
     return nullptr;
@@ -54,10 +54,19 @@ static const line_map_macro *linemap_macro_map_lookup(const line_maps *set,
   const line_map_macro *cached = &info.maps[cache];
   if (loc >= cached->start_location && loc < cached->start_location + cached->n_tokens)
     return cached;
-  unsigned mn = 0, mx = cache;
-  if (loc < cached->start_location) {
-    mn = cache;
-    mx = info.used;
+  // The answer is the lowest index whose map starts at or below LOC. The
+  // tokens looked up mostly belong to recent expansions: search from the
+  // newest map back in doubling steps, then between the last two probes.
+  unsigned mx = info.used - 1;
+  if (info.maps[mx].start_location > loc)
+    return nullptr;
+  unsigned mn = 0;
+  for (size_t step = 1; step <= mx; step *= 2) {
+    if (info.maps[mx - step].start_location > loc) {
+      mn = static_cast<unsigned>(mx - step + 1);
+      break;
+    }
+    mx -= static_cast<unsigned>(step);
   }
   while (mn < mx) {
     unsigned md = (mn + mx) / 2;
@@ -66,8 +75,6 @@ static const line_map_macro *linemap_macro_map_lookup(const line_maps *set,
     else
       mx = md;
   }
-  if (mn == info.used)
-    return nullptr;
   info.m_cache = mn;
   return &info.maps[mn];
 }
@@ -79,7 +86,7 @@ const line_map *linemap_lookup(const line_maps *set, location_t loc) {
   loc = strip_adhoc(set, loc);
   if (loc < RESERVED_LOCATIONS)
     return nullptr;
-  if (linemap_location_from_macro_expansion_p(set, loc))
+  if (loc >= LINEMAPS_MACRO_LOWEST_LOCATION(set))
     return linemap_macro_map_lookup(set, loc);
   return linemap_ordinary_map_lookup(set, loc);
 }

@@ -104,6 +104,15 @@ struct location_adhoc_data_map {
   location_adhoc_data *data;
 };
 
+// Macro maps' location pairs are carved from large blocks: one allocation
+// serves many small expansions. Each block starts with a pointer to the
+// block allocated before it.
+struct macro_location_arena {
+  void *blocks;
+  location_t *next;
+  size_t left;
+};
+
 typedef void *(*line_map_realloc)(void *, size_t);
 typedef size_t (*line_map_round_alloc_size_func)(size_t);
 
@@ -133,6 +142,7 @@ struct line_maps {
   unsigned int default_range_bits;
   unsigned int num_optimized_ranges;
   unsigned int num_unoptimized_ranges;
+  macro_location_arena m_macro_location_arena;
 };
 
 inline bool IS_ADHOC_LOC(location_t loc) { return (loc & ADHOC_LOCATION_BIT) != 0; }
@@ -173,6 +183,10 @@ unsigned get_discriminator_from_loc(const line_maps *set, location_t loc);
 
 // The map holding the location: none for reserved locations.
 const line_map *linemap_lookup(const line_maps *set, location_t loc);
+// The ordinary map holding LOC, an ordinary location that is neither
+// reserved nor ad-hoc.
+const line_map_ordinary *linemap_ordinary_map_lookup(const line_maps *set,
+                                                     location_t loc);
 // The ordinary map holding MAP's include point, none at top level.
 const line_map_ordinary *linemap_included_from_linemap(const line_maps *set,
                                                        const line_map_ordinary *map);

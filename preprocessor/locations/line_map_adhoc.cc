@@ -71,9 +71,54 @@ static const line_map_ordinary *ordinary_map_of(const line_maps *set, location_t
   return linemap_check_ordinary(map);
 }
 
+// After the entry array moved, the table's pointers move with it by the
+// same distance: cheaper than hashing every entry again.
+static void rebase_location_adhoc_htab(htab *table, uintptr_t old_base,
+                                       uintptr_t new_base) {
+  for (size_t i = 0; i < table->size; i++) {
+    void *entry = table->entries[i];
+    if (entry != HTAB_EMPTY_SLOT && entry != HTAB_DELETED_SLOT)
+      table->entries[i] = reinterpret_cast<void *>(reinterpret_cast<uintptr_t>(entry) -
+                                                   old_base + new_base);
+  }
+}
+
+// Steps 3 and 4 of combining, once packing was ruled out.
+static location_t combine_unpacked(line_maps *set, location_t locus,
+                                   source_range src_range, void *data,
+                                   unsigned discriminator) {
+  location_adhoc_data_map &map = set->m_location_adhoc_data_map;
+  bool plain = data == nullptr && discriminator == 0;
+  if (plain && locus == src_range.start && locus == src_range.finish)
+    return locus;
+  if (plain)
+    set->num_unoptimized_ranges++;
+
+  location_adhoc_data lb = {locus, src_range, data, discriminator};
+  void **slot = htab_find_slot(map.htab, &lb, FIND_OR_INSERT);
+  if (*slot)
+    return static_cast<location_t>(static_cast<location_adhoc_data *>(*slot) - map.data) |
+           ADHOC_LOCATION_BIT;
+
+  tolvar_assert(map.curr_loc < ADHOC_LOCATION_BIT);
+  if (map.curr_loc >= map.allocated) {
+    line_map_realloc reallocator = set->m_reallocator ? set->m_reallocator : xrealloc;
+    uintptr_t old_base = reinterpret_cast<uintptr_t>(map.data);
+    map.allocated = map.allocated == 0 ? 128 : map.allocated * 2;
+    map.data = static_cast<location_adhoc_data *>(
+        reallocator(map.data, map.allocated * sizeof(location_adhoc_data)));
+    uintptr_t new_base = reinterpret_cast<uintptr_t>(map.data);
+    if (old_base != 0 && new_base != old_base)
+      rebase_location_adhoc_htab(map.htab, old_base, new_base);
+  }
+  unsigned index = map.curr_loc++;
+  map.data[index] = lb;
+  *slot = &map.data[index];
+  return index | ADHOC_LOCATION_BIT;
+}
+
 location_t line_maps::get_or_create_combined_loc(location_t locus, source_range src_range,
                                                  void *data, unsigned discriminator) {
-  location_adhoc_data_map &map = m_location_adhoc_data_map;
   if (IS_ADHOC_LOC(locus))
     locus = get_location_from_adhoc_loc(this, locus);
   if (locus == 0 && data == nullptr)
@@ -93,36 +138,7 @@ location_t line_maps::get_or_create_combined_loc(location_t locus, source_range 
       return locus | column_diff;
     }
   }
-  if (plain && locus == src_range.start && locus == src_range.finish)
-    return locus;
-  if (plain)
-    num_unoptimized_ranges++;
-
-  location_adhoc_data lb = {locus, src_range, data, discriminator};
-  void **slot = htab_find_slot(map.htab, &lb, FIND_OR_INSERT);
-  if (*slot)
-    return static_cast<location_t>(static_cast<location_adhoc_data *>(*slot) - map.data) |
-           ADHOC_LOCATION_BIT;
-
-  tolvar_assert(map.curr_loc < ADHOC_LOCATION_BIT);
-  bool moved = false;
-  if (map.curr_loc >= map.allocated) {
-    line_map_realloc reallocator = m_reallocator ? m_reallocator : xrealloc;
-    location_adhoc_data *old = map.data;
-    map.allocated = map.allocated == 0 ? 128 : map.allocated * 2;
-    map.data = static_cast<location_adhoc_data *>(
-        reallocator(map.data, map.allocated * sizeof(location_adhoc_data)));
-    moved = old != nullptr && map.data != old;
-  }
-  unsigned index = map.curr_loc++;
-  map.data[index] = lb;
-  // The table holds pointers into the array: after a move it is rebuilt
-  // rather than patched by the distance moved.
-  if (moved)
-    rebuild_location_adhoc_htab(this);
-  else
-    *slot = &map.data[index];
-  return index | ADHOC_LOCATION_BIT;
+  return combine_unpacked(this, locus, src_range, data, discriminator);
 }
 
 source_range line_maps::get_range_from_loc(location_t loc) const {
@@ -139,6 +155,39 @@ source_range line_maps::get_range_from_loc(location_t loc) const {
 
 location_t line_maps::make_location(location_t caret, location_t start,
                                     location_t finish) {
+  // The lexer's case: three plain locations in one ordinary map, whose
+  // range bits answer every step below without looking the map up again.
+  location_t lowest_macro = LINEMAPS_MACRO_LOWEST_LOCATION(this);
+  if (!IS_ADHOC_LOC(caret | start | finish) && caret >= RESERVED_LOCATIONS &&
+      start >= RESERVED_LOCATIONS && finish >= RESERVED_LOCATIONS &&
+      caret < lowest_macro && start < lowest_macro && finish < lowest_macro) {
+    const line_map_ordinary *map = linemap_ordinary_map_lookup(this, caret);
+    const line_map_ordinary *last = LINEMAPS_LAST_ORDINARY_MAP(this);
+    location_t map_start = map->start_location;
+    location_t map_end = map == last ? lowest_macro : map[1].start_location;
+    unsigned bits = map->m_range_bits;
+    location_t mask = (1U << bits) - 1;
+    location_t pure = caret & ~mask;
+    if (start >= map_start && start < map_end && finish >= map_start &&
+        finish < map_end && pure >= map_start) {
+      location_t range_start =
+          start > PACKED_RANGE_LOCATION_LIMIT ? start : start - (start & mask);
+      location_t range_finish = finish;
+      if (finish <= PACKED_RANGE_LOCATION_LIMIT) {
+        location_t offset = finish & mask;
+        range_finish = finish - offset + (offset << bits);
+      }
+      if (range_start == pure && range_finish >= range_start &&
+          pure < PACKED_RANGE_LOCATION_LIMIT && range_finish < lowest_macro) {
+        location_t column_diff = (range_finish - range_start) >> bits;
+        if (column_diff < (1U << bits)) {
+          num_optimized_ranges++;
+          return pure | column_diff;
+        }
+      }
+      return combine_unpacked(this, pure, {range_start, range_finish}, nullptr, 0);
+    }
+  }
   location_t pure_loc = get_pure_location(caret);
   source_range src_range = {get_range_from_loc(start).start,
                             get_range_from_loc(finish).finish};

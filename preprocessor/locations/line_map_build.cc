@@ -24,7 +24,8 @@ static size_t round_alloc_size(const line_maps *set, size_t size) {
 }
 
 // Makes room for one more map of type T in INFO; returns the new map,
-// zeroed. Earlier map pointers are invalid afterwards.
+// zeroed. Earlier map pointers are invalid afterwards. Only the map handed
+// out is zeroed: the rest of a grown array stays untouched until used.
 template <typename T, typename Info>
 static T *line_map_new_raw(line_maps *set, Info &info) {
   if (info.used == info.allocated) {
@@ -35,11 +36,11 @@ static T *line_map_new_raw(line_maps *set, Info &info) {
     size_t bytes = round_alloc_size(set, count * sizeof(T));
     count = bytes / sizeof(T);
     info.maps = static_cast<T *>(set->m_reallocator(info.maps, count * sizeof(T)));
-    memset(static_cast<void *>(info.maps + info.used), 0,
-           (count - info.used) * sizeof(T));
     info.allocated = static_cast<unsigned>(count);
   }
-  return &info.maps[info.used++];
+  T *map = &info.maps[info.used++];
+  memset(static_cast<void *>(map), 0, sizeof(T));
+  return map;
 }
 
 // The start of the last line of MAP that lies before location NEXT.
@@ -277,8 +278,38 @@ location_t linemap_position_for_loc_and_offset(line_maps *set, location_t loc,
   return r;
 }
 
-const line_map_macro *linemap_enter_macro(line_maps *set, cpp_hashnode *node,
-                                          location_t expansion, unsigned int num_tokens) {
+// Pairs in a block shared by many maps; a request larger than a quarter
+// of a block gets a block of its own, so a block never wastes more than
+// that quarter at its end.
+const size_t MACRO_LOCATION_BLOCK = (size_t(1) << 18) / sizeof(location_t);
+
+static location_t *new_macro_location_block(line_maps *set, size_t count) {
+  void **block = static_cast<void **>(
+      set->m_reallocator(nullptr, sizeof(void *) + count * sizeof(location_t)));
+  *block = set->m_macro_location_arena.blocks;
+  set->m_macro_location_arena.blocks = block;
+  return reinterpret_cast<location_t *>(block + 1);
+}
+
+static location_t *macro_locations_alloc(line_maps *set, size_t count) {
+  macro_location_arena &arena = set->m_macro_location_arena;
+  if (count == 0)
+    return nullptr;
+  if (count > MACRO_LOCATION_BLOCK / 4)
+    return new_macro_location_block(set, count);
+  if (count > arena.left) {
+    arena.next = new_macro_location_block(set, MACRO_LOCATION_BLOCK);
+    arena.left = MACRO_LOCATION_BLOCK;
+  }
+  location_t *result = arena.next;
+  arena.next += count;
+  arena.left -= count;
+  return result;
+}
+
+const line_map_macro *linemap_enter_macro_unzeroed(line_maps *set, cpp_hashnode *node,
+                                                   location_t expansion,
+                                                   unsigned int num_tokens) {
   location_t start_location = LINEMAPS_MACRO_LOWEST_LOCATION(set) - num_tokens;
   if (start_location < ORDINARY_LOCATION_LIMIT ||
       num_tokens > LINEMAPS_MACRO_LOWEST_LOCATION(set))
@@ -287,12 +318,35 @@ const line_map_macro *linemap_enter_macro(line_maps *set, cpp_hashnode *node,
   map->start_location = start_location;
   map->n_tokens = num_tokens;
   map->macro = node;
-  size_t bytes = 2 * size_t(num_tokens) * sizeof(location_t);
-  map->macro_locations = static_cast<location_t *>(set->m_reallocator(nullptr, bytes));
-  memset(map->macro_locations, 0, bytes);
+  map->macro_locations = macro_locations_alloc(set, 2 * size_t(num_tokens));
   map->expansion = expansion;
   set->info_macro.m_cache = set->info_macro.used - 1;
   return map;
+}
+
+const line_map_macro *linemap_enter_macro(line_maps *set, cpp_hashnode *node,
+                                          location_t expansion, unsigned int num_tokens) {
+  const line_map_macro *map =
+      linemap_enter_macro_unzeroed(set, node, expansion, num_tokens);
+  if (map)
+    linemap_clear_macro_tokens(map, 0);
+  return map;
+}
+
+void linemap_clear_macro_tokens(const line_map_macro *map, unsigned int from) {
+  if (from < map->n_tokens)
+    memset(map->macro_locations + 2 * size_t(from), 0,
+           2 * size_t(map->n_tokens - from) * sizeof(location_t));
+}
+
+void linemap_release_macro_locations(line_maps *set, void (*release)(void *)) {
+  macro_location_arena &arena = set->m_macro_location_arena;
+  for (void *block = arena.blocks; block;) {
+    void *before = *static_cast<void **>(block);
+    release(block);
+    block = before;
+  }
+  arena = macro_location_arena();
 }
 
 location_t linemap_add_macro_token(const line_map_macro *map, unsigned int token_no,

@@ -21,6 +21,16 @@ location_t linemap_position_for_line_and_column(line_maps *set,
 // None when the macro locations would reach the ordinary ones.
 const line_map_macro *linemap_enter_macro(line_maps *set, cpp_hashnode *node,
                                           location_t expansion, unsigned int num_tokens);
+// The same with the location pairs left unset: for a caller that sets every
+// token's pair before the table is read again.
+const line_map_macro *linemap_enter_macro_unzeroed(line_maps *set, cpp_hashnode *node,
+                                                   location_t expansion,
+                                                   unsigned int num_tokens);
+// Zeroes the pairs of the map's tokens FROM and on.
+void linemap_clear_macro_tokens(const line_map_macro *map, unsigned int from);
+// Hands every block of macro location pairs to RELEASE (the reallocator's
+// counterpart); the macro maps' pair arrays are gone afterwards.
+void linemap_release_macro_locations(line_maps *set, void (*release)(void *));
 location_t linemap_add_macro_token(const line_map_macro *map, unsigned int token_no,
                                    location_t orig_loc,
                                    location_t orig_parm_replacement_loc);

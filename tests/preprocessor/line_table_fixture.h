@@ -16,8 +16,7 @@ struct owned_line_table {
   }
   // The table itself frees only its hash table.
   ~owned_line_table() {
-    for (unsigned i = 0; i < set.info_macro.used; i++)
-      free(set.info_macro.maps[i].macro_locations);
+    linemap_release_macro_locations(&set, free);
     free(set.info_macro.maps);
     free(set.info_ordinary.maps);
     free(set.m_location_adhoc_data_map.data);

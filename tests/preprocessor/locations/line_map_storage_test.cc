@@ -1,0 +1,261 @@
+// Storage of the line table: macro maps' location pairs carved from shared
+// blocks, and the ad-hoc table as its entry array grows and moves, checked
+// against naive references.
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <random>
+#include <tuple>
+#include <vector>
+
+#include "preprocessor/locations/line_map.h"
+#include "preprocessor/locations/line_map_build.h"
+#include "tests/preprocessor/line_table_fixture.h"
+
+namespace {
+
+// Spelling and definition locations made up from the map and token numbers,
+// so that a pair written into another map's space shows.
+location_t spelling_of(unsigned map, unsigned token) { return 2 + map * 7 + token; }
+location_t definition_of(unsigned map, unsigned token) { return 3 + map * 5 + token * 3; }
+
+// Token counts that fill several blocks, with maps of no tokens and maps far
+// larger than a block's quarter between them.
+TEST(MacroLocationArena, PairsOfEveryMapSurviveLaterMaps) {
+  owned_line_table t(0);
+  line_maps *set = &t.set;
+  linemap_add(set, LC_ENTER, 0, "main.c", 1);
+  location_t expansion = linemap_line_start(set, 1, 80);
+  std::vector<unsigned> counts;
+  for (unsigned i = 0; i < 40000; i++)
+    counts.push_back(i % 97 == 0 ? 0 : i % 1009 == 0 ? 40000 + i : 1 + i % 13);
+  std::vector<const line_map_macro *> maps;
+  for (unsigned m = 0; m < counts.size(); m++) {
+    const line_map_macro *map =
+        m % 2 ? linemap_enter_macro(set, nullptr, expansion, counts[m])
+              : linemap_enter_macro_unzeroed(set, nullptr, expansion, counts[m]);
+    ASSERT_NE(map, nullptr);
+    for (unsigned k = 0; k < counts[m]; k++)
+      EXPECT_EQ(linemap_add_macro_token(map, k, spelling_of(m, k), definition_of(m, k)),
+                map->start_location + k);
+    maps.push_back(map);
+  }
+  // The map array may have moved: read the maps where they are now.
+  ASSERT_EQ(set->info_macro.used, counts.size());
+  location_t lowest = MAX_LOCATION_T + 1;
+  for (unsigned m = 0; m < counts.size(); m++) {
+    const line_map_macro *map = &set->info_macro.maps[m];
+    ASSERT_EQ(map->n_tokens, counts[m]);
+    ASSERT_EQ(map->start_location, lowest - counts[m]);
+    lowest = map->start_location;
+    for (unsigned k = 0; k < counts[m]; k++) {
+      ASSERT_EQ(map->macro_locations[2 * k], spelling_of(m, k)) << m << " " << k;
+      ASSERT_EQ(map->macro_locations[2 * k + 1], definition_of(m, k)) << m << " " << k;
+    }
+  }
+  // Lookups from anywhere to anywhere, the cache left where the last one
+  // put it, against the lowest-indexed map starting at or below the
+  // location.
+  std::mt19937 rng(5);
+  for (int i = 0; i < 20000; i++) {
+    location_t loc = lowest + rng() % (MAX_LOCATION_T + 1 - lowest);
+    if (i % 2)
+      loc = MAX_LOCATION_T - rng() % 2000;
+    unsigned want = 0;
+    while (set->info_macro.maps[want].start_location > loc)
+      want++;
+    ASSERT_EQ(linemap_lookup(set, loc), &set->info_macro.maps[want]) << loc;
+  }
+  // A map of no tokens takes no location: the next map starts where the
+  // one before it does.
+  const line_map_macro *empty = linemap_enter_macro(set, nullptr, expansion, 0);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->start_location, lowest);
+  EXPECT_EQ(empty->n_tokens, 0u);
+  const line_map_macro *after = linemap_enter_macro(set, nullptr, expansion, 1);
+  EXPECT_EQ(after->start_location, lowest - 1);
+}
+
+// A zeroed map stays zeroed where its block held something before: blocks
+// are not handed out cleared.
+TEST(MacroLocationArena, EnteredMapsReadZero) {
+  line_maps set;
+  linemap_init(&set, 1);
+  // A reallocator that fills fresh blocks with a pattern.
+  set.m_reallocator = [](void *p, size_t size) -> void * {
+    void *block = realloc(p, size);
+    if (!p && block)
+      memset(block, 0xa5, size);
+    return block;
+  };
+  linemap_add(&set, LC_ENTER, 0, "main.c", 1);
+  location_t expansion = linemap_line_start(&set, 1, 80);
+  struct {
+    unsigned tokens;
+  } cases[] = {{1}, {3}, {20000}, {70000}, {2}};
+  for (auto c : cases) {
+    const line_map_macro *map = linemap_enter_macro(&set, nullptr, expansion, c.tokens);
+    ASSERT_NE(map, nullptr);
+    for (unsigned k = 0; k < 2 * c.tokens; k++)
+      ASSERT_EQ(map->macro_locations[k], 0u) << c.tokens << " " << k;
+    linemap_clear_macro_tokens(map, 0);
+  }
+  // Clearing from a token on leaves the tokens before it.
+  const line_map_macro *map = linemap_enter_macro_unzeroed(&set, nullptr, expansion, 4);
+  for (unsigned k = 0; k < 4; k++)
+    linemap_add_macro_token(map, k, 10 + k, 20 + k);
+  linemap_clear_macro_tokens(map, 2);
+  const location_t want[] = {10, 20, 11, 21, 0, 0, 0, 0};
+  for (unsigned k = 0; k < 8; k++)
+    EXPECT_EQ(map->macro_locations[k], want[k]) << k;
+  linemap_clear_macro_tokens(map, 4);
+  linemap_release_macro_locations(&set, free);
+  EXPECT_EQ(set.m_macro_location_arena.blocks, nullptr);
+  free(set.info_macro.maps);
+  free(set.info_ordinary.maps);
+  free(set.m_location_adhoc_data_map.data);
+}
+
+// Every growth of the ad-hoc array moves it here.
+void *moving_realloc(void *p, size_t size) {
+  void *fresh = malloc(size);
+  if (p) {
+    memcpy(fresh, p, malloc_usable_size(p) < size ? malloc_usable_size(p) : size);
+    free(p);
+  }
+  return fresh;
+}
+
+// The combinations a naive table gives its indexes in first-seen order.
+struct naive_adhoc {
+  std::map<std::tuple<location_t, location_t, location_t, void *, unsigned>, unsigned>
+      index;
+  unsigned lookup(location_t caret, source_range r, void *data, unsigned d) {
+    auto key = std::make_tuple(caret, r.start, r.finish, data, d);
+    auto it = index.find(key);
+    if (it != index.end())
+      return it->second;
+    unsigned next = static_cast<unsigned>(index.size());
+    index[key] = next;
+    return next;
+  }
+};
+
+// Entries with client data always go to the table; repeats must find the
+// index they got first, across every growth of the array, whether the
+// array moves or grows in place.
+TEST(AdhocTable, RandomCombinationsMatchNaiveTable) {
+  for (bool moving : {false, true}) {
+    owned_line_table t(5);
+    if (moving)
+      t.set.m_reallocator = moving_realloc;
+    std::mt19937 rng(moving ? 7 : 11);
+    naive_adhoc naive;
+    std::vector<std::tuple<location_t, source_range, void *, unsigned>> made;
+    for (int i = 0; i < 20000; i++) {
+      location_t caret, start, finish;
+      void *data;
+      unsigned d;
+      if (!made.empty() && rng() % 3 == 0) {
+        source_range r;
+        std::tie(caret, r, data, d) = made[rng() % made.size()];
+        start = r.start;
+        finish = r.finish;
+      } else {
+        // Small values collide often under a hash that sums the fields.
+        caret = 2 + rng() % 3000;
+        start = 2 + rng() % 3000;
+        finish = 2 + rng() % 3000;
+        data = reinterpret_cast<void *>(static_cast<uintptr_t>(8 * (1 + rng() % 4)));
+        d = rng() % 3;
+        made.emplace_back(caret, source_range{start, finish}, data, d);
+      }
+      location_t loc = t.set.get_or_create_combined_loc(caret, {start, finish}, data, d);
+      ASSERT_TRUE(IS_ADHOC_LOC(loc));
+      ASSERT_EQ(loc & MAX_LOCATION_T, naive.lookup(caret, {start, finish}, data, d));
+      ASSERT_EQ(get_location_from_adhoc_loc(&t.set, loc), caret);
+      ASSERT_EQ(get_data_from_adhoc_loc(&t.set, loc), data);
+      ASSERT_EQ(get_discriminator_from_adhoc_loc(&t.set, loc), d);
+      source_range r = t.set.get_range_from_adhoc_loc(loc);
+      ASSERT_EQ(r.start, start);
+      ASSERT_EQ(r.finish, finish);
+    }
+    EXPECT_EQ(t.set.m_location_adhoc_data_map.curr_loc, naive.index.size());
+  }
+}
+
+// Lines of a header and of the main file on both sides of the location
+// where packed ranges stop, then a macro map: the locations to combine.
+struct two_regions {
+  owned_line_table t{5};
+  std::vector<location_t> locs;
+  void columns() {
+    for (unsigned col : {0u, 1u, 2u, 7u, 30u, 31u, 33u, 70u, 75u})
+      locs.push_back(linemap_position_for_column(&t.set, col));
+  }
+  two_regions() {
+    line_maps *set = &t.set;
+    linemap_add(set, LC_ENTER, 0, "main.c", 1);
+    linemap_line_start(set, 1, 80);
+    columns();
+    linemap_add(set, LC_ENTER, 0, "a.h", 1);
+    for (linenum_type line : {1u, 2u, 3u}) {
+      linemap_line_start(set, line, line == 2 ? 300 : 80);
+      columns();
+    }
+    linemap_add(set, LC_LEAVE, 0, nullptr, 0);
+    // One jump of lines takes the main file past the packing limit.
+    for (linenum_type line : {350000u, 350001u, 350002u}) {
+      linemap_line_start(set, line, 80);
+      columns();
+    }
+    const line_map_macro *map = linemap_enter_macro(set, nullptr, locs[3], 2);
+    locs.push_back(linemap_add_macro_token(map, 0, locs[4], locs[4]));
+    locs.push_back(linemap_add_macro_token(map, 1, locs[5], locs[5]));
+    locs.push_back(0);
+    locs.push_back(1);
+  }
+};
+
+// make_location against its definition: the pure caret combined with the
+// start of start's range and the finish of finish's range. Two tables built
+// alike must hand out the same locations and count the same ranges.
+TEST(AdhocTable, MakeLocationMatchesItsComposition) {
+  two_regions fast, reference;
+  ASSERT_EQ(fast.locs, reference.locs);
+  ASSERT_LT(fast.locs[9], PACKED_RANGE_LOCATION_LIMIT);
+  ASSERT_GT(fast.locs[40], PACKED_RANGE_LOCATION_LIMIT);
+  line_maps *a = &fast.t.set, *b = &reference.t.set;
+  std::mt19937 rng(3);
+  const std::vector<location_t> &locs = fast.locs;
+  std::vector<location_t> made;
+  for (int i = 0; i < 20000; i++) {
+    size_t k = rng() % locs.size();
+    location_t caret = locs[k];
+    if (!made.empty() && rng() % 4 == 0)
+      caret = made[rng() % made.size()];
+    // Mostly a token's own range: from the caret to a later column.
+    location_t start = rng() % 4 ? caret : locs[rng() % locs.size()];
+    location_t finish = rng() % 4 ? locs[std::min(k + rng() % 4, locs.size() - 1)]
+                                  : locs[rng() % locs.size()];
+    location_t got = a->make_location(caret, start, finish);
+    location_t want = b->get_or_create_combined_loc(
+        b->get_pure_location(caret),
+        {b->get_range_from_loc(start).start, b->get_range_from_loc(finish).finish},
+        nullptr, 0);
+    ASSERT_EQ(got, want) << caret << " " << start << " " << finish;
+    if (made.size() < 1000)
+      made.push_back(got);
+  }
+  EXPECT_EQ(a->num_optimized_ranges, b->num_optimized_ranges);
+  EXPECT_EQ(a->num_unoptimized_ranges, b->num_unoptimized_ranges);
+  EXPECT_EQ(a->m_location_adhoc_data_map.curr_loc, b->m_location_adhoc_data_map.curr_loc);
+  EXPECT_GT(a->num_optimized_ranges, 0u);
+  EXPECT_GT(a->m_location_adhoc_data_map.curr_loc, 128u);
+}
+
+} // namespace
