@@ -467,6 +467,7 @@ void alloc_args() {
 void finish_spec_expansion() {
   spec_state.argbuf.release();
   spec_state.at_file_argbuf.release();
+  spec_state.open_specs.release();
   if (obstacks_ready) {
     obstack_free(&word_obstack, nullptr);
     obstack_free(&string_obstack, nullptr);

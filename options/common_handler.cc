@@ -1,6 +1,9 @@
 // The handler of language-independent options.
 #include "options/common_handler.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -172,6 +175,16 @@ void handle_d_letters(const char *arg, tolvar_options *opts, location_t loc,
       break;
     }
   }
+}
+
+// What atoi gives for a -flto= job count, but 0 (no number) for a number
+// too big for an int instead of whatever its conversion wraps to.
+long lto_job_count(const char *arg) {
+  errno = 0;
+  long count = strtol(arg, nullptr, 10);
+  if (errno == ERANGE || count > INT_MAX || count < INT_MIN)
+    return 0;
+  return count;
 }
 
 void handle_profile_use(tolvar_options *opts, tolvar_options *opts_set, int value) {
@@ -624,10 +637,13 @@ group_outcome optimization_option(const common_call &c) {
     if (value)
       *int_var(OPT_fwrapv, opts) = 0;
     break;
-  case OPT_finline_limit_eq:
-    set_unless_given(OPT__param_eq_max_inline_insns_single_eq, value / 2, opts, opts_set);
-    set_unless_given(OPT__param_eq_max_inline_insns_auto_eq, value / 2, opts, opts_set);
+  case OPT_finline_limit_eq: {
+    // The halves go to int parameters; a limit past them is no limit.
+    int half = int(std::min<int64_t>(decoded->option_value / 2, INT_MAX));
+    set_unless_given(OPT__param_eq_max_inline_insns_single_eq, half, opts, opts_set);
+    set_unless_given(OPT__param_eq_max_inline_insns_auto_eq, half, opts, opts_set);
     break;
+  }
   case OPT_fipa_icf:
     *int_var(OPT_fipa_icf_functions, opts) = value;
     *int_var(OPT_fipa_icf_variables, opts) = value;
@@ -676,7 +692,7 @@ group_outcome optimization_option(const common_call &c) {
     break;
   case OPT_flto_eq:
     if (strcmp(arg, "none") != 0 && strcmp(arg, "jobserver") != 0 &&
-        strcmp(arg, "auto") != 0 && atoi(arg) == 0)
+        strcmp(arg, "auto") != 0 && lto_job_count(arg) == 0)
       error_at(loc, "unrecognized argument to %<-flto=%> option: %qs", arg);
     break;
   case OPT_foffload_abi_eq:

@@ -1,6 +1,7 @@
 // Debug formats and levels.
 #include "options/debug_options.h"
 
+#include <cerrno>
 #include <string>
 
 #include "diagnostics/diagnostic_core.h"
@@ -101,9 +102,9 @@ void set_debug_level(unsigned type, int extended, const char *arg, tolvar_option
   }
   int err;
   int64_t level = integral_argument(arg, &err, false);
-  if (level == -1)
+  if (level == -1 && err != ERANGE)
     error_at(loc, "unrecognized debug output level %qs", arg);
-  else if (level > 3)
+  else if (err == ERANGE || level > 3)
     error_at(loc, "debug output level %qs is too high", arg);
   else if (type == CTF_DEBUG)
     opts->ctf_debug_info_level = int(level);

@@ -3,6 +3,7 @@
 #include "options/jobserver.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,20 @@ static const char *find_last(const char *haystack, const char *needle) {
   return last;
 }
 
+// A decimal number at P as "%d" reads one, advancing P past it; false when
+// there is none, or when it does not fit an int (which "%d" would wrap
+// into some other descriptor).
+static bool read_int(const char *&p, int *value) {
+  char *end;
+  errno = 0;
+  long number = strtol(p, &end, 10);
+  if (end == p || errno == ERANGE || number > INT_MAX || number < INT_MIN)
+    return false;
+  *value = int(number);
+  p = end;
+  return true;
+}
+
 jobserver_info::jobserver_info() {
   const char *makeflags = getenv("MAKEFLAGS");
   if (!makeflags) {
@@ -36,7 +51,8 @@ jobserver_info::jobserver_info() {
       active = true;
     } else {
       int rfd, wfd;
-      if (sscanf(ending, "%d,%d", &rfd, &wfd) == 2 && rfd > 0 && wfd > 0 &&
+      const char *p = ending;
+      if (read_int(p, &rfd) && *p++ == ',' && read_int(p, &wfd) && rfd > 0 && wfd > 0 &&
           is_valid_fd(rfd) && is_valid_fd(wfd)) {
         read_fd = rfd;
         write_fd = wfd;

@@ -2,6 +2,8 @@
 // and the target's tables.
 #include "options/opt_levels.h"
 
+#include <cerrno>
+
 #include "diagnostics/diagnostic_core.h"
 #include "options/common_target_hooks.h"
 #include "options/option_codes.h"
@@ -203,6 +205,9 @@ void default_options_optimization(tolvar_options *opts, tolvar_options *opts_set
       } else {
         int err = 0;
         int64_t level = integral_argument(d.arg_text, &err, false);
+        // A number too big to read is as high as any other past 255.
+        if (err == ERANGE)
+          level = 255;
         if (level == -1) {
           error_at(loc,
                    "argument to %<-O%> should be a non-negative integer, %<g%>, %<s%>, "

@@ -107,8 +107,12 @@ int64_t integral_argument(const char *arg, int *err, bool byte_size_suffix) {
   char *end = nullptr;
   errno = 0;
   uint64_t value = strtoull(arg, &end, 10);
-  if (*end == '\0')
-    return static_cast<int64_t>(value);
+  // Values are int64_t: a number past that is too big to be read.
+  bool too_big = errno == ERANGE || value > uint64_t(INT64_MAX);
+  if (*end == '\0') {
+    *err = too_big ? ERANGE : 0;
+    return too_big ? -1 : static_cast<int64_t>(value);
+  }
 
   if (byte_size_suffix) {
     uint64_t factor = size_unit_factor(end);
@@ -116,20 +120,35 @@ int64_t integral_argument(const char *arg, int *err, bool byte_size_suffix) {
       *err = EINVAL;
       return -1;
     }
-    uint64_t product = value * factor;
-    // Too big for 64 bits: -1, which size options read as "no limit".
-    if (product < value)
+    // A size past INT64_MAX: -1, which size options read as "no limit".
+    if (too_big || value > uint64_t(INT64_MAX) / factor)
       return -1;
-    return static_cast<int64_t>(product);
+    return static_cast<int64_t>(value * factor);
   }
 
   // Not a plain decimal: perhaps hexadecimal or octal with its prefix.
   errno = 0;
   value = strtoull(arg, &end, 0);
-  if (*end == '\0')
-    return static_cast<int64_t>(value);
-  *err = errno != 0 ? errno : EINVAL;
-  return -1;
+  if (*end != '\0')
+    *err = EINVAL;
+  else if (errno == ERANGE || value > uint64_t(INT64_MAX))
+    *err = ERANGE;
+  return *err != 0 ? -1 : static_cast<int64_t>(value);
+}
+
+int integer_argument_error(const cl_option *option, int err, int64_t *value) {
+  if (err != ERANGE)
+    return OPTERR_BAD_INTEGER;
+  // Too big to read: the error any value past the option's limit gets.
+  if (option->range_high != -1)
+    return OPTERR_OUT_OF_RANGE;
+  if (option->variable_kind == OPTVAR_INT && option->variable_offset != CL_NO_VARIABLE &&
+      !(option->argument_traits & OPTT_WIDE_VARIABLE)) {
+    // Storing it reports that it is bigger than the variable allows.
+    *value = INT64_MAX;
+    return 0;
+  }
+  return OPTERR_BAD_INTEGER;
 }
 
 void generate_canonical_option(size_t opt_index, const char *arg, int64_t value,
@@ -390,7 +409,7 @@ void convert_argument(decoding *d) {
       int err;
       d->value = integral_argument(d->arg, &err, (traits & OPTT_SIZE_SUFFIX_ARG) != 0);
       if (err != 0)
-        d->errors |= OPTERR_BAD_INTEGER;
+        d->errors |= integer_argument_error(option, err, &d->value);
     }
     if (option->range_high != -1 &&
         (d->value < option->range_low || d->value > option->range_high))

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct cl_option;
+
 // error_bits of a decoded option: problems found while decoding, reported
 // only when the option is handled.
 constexpr int OPTERR_DISABLED = 0x01;
@@ -61,8 +63,17 @@ void generate_canonical_option(size_t opt_index, const char *arg, int64_t value,
                                cl_decoded_option *decoded);
 
 // The value of a decimal (or, without units, prefixed) integer, or -1 with
-// *ERR set. A size unit that overflows gives -1 with *ERR 0.
+// *ERR set: ERANGE for a number above INT64_MAX, EINVAL for anything else.
+// A number with a size unit that comes to more than INT64_MAX gives -1
+// with *ERR 0.
 int64_t integral_argument(const char *arg, int *err, bool byte_size_suffix);
+
+// The decoding error bits for an integer argument of OPTION that
+// integral_argument refused with ERR. A number too big to read gets the
+// error of any value past the option's limit: its range, else the size of
+// its 32-bit variable (*VALUE becomes INT64_MAX for storing to report),
+// else that of an unreadable number.
+int integer_argument_error(const cl_option *option, int err, int64_t *value);
 
 // The strings one after another, on opts_obstack; the list ends with null.
 char *opts_concat(const char *first, ...);

@@ -199,9 +199,12 @@ bool handle_option(tolvar_options *opts, tolvar_options *opts_set,
                    diagnostic_context *dc) {
   size_t opt_index = decoded->option_index;
   const cl_option *option = &cl_options[opt_index];
-  if (option->variable_offset != CL_NO_VARIABLE)
-    set_option(opts, generated_p ? nullptr : opts_set, opt_index, decoded->option_value,
-               decoded->arg_text, kind, loc, dc, decoded->value_mask);
+  // A refused value was reported; no handler may act on it either.
+  if (option->variable_offset != CL_NO_VARIABLE &&
+      !set_option(opts, generated_p ? nullptr : opts_set, opt_index,
+                  decoded->option_value, decoded->arg_text, kind, loc, dc,
+                  decoded->value_mask))
+    return true;
 
   for (size_t i = 0; i < handlers->handler_count; i++) {
     const cl_option_handler_entry &entry = handlers->handler_entries[i];
@@ -224,7 +227,7 @@ bool handle_generated_option(tolvar_options *opts, tolvar_options *opts_set,
                        generated_p, dc);
 }
 
-void set_option(tolvar_options *opts, tolvar_options *opts_set, size_t opt_index,
+bool set_option(tolvar_options *opts, tolvar_options *opts_set, size_t opt_index,
                 int64_t value, const char *arg, int kind, location_t loc,
                 diagnostic_context *dc, int64_t mask) {
   const cl_option *option = &cl_options[opt_index];
@@ -232,7 +235,7 @@ void set_option(tolvar_options *opts, tolvar_options *opts_set, size_t opt_index
   void *set_flag_var =
       opts_set != nullptr ? option_flag_var(opt_index, opts_set) : nullptr;
   if (flag_var == nullptr)
-    return;
+    return true;
 
   if (kind != DIAG_UNSPECIFIED && dc != nullptr)
     dc->classify_diagnostic(int(opt_index), diagnostic_t(kind), loc);
@@ -242,7 +245,7 @@ void set_option(tolvar_options *opts, tolvar_options *opts_set, size_t opt_index
   case OPTVAR_INT:
     if (!wide && value > INT_MAX) {
       error_at(loc, "argument to %qs is bigger than %d", option->option_text, INT_MAX);
-      return;
+      return false;
     }
     write_var(flag_var, wide, value);
     if (set_flag_var)
@@ -308,6 +311,7 @@ void set_option(tolvar_options *opts, tolvar_options *opts_set, size_t opt_index
   default:
     tolvar_unreachable();
   }
+  return true;
 }
 
 void control_warning_option(size_t opt_index, int kind, const char *arg, bool imply,
@@ -360,9 +364,9 @@ void control_warning_option(size_t opt_index, int kind, const char *arg, bool im
         int err;
         value = integral_argument(arg, &err,
                                   (option->argument_traits & OPTT_SIZE_SUFFIX_ARG) != 0);
-        if (err != 0) {
-          cmdline_handle_error(loc, option, option->option_text, arg, OPTERR_BAD_INTEGER,
-                               lang_mask);
+        int errors = err != 0 ? integer_argument_error(option, err, &value) : 0;
+        if (errors != 0) {
+          cmdline_handle_error(loc, option, option->option_text, arg, errors, lang_mask);
           return;
         }
       }

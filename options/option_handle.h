@@ -68,7 +68,8 @@ bool handle_generated_option(tolvar_options *opts, tolvar_options *opts_set,
                              const cl_option_handlers *handlers, bool generated_p,
                              diagnostic_context *dc);
 
-void set_option(tolvar_options *opts, tolvar_options *opts_set, size_t opt_index,
+// False when the value was refused (and reported): too big for its variable.
+bool set_option(tolvar_options *opts, tolvar_options *opts_set, size_t opt_index,
                 int64_t value, const char *arg, int kind, location_t loc,
                 diagnostic_context *dc, int64_t mask = 0);
 

@@ -103,6 +103,7 @@ void option_proposer::build_option_suggestions(const char *prefix) {
 }
 
 option_proposer::~option_proposer() {
+  free_closest_string_index(m_suggestion_index);
   if (!m_option_suggestions)
     return;
   for (const char *text : *m_option_suggestions)
@@ -114,7 +115,9 @@ option_proposer::~option_proposer() {
 const char *option_proposer::suggest_option(const char *bad_opt) {
   if (!m_option_suggestions)
     build_option_suggestions(nullptr);
-  return find_closest_string(bad_opt, m_option_suggestions);
+  if (!m_suggestion_index)
+    m_suggestion_index = make_closest_string_index(m_option_suggestions);
+  return find_closest_string_in(bad_opt, m_suggestion_index);
 }
 
 void option_proposer::get_completions(const char *option_prefix, vec<char *> &results) {

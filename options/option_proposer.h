@@ -3,6 +3,7 @@
 #ifndef OPTIONS_OPTION_PROPOSER_H
 #define OPTIONS_OPTION_PROPOSER_H
 
+#include "support/edit_distance.h"
 #include "support/vec.h"
 
 struct cl_option;
@@ -31,6 +32,9 @@ public:
 private:
   // Every spelling without its leading '-', owned; null until built.
   vec<const char *> *m_option_suggestions = nullptr;
+  // The spellings prepared for suggestions, made on the first one: a run
+  // may ask for thousands.
+  closest_string_index *m_suggestion_index = nullptr;
 };
 
 // Appends OPT_TEXT (an option of row OPTION, with its '-') and its

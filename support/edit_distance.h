@@ -24,4 +24,12 @@ edit_distance_t get_edit_distance_cutoff(size_t goal_len, size_t candidate_len);
 // else null; an exact match is no suggestion either.
 const char *find_closest_string(const char *goal, const vec<const char *> *candidates);
 
+// A candidate list prepared for many searches: the same answers as
+// find_closest_string over the list, without going through all of it each
+// time. It points into the list's strings, which must outlive it.
+struct closest_string_index;
+closest_string_index *make_closest_string_index(const vec<const char *> *candidates);
+const char *find_closest_string_in(const char *goal, const closest_string_index *index);
+void free_closest_string_index(closest_string_index *index);
+
 #endif

@@ -27,6 +27,7 @@
 #include "driver/spec_interpreter.h"
 #include "driver/spec_tables.h"
 #include "tests/driver/spec_harness.h"
+#include "tests/support/fuzz_scratch_dir.h"
 
 namespace {
 
@@ -100,12 +101,12 @@ void init_driver() {
   if (ready)
     return;
   ready = true;
-  const char *tmp = getenv("TMPDIR");
-  std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/tolvar-spec-fuzz-XXXXXX";
-  if (!mkdtemp(name.data()))
+  // The driver's temporary files go to a private directory, removed
+  // with the process however it ends.
+  temp_dir = fuzz_scratch_dir("tolvar-spec-fuzz");
+  if (temp_dir.empty())
     abort();
-  temp_dir = name;
-  setenv("TMPDIR", name.c_str(), 1);
+  setenv("TMPDIR", temp_dir.c_str(), 1);
   static const char *argv[] = {
       "tolvar",  "-O2",   "-O0", "-fexceptions", "-fno-exceptions",
       "-Dfoo=1", "-D",    "bar", "-I",           "inc",
@@ -182,13 +183,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 #ifdef TOLVAR_SPEC_FUZZ_IN_PROCESS
   run_one(data[0], spec);
 #else
+  // Made before the fork, so that every child shares it and it goes with
+  // the test.
+  if (fuzz_scratch_dir("tolvar-spec-fuzz").empty())
+    abort();
   pid_t pid = fork();
   if (pid == 0) {
     // The expansion's errors and notes are not what is tested.
     if (!freopen("/dev/null", "w", stderr))
       _exit(3);
     run_one(data[0], spec);
-    rmdir(temp_dir.c_str());
     _exit(0);
   }
   int status = 0;

@@ -2,6 +2,8 @@
 // formats, sanitizers, alignment, profiles and the implied options.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -98,6 +100,63 @@ TEST_F(CommonHandler, TabstopOutsideItsRangeIsIgnored) {
   EXPECT_EQ(run({"-ftabstop=4294967297"}),
             "tolvar: error: argument to '-ftabstop=' is bigger than 2147483647\n");
   EXPECT_EQ(global_dc->tabstop, 4);
+}
+
+// A number too big for 64 bits, or for the variable it goes to, gets the
+// error of any value past the option's limit, and nothing acts on it.
+TEST_F(CommonHandler, IntegerArgumentsTooBigAreRefused) {
+  const char *const too_big_for_int =
+      "tolvar: error: argument to '-fmax-errors=' is bigger than 2147483647\n";
+  const char *const size_expected =
+      "should be a non-negative integer optionally followed "
+      "by a size unit\n";
+  struct Case {
+    const char *word;
+    std::string printed;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"-fmax-errors=99999999999999999999", too_big_for_int},
+      {"-fmax-errors=18446744073709551615", too_big_for_int},
+      {"-fmax-errors=18446744073709551614", too_big_for_int},
+      {"-fmax-errors=9223372036854775808", too_big_for_int},
+      {"-fmax-errors=0x8000000000000000", too_big_for_int},
+      {"-fmax-errors=4294967295", too_big_for_int},
+      {"-fmessage-length=99999999999999999999", "tolvar: error: argument to '-fmessage-length=' is bigger than 2147483647\n"},
+      {"-fmax-errors=99999999999999999999x", "tolvar: error: argument to '-fmax-errors=' should be a non-negative integer\n"},
+      {"--param=align-threshold=99999999999999999999", "tolvar: error: argument to '--param=align-threshold=' is not between 1 and 65536\n"},
+      {"-Wlarger-than=99999999999999999999", std::string("tolvar: error: argument to '-Wlarger-than=' ") + size_expected},
+      {"-Werror=frame-larger-than=99999999999999999999", std::string("tolvar: error: argument to '-Wframe-larger-than=' ") + size_expected},
+      {"-g99999999999999999999", "tolvar: error: debug output level '99999999999999999999' is too high\n"},
+      {"-g18446744073709551614", "tolvar: error: debug output level '18446744073709551614' is too high\n"},
+      {"-flto=4294967297", "tolvar: error: unrecognized argument to '-flto=' option: '4294967297'\n"},
+      {"-flto=99999999999999999999", "tolvar: error: unrecognized argument to '-flto=' option: '99999999999999999999'\n"},
+  };
+  // clang-format on
+  for (const Case &c : cases)
+    EXPECT_EQ(run({c.word}), c.printed) << c.word;
+  EXPECT_EQ(global_dc->max_errors, 0);
+  EXPECT_EQ(opts.debug_info_level, 0);
+  EXPECT_EQ(*static_cast<int64_t *>(option_flag_var(OPT_Wframe_larger_than_eq, &opts)),
+            INT64_MAX);
+  EXPECT_EQ(*static_cast<int64_t *>(option_flag_var(OPT_Wlarger_than_eq, &opts)),
+            INT64_MAX);
+}
+
+// Large values that can be read keep their meaning rather than wrapping.
+TEST_F(CommonHandler, LargeIntegerArgumentsDoNotWrap) {
+  EXPECT_EQ(read_command_line({"-O99999999999999999999"}, OPTF_COMMON, true), "");
+  EXPECT_EQ(opts.optimize, 255);
+  EXPECT_EQ(read_command_line({"-O18446744073709551614"}, OPTF_COMMON, true), "");
+  EXPECT_EQ(opts.optimize, 255);
+  // A size past 64 bits is no limit.
+  EXPECT_EQ(run({"-Wlarger-than=10EB"}), "");
+  EXPECT_EQ(*static_cast<int64_t *>(option_flag_var(OPT_Wlarger_than_eq, &opts)), -1);
+  // Halved into int parameters: as large as they go, not cut to 0.
+  EXPECT_EQ(run({"-finline-limit=4294967296"}), "");
+  EXPECT_EQ(*int_var(OPT__param_eq_max_inline_insns_single_eq, &opts), INT_MAX);
+  EXPECT_EQ(*int_var(OPT__param_eq_max_inline_insns_auto_eq, &opts), INT_MAX);
+  EXPECT_EQ(run({"-flto=7"}), "");
 }
 
 TEST_F(CommonHandler, HelpInDriverModeIsLeftToTheDriver) {
@@ -329,9 +388,9 @@ TEST_F(CommonHandler, DebugFormatsAndLevels) {
   // "-gdwarf" alone keeps the version it has.
   EXPECT_EQ(run({"-gdwarf"}), "");
   EXPECT_EQ(opts.opt_gdwarf, 4);
+  // Refused once, and no handler acts on the refused value.
   EXPECT_EQ(run({"-gdwarf-4294967299"}),
-            "tolvar: error: argument to '-gdwarf-' is bigger than 2147483647\n"
-            "tolvar: error: dwarf version 4294967299 is not supported\n");
+            "tolvar: error: argument to '-gdwarf-' is bigger than 2147483647\n");
   EXPECT_EQ(opts.opt_gdwarf, 4);
 }
 

@@ -21,12 +21,17 @@ const char NOT_AVAILABLE[] = "jobserver is not available: ";
 const char CANNOT_ACCESS[] =
     "jobserver is not available: cannot access %<--jobserver-auth=%> file descriptors";
 
-// Replaces every "{R}", "{W}" and "{C}" in TEXT with the given numbers.
+// Replaces every "{R}", "{W}" and "{C}" in TEXT with the given numbers, and
+// "{R+2^32}" and "{W+2^32}" with numbers that wrap to R and W in 32 bits.
 std::string fill(std::string text, int r, int w, int c) {
-  const std::pair<const char *, int> slots[] = {{"{R}", r}, {"{W}", w}, {"{C}", c}};
+  const std::pair<const char *, long long> slots[] = {{"{R}", r},
+                                                      {"{W}", w},
+                                                      {"{C}", c},
+                                                      {"{R+2^32}", r + (1LL << 32)},
+                                                      {"{W+2^32}", w + (1LL << 32)}};
   for (const auto &slot : slots)
     for (size_t at; (at = text.find(slot.first)) != std::string::npos;)
-      text.replace(at, 3, std::to_string(slot.second));
+      text.replace(at, strlen(slot.first), std::to_string(slot.second));
   return text;
 }
 
@@ -83,6 +88,12 @@ TEST_F(JobserverFlags, ReadsMakeflags) {
       {"--jobserver-auth={R}", false, "MAKEFLAGS=", CANNOT_ACCESS, ""},
       {"--jobserver-auth=", false, "MAKEFLAGS=", CANNOT_ACCESS, ""},
       {"-j2 --jobserver-auth=-1,-1 --foo", false, "MAKEFLAGS=-j2  --foo", CANNOT_ACCESS,
+       ""},
+      // Numbers past an int name no descriptor, whatever they wrap to.
+      {"-j2 --jobserver-auth={R+2^32},{W+2^32}", false, "MAKEFLAGS=-j2 ", CANNOT_ACCESS,
+       ""},
+      {"--jobserver-auth={R},{W+2^32}", false, "MAKEFLAGS=", CANNOT_ACCESS, ""},
+      {"--jobserver-auth=99999999999999999999,{W}", false, "MAKEFLAGS=", CANNOT_ACCESS,
        ""},
   };
   for (const flags_case &c : cases) {

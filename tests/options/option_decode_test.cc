@@ -422,6 +422,41 @@ TEST(IntegralArgument, Forms) {
   }
 }
 
+// A number past INT64_MAX cannot be a value: ERANGE, never a wrapped or
+// saturated number. A size with a unit that comes to more than that means
+// no limit (-1).
+TEST(IntegralArgument, TooBigForAValue) {
+  struct Case {
+    const char *text;
+    bool units;
+    long long value;
+    int err;
+  } cases[] = {
+      {"9223372036854775807", false, INT64_MAX, 0},
+      {"9223372036854775808", false, -1, ERANGE},
+      {"18446744073709551614", false, -1, ERANGE},
+      {"18446744073709551615", false, -1, ERANGE},
+      {"99999999999999999999", false, -1, ERANGE},
+      {"0x7fffffffffffffff", false, INT64_MAX, 0},
+      {"0x8000000000000000", false, -1, ERANGE},
+      {"0xfffffffffffffffffff", false, -1, ERANGE},
+      {"99999999999999999999x", false, -1, EINVAL},
+      {"99999999999999999999", true, -1, ERANGE},
+      {"99999999999999999999kB", true, -1, 0},
+      {"99999999999999999999xB", true, -1, EINVAL},
+      {"7EiB", true, 7LL << 60, 0},
+      {"8EiB", true, -1, 0},
+      {"10EB", true, -1, 0},
+      {"1000000EB", true, -1, 0},
+      {"9223372036854775807B", true, -1, EINVAL},
+  };
+  for (const Case &c : cases) {
+    int err = 12345;
+    EXPECT_EQ(integral_argument(c.text, &err, c.units), c.value) << c.text;
+    EXPECT_EQ(err, c.err) << c.text;
+  }
+}
+
 TEST_F(OptionDecode, CanonicalAndGeneratedForms) {
   cl_decoded_option d;
   generate_option(OPT_Wunused, nullptr, 0, OPTF_COMMON, &d);

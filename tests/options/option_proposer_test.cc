@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,9 @@
 #include "options/option_state.h"
 #include "options/option_table.h"
 #include "support/obstack.h"
+#include "support/safe_ctype.h"
 #include "tests/support/capture_output.h"
+#include "tests/support/plain_closest.h"
 
 namespace {
 
@@ -170,6 +173,64 @@ TEST(Suggestion, ClosestSpelling) {
     else
       EXPECT_EQ(got, nullptr) << c.bad << " gave " << got;
   }
+}
+
+// The search measures only the spellings that could still win; over the
+// whole table its answers must be those of the plain search that measures
+// every one. The goals are spellings with a few random edits (the usual
+// typing faults) and a few strings of their own.
+TEST(Suggestion, SameAnswersAsThePlainSearchOverTheTable) {
+  option_proposer proposer;
+  std::vector<std::string> spellings;
+  for (const std::string &text : completions(proposer, "-"))
+    spellings.push_back(text.substr(1));
+  ASSERT_GT(spellings.size(), 5000u);
+
+  std::mt19937 rng(416);
+  const std::string letters =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-=_,";
+  auto letter = [&] { return letters[rng() % letters.size()]; };
+  int suggested = 0;
+  for (int round = 0; round < 250; round++) {
+    std::string goal;
+    if (round % 10 == 9) {
+      goal.resize(rng() % 40);
+      for (char &c : goal)
+        c = letter();
+    } else {
+      goal = spellings[rng() % spellings.size()];
+      for (unsigned edits = rng() % 5; edits > 0 && goal.size() > 1; edits--) {
+        size_t at = rng() % (goal.size() - 1);
+        switch (rng() % 5) {
+        case 0:
+          goal[at] = letter();
+          break;
+        case 1:
+          goal.insert(goal.begin() + at, letter());
+          break;
+        case 2:
+          goal.erase(at, 1);
+          break;
+        case 3:
+          std::swap(goal[at], goal[at + 1]);
+          break;
+        default:
+          goal[at] = ISUPPER(goal[at]) ? TOLOWER(goal[at]) : TOUPPER(goal[at]);
+          break;
+        }
+      }
+    }
+    const char *got = proposer.suggest_option(goal.c_str());
+    const char *want = plain_closest(goal, spellings);
+    ASSERT_EQ(got == nullptr, want == nullptr)
+        << goal << ": " << (got ? got : "none") << " / " << (want ? want : "none");
+    if (got) {
+      ASSERT_STREQ(got, want) << goal;
+      suggested++;
+    }
+  }
+  // Most goals are near misses with an answer.
+  EXPECT_GT(suggested, 125);
 }
 
 TEST(SuggestionDeath, ListIsBuiltOnce) {

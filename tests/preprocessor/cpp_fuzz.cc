@@ -3,6 +3,8 @@
 // in a dialect and a text mode picked by the input's bytes. It is written
 // to a file of its own in a private directory, so that its relative
 // includes resolve there and never reach the process's own descriptors.
+// Includes go at most a few levels deep and enter a few dozen files in
+// all: an input that includes itself N times otherwise enters N^depth files.
 #include <unistd.h>
 
 #include <cstdint>
@@ -13,30 +15,19 @@
 
 #include "preprocessor/cpp_reader.h"
 #include "tests/preprocessor/cpp_harness.h"
+#include "tests/support/fuzz_scratch_dir.h"
 
 namespace {
 
-std::string fuzz_dir;
-std::string fuzz_input;
+const char INCLUDE_DEPTH[] = "-fmax-include-depth=4";
+const char INCLUDES[] = "-max-includes=16";
 
-void remove_fuzz_dir() {
-  unlink(fuzz_input.c_str());
-  rmdir(fuzz_dir.c_str());
-}
-
-// The private directory, made once per process and removed at its exit;
-// empty when it cannot be made.
+// The input's file in the private directory; empty when there is none.
 const std::string &input_path() {
-  if (fuzz_dir.empty()) {
-    const char *tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/cpp-fuzz-XXXXXX";
-    if (!mkdtemp(&pattern[0]))
-      return fuzz_input;
-    fuzz_dir = pattern;
-    fuzz_input = fuzz_dir + "/input";
-    atexit(remove_fuzz_dir);
-  }
-  return fuzz_input;
+  static std::string path;
+  if (path.empty() && !fuzz_scratch_dir("cpp-fuzz").empty())
+    path = fuzz_scratch_dir("cpp-fuzz") + "/input";
+  return path;
 }
 
 bool write_input(const std::string &path, const uint8_t *data, size_t size) {
@@ -56,8 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (size_t i = 0; i < size; i++)
       sum += data[i];
     std::string lang = std::string("-lang=") + cpp_harness_lang_name(sum % (ASM + 1));
-    std::vector<const char *> argv = {"cpp_fuzz", lang.c_str(), "-tokens", "-M",
-                                      "-MP",      "-dM",        "-files",  "-H"};
+    std::vector<const char *> argv = {"cpp_fuzz",    lang.c_str(), "-tokens", "-M",
+                                      "-MP",         "-dM",        "-files",  "-H",
+                                      INCLUDE_DEPTH, INCLUDES};
     // The lexer's optional checks, picked by the input's length.
     static const char *const lexer_flags[] = {
         "-C",        "-Winvalid-utf8", "-Wbidi-chars=any", "-Wimplicit-fallthrough=3",
@@ -74,8 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                                              "-fdirectives-only"};
     unsigned int mode = sum / 21 % 6;
     const char *text_argv[] = {
-        "cpp_fuzz",  lang.c_str(),  "-E",
-        "-dM",       track.c_str(), mode < 3 ? track.c_str() : text_modes[mode - 3],
+        "cpp_fuzz",    lang.c_str(),
+        "-E",          "-dM",
+        INCLUDE_DEPTH, INCLUDES,
+        track.c_str(), mode < 3 ? track.c_str() : text_modes[mode - 3],
         path.c_str()};
     FILE *out = fopen("/dev/null", "w");
     if (out) {

@@ -10,7 +10,9 @@
 //   the lexer -C (keep comments), -Winvalid-utf8, -Wbidi-chars=any,
 //   -Wimplicit-fallthrough=3, -fmodules,
 //   -E (preprocessed text, with linemarkers), -P (the same without them),
-//   -ftrack-macro-expansion=N, -Wunused-macros, -Wtraditional,
+//   -ftrack-macro-expansion=N, -fmax-include-depth=N, -Wunused-macros,
+//   -Wtraditional, -max-includes=N (after N files entered by #include, any
+//   further #include is refused as too deep),
 //   -Wc90-c99-compat, -Wno-c90-c99-compat,
 //   -fdirectives-only (the scan's tasks: text as it stands, a linemarker
 //   where printing resumes, a module line's tokens spelled)
@@ -49,6 +51,8 @@ struct harness {
   bool failed = false;
   bool fatal = false;
   bool print_files = false;
+  // Files #include may still enter; 0 for no limit.
+  unsigned long includes_left = 0;
   // Command-line includes not yet entered, and the next one.
   std::vector<std::string> includes;
   size_t next_include = 0;
@@ -107,6 +111,9 @@ void on_file_change(cpp_reader *pfile, const line_map_ordinary *map) {
     fputs("leave\n", current->out);
   if (!map)
     return;
+  if (map->reason == LC_ENTER && map->included_from && current->includes_left != 0 &&
+      --current->includes_left == 0)
+    pfile->opts.include_depth_limit = 0;
   static const char *const reasons[] = {"enter", "leave", "rename", "rename-verbatim"};
   if (current->print_files)
     fprintf(current->out, "%s %s %u sysp=%d\n",
@@ -384,9 +391,12 @@ int cpp_harness_run(int argc, const char *const *argv, FILE *out) {
                a == "-Wbidi-chars=any" || a == "-Wimplicit-fallthrough=3" ||
                a == "-fmodules" || a == "-Wunused-macros" || a == "-Wtraditional" ||
                a == "-Wc90-c99-compat" || a == "-Wno-c90-c99-compat" ||
-               a.rfind("-ftrack-macro-expansion=", 0) == 0) {
+               a.rfind("-ftrack-macro-expansion=", 0) == 0 ||
+               a.rfind("-fmax-include-depth=", 0) == 0) {
       settings.push_back({a, ""});
       deps_wanted |= a == "-M" || a == "-MM";
+    } else if (a.rfind("-max-includes=", 0) == 0) {
+      h.includes_left = strtoul(argv[i] + 14, nullptr, 10);
     } else if (a.rfind("-source-date=", 0) == 0) {
       fixed_date = static_cast<time_t>(strtoll(argv[i] + 13, nullptr, 10));
     } else if (a.rfind("-fdeps-file=", 0) == 0) {
@@ -470,6 +480,8 @@ int cpp_harness_run(int argc, const char *const *argv, FILE *out) {
       o.c90_c99_compat_warning = s.flag[2] == 'c' ? 1 : 0;
     else if (s.flag.rfind("-ftrack-macro-expansion=", 0) == 0)
       o.macro_loc_tracking = static_cast<unsigned char>(atoi(s.flag.c_str() + 24));
+    else if (s.flag.rfind("-fmax-include-depth=", 0) == 0)
+      o.include_depth_limit = static_cast<unsigned>(atoi(s.flag.c_str() + 20));
   }
   if (p1689_file)
     o.dep_json_format = 1;

@@ -1,11 +1,12 @@
 // Edit distances, the suggestion cutoff and the closest-string search.
 #include "support/edit_distance.h"
 
-#include "support/safe_ctype.h"
+#include "tests/support/plain_closest.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <csignal>
 #include <initializer_list>
 #include <random>
@@ -39,26 +40,6 @@ TEST(EditDistance, KnownPairs) {
   // Counted lengths: only the given prefixes are compared.
   EXPECT_EQ(get_edit_distance("abcXYZ", 3, "abc---", 3), 0u);
   EXPECT_EQ(get_edit_distance("abc", 0, "xy", 2), 4u);
-}
-
-// The textbook recurrence over the whole matrix, for comparison.
-edit_distance_t full_matrix_distance(const std::string &s, const std::string &t) {
-  std::vector<std::vector<edit_distance_t>> d(t.size() + 1,
-                                              std::vector<edit_distance_t>(s.size() + 1));
-  for (size_t j = 0; j <= s.size(); j++)
-    d[0][j] = 2 * j;
-  for (size_t i = 1; i <= t.size(); i++) {
-    d[i][0] = 2 * i;
-    for (size_t j = 1; j <= s.size(); j++) {
-      edit_distance_t cost = s[j - 1] == t[i - 1]                     ? 0
-                             : TOLOWER(s[j - 1]) == TOLOWER(t[i - 1]) ? 1
-                                                                      : 2;
-      d[i][j] = std::min({d[i - 1][j] + 2, d[i][j - 1] + 2, d[i - 1][j - 1] + cost});
-      if (i > 1 && j > 1 && s[j - 1] == t[i - 2] && s[j - 2] == t[i - 1])
-        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 2);
-    }
-  }
-  return d[t.size()][s.size()];
 }
 
 TEST(EditDistance, AgreesWithTheFullMatrixOnRandomStrings) {
@@ -140,6 +121,46 @@ TEST(FindClosestString, Suggestions) {
       EXPECT_EQ(got, nullptr) << c.goal << " -> " << got;
     else
       EXPECT_STREQ(got, c.expected) << c.goal;
+  }
+}
+
+// The search skips measuring candidates that cannot win; on lists where
+// ties, near cutoffs and "=" endings are common it must still choose the
+// same candidate, the same object, as the plain search, also through one
+// index asked again and again.
+TEST(FindClosestString, AgreesWithThePlainSearchOnRandomLists) {
+  std::mt19937 rng(41);
+  const char alphabet[] = "abcAB-=";
+  auto random_string = [&](size_t max_len) {
+    std::string s(rng() % (max_len + 1), ' ');
+    for (char &c : s)
+      c = alphabet[rng() % 7];
+    return s;
+  };
+  for (int round = 0; round < 1500; round++) {
+    size_t max_len = round % 3 == 0 ? 24 : 9;
+    std::vector<std::string> list(rng() % 40);
+    for (std::string &text : list)
+      text = random_string(max_len);
+    auto_vec<const char *> candidates;
+    for (const std::string &text : list)
+      candidates.safe_push(text.c_str());
+    closest_string_index *index = make_closest_string_index(&candidates);
+    for (int ask = 0; ask < 4; ask++) {
+      // Goals near some candidate as well as unrelated ones.
+      std::string goal = random_string(max_len);
+      if (!list.empty() && rng() % 2) {
+        goal = list[rng() % list.size()];
+        for (unsigned edits = rng() % 4; edits > 0 && !goal.empty(); edits--)
+          goal[rng() % goal.size()] = alphabet[rng() % 7];
+      }
+      const char *want = plain_closest(goal, list);
+      ASSERT_EQ(find_closest_string(goal.c_str(), &candidates), want)
+          << "goal " << goal << " in round " << round;
+      ASSERT_EQ(find_closest_string_in(goal.c_str(), index), want)
+          << "goal " << goal << " in round " << round;
+    }
+    free_closest_string_index(index);
   }
 }
 

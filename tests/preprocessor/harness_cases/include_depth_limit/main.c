@@ -1,0 +1,2 @@
+#include "twice.inc"
+int in_main;
