@@ -17,11 +17,22 @@ bool builtin_body_end(const char *p, const char **end, bool *substitutes) {
   if (!in_builtin_spec_text(p))
     return false;
   unsigned offset = static_cast<unsigned>(p - builtin_spec_text);
-  const unsigned *last = builtin_body_starts + n_builtin_body_starts;
-  const unsigned *found = std::lower_bound(builtin_body_starts, last, offset);
-  if (found == last || *found != offset)
-    return false;
-  unsigned code = builtin_body_ends[found - builtin_body_starts];
+  // Alternatives are read in order: the body asked for is most often one
+  // of the few after the last one found.
+  static unsigned next;
+  unsigned i = next;
+  for (unsigned tries = 0;
+       i < n_builtin_body_starts && builtin_body_starts[i] < offset && tries < 4; tries++)
+    i++;
+  if (i >= n_builtin_body_starts || builtin_body_starts[i] != offset) {
+    const unsigned *last = builtin_body_starts + n_builtin_body_starts;
+    const unsigned *found = std::lower_bound(builtin_body_starts, last, offset);
+    if (found == last || *found != offset)
+      return false;
+    i = static_cast<unsigned>(found - builtin_body_starts);
+  }
+  next = i + 1;
+  unsigned code = builtin_body_ends[i];
   if ((code & ~builtin_body_substitutes) == builtin_body_no_end)
     return false;
   *end = builtin_spec_text + (code & ~builtin_body_substitutes);

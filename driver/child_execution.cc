@@ -98,10 +98,14 @@ bool plain_word(const char *w) {
 // W between double quotes, with a backslash before each character of ESCAPE.
 void append_quoted(std::string &out, const char *w, const char *escape) {
   out += '"';
-  for (; *w; w++) {
-    if (strchr(escape, *w))
-      out += '\\';
-    out += *w;
+  for (;;) {
+    size_t plain = strcspn(w, escape);
+    out.append(w, plain);
+    w += plain;
+    if (!*w)
+      break;
+    out += '\\';
+    out += *w++;
   }
   out += '"';
 }
