@@ -749,296 +749,358 @@ const char *handle_spec_function(const char *p, bool *retval_nonnull,
 
 namespace {
 
-int expand(const char *spec, const char *soft_matched_part) {
+// One escape of the spec language being expanded: the handlers read what
+// follows the escape letter and leave P past it.
+struct escape_call {
+  const char *spec; // the whole text, for messages
+  const char *p;
+  char c; // the escape letter
+  const char *soft_matched_part;
+  bool finished; // the whole expansion ends here, successfully
+};
+
+// A newline ends a command: run it, unless -pipe joins the next one to it.
+int end_of_command() {
   spec_expansion_record &s = spec_state;
+  end_going_arg();
+  if (s.argbuf.length() > 0 && strcmp(s.argbuf.last(), "|") == 0) {
+    if (dopts.use_pipes)
+      return 0;
+    s.argbuf.pop();
+  }
+  set_collect_tolvar_options();
+  if (s.argbuf.length() > 0) {
+    int value = execute();
+    s.generation++;
+    if (value)
+      return value;
+  }
+  clear_args();
+  s.arg_going = 0;
+  clear_word_flags();
+  return 0;
+}
+
+int escape_at_end(escape_call &e) {
+  fatal_error(NO_LOCATION, "spec %qs invalid", e.spec);
+}
+
+int escape_percent(escape_call &) {
+  append_char('%');
+  return 0;
+}
+
+// %": an empty argument.
+int escape_empty_argument(escape_call &) {
+  end_going_arg();
+  spec_state.arg_going = 1;
+  end_going_arg();
+  return 0;
+}
+
+// %(NAME)
+int escape_named_spec(escape_call &e) {
+  const char *name = e.p;
+  while (*e.p && *e.p != ')')
+    e.p++;
+  spec_entry *sl = find_spec(name, static_cast<size_t>(e.p - name));
+  if (*e.p)
+    e.p++;
+  return sl ? expand_spec_entry(sl) : 0;
+}
+
+// %*: the part of the switch a starred pattern matched.
+int escape_soft_matched_part(escape_call &e) {
+  if (!e.soft_matched_part) {
+    error("spec failure: %<%%*%> has not been initialized by pattern match");
+    return 0;
+  }
+  int value;
+  if (e.soft_matched_part[0] && (value = do_spec_1(e.soft_matched_part, 1, nullptr)))
+    return value;
+  if ((*e.p == '\0' || *e.p == '}') && (value = do_spec_1(" ", 0, nullptr)))
+    return value;
+  return 0;
+}
+
+// %.SUFFIX
+int escape_suffix(escape_call &e) {
+  const char *start = e.p - 1;
+  while (*e.p && *e.p != '%' && *e.p != ' ')
+    e.p++;
+  spec_state.suffix_subst = keep_string(start, static_cast<size_t>(e.p - start));
+  return 0;
+}
+
+// The letters that stand for a spec of the table.
+int escape_table_spec(escape_call &e) {
+  static const char *const names[][2] = {
+      {"1", "brask"},     {"2", "braskplus"}, {"a", "asm"},
+      {"A", "asm_final"}, {"E", "endfile"},   {"G", "libtolvar"},
+      {"l", "link"},      {"L", "lib"},       {"S", "startfile"},
+  };
+  for (const auto &row : names)
+    if (row[0][0] == e.c)
+      return expand_named_spec(row[1]);
+  return 0;
+}
+
+// %C: the input's own preprocessor spec, or the table's.
+int escape_cpp_spec(escape_call &) {
+  const compiler *row = spec_state.input_file_compiler;
+  return row && row->cpp_spec ? do_spec_1(row->cpp_spec, 0, nullptr)
+                              : expand_named_spec("cpp");
+}
+
+// %:NAME(ARGS)
+int escape_spec_function(escape_call &e) {
+  e.p = handle_spec_function(e.p, nullptr, e.soft_matched_part);
+  return e.p ? 0 : -1;
+}
+
+int escape_remove_switches(escape_call &e) {
+  e.p = remove_switches(e.p, e.c);
+  return 0;
+}
+
+// %@{...}: the words go through a response file when one is supplied.
+int escape_at_file(escape_call &e) {
+  spec_expansion_record &s = spec_state;
+  require_brace(e.spec, e.p, "spec %qs has invalid %<%%@%c%>");
+  if (at_file_supplied)
+    open_at_file();
+  e.p = handle_braces(e.p + 1);
+  if (!e.p) {
+    // Later commands must not lose their words to a dead response file.
+    s.in_at_file = false;
+    s.at_file_argbuf.truncate(0);
+    return -1;
+  }
+  if (at_file_supplied)
+    close_at_file();
+  return 0;
+}
+
+int escape_base_name(escape_call &e) {
+  base_name_escape(e.c == 'B');
+  return 0;
+}
+
+int escape_delete(escape_call &) {
+  spec_state.delete_this_arg = 2;
+  return 0;
+}
+
+// %D: -L for each library directory.
+int escape_library_directories(escape_call &) {
+  path_option_request info = {"-L", nullptr, 0, false, false, false};
+  for_each_directory(&prefixes.startfile_prefixes, true, info);
+  return 0;
+}
+
+// %P: -rpath for each library directory.
+int escape_rpath_directories(escape_call &) {
+  path_option_request info = {"-rpath", nullptr, 0, false, true, true};
+  for_each_directory(&prefixes.startfile_prefixes, true, info);
+  return 0;
+}
+
+// %eTEXT is an error, %nTEXT a note.
+int escape_message(escape_call &e) {
+  const char *start = e.p;
+  while (*e.p && *e.p != '\n')
+    e.p++;
+  std::string text(start, e.p);
+  if (e.c == 'e') {
+    error("%s", text.c_str());
+    return -1;
+  }
+  inform(NO_LOCATION, "%s", text.c_str());
+  if (*e.p)
+    e.p++;
+  return 0;
+}
+
+int escape_temp_name(escape_call &e) {
+  e.p = temp_escape(e.spec, e.p, e.c);
+  return 0;
+}
+
+int escape_input_files(escape_call &) {
+  input_files_escape();
+  return 0;
+}
+
+int escape_include_options(escape_call &) {
+  include_options();
+  return 0;
+}
+
+// %M: the multilib's directory for the operating system's libraries.
+int escape_multilib_os_dir(escape_call &) {
+  const char *dir = multilibs.multilib_os_dir ? multilibs.multilib_os_dir : ".";
+  obstack_grow(&word_obstack, dir, strlen(dir));
+  return 0;
+}
+
+int escape_output_files(escape_call &) {
+  output_files_escape();
+  return 0;
+}
+
+int escape_object_suffix(escape_call &) {
+  append(".o");
+  return 0;
+}
+
+// %R: the target's system root with its suffix.
+int escape_system_root(escape_call &) {
+  if (const char *root = prefixes.target_system_root) {
+    obstack_grow(&word_obstack, root, strlen(root));
+    if (const char *suffix = prefixes.target_sysroot_suffix)
+      obstack_grow(&word_obstack, suffix, strlen(suffix));
+  }
+  return 0;
+}
+
+int escape_library_file(escape_call &) {
+  spec_state.this_is_library_file = 1;
+  return 0;
+}
+
+int escape_linker_script(escape_call &) {
+  spec_state.this_is_linker_script = 1;
+  return 0;
+}
+
+// %V: this input's output is not linked.
+int escape_no_output(escape_call &) {
+  if (inputs.outfiles)
+    inputs.outfiles[spec_state.input_file_number] = nullptr;
+  return 0;
+}
+
+int escape_output_file(escape_call &) {
+  spec_state.this_is_output_file = 1;
+  return 0;
+}
+
+// %W{...}
+int escape_delete_on_failure(escape_call &e) {
+  spec_expansion_record &s = spec_state;
+  require_brace(e.spec, e.p, "spec %qs has invalid %<%%W%c%>");
+  unsigned cur_index = s.argbuf.length();
+  e.p = handle_braces(e.p + 1);
+  if (!e.p)
+    return -1;
+  end_going_arg();
+  // The output the braces named goes if this compilation fails.
+  if (s.argbuf.length() != cur_index)
+    record_temp_file(s.argbuf.last(), 0, 1);
+  return 0;
+}
+
+// %x{OPT}
+int escape_linker_option(escape_call &e) {
+  require_brace(e.spec, e.p, "spec %qs has invalid %<%%x%c%>");
+  e.p = linker_option_escape(e.p + 1, &e.finished);
+  return 0;
+}
+
+// %X, %Y, %Z: the options collected for the linker, assembler, preprocessor.
+int escape_passed_options(escape_call &e) {
+  const vec<char *> &options = e.c == 'X'   ? cmdline.linker_options
+                               : e.c == 'Y' ? cmdline.assembler_options
+                                            : cmdline.preprocessor_options;
+  return do_specs_vec(options);
+}
+
+int escape_braces(escape_call &e) {
+  e.p = handle_braces(e.p);
+  return e.p ? 0 : -1;
+}
+
+int escape_unknown(escape_call &e) {
+  error("spec failure: unrecognized spec option %qc", e.c);
+  return 0;
+}
+
+int expand_escape(escape_call &e) {
+  // clang-format off
+  switch (e.c) {
+  case '\0': return escape_at_end(e);
+  case '%': return escape_percent(e);
+  case '"': return escape_empty_argument(e);
+  case '(': return escape_named_spec(e);
+  case '*': return escape_soft_matched_part(e);
+  case '.': return escape_suffix(e);
+  case '1': case '2': case 'a': case 'A': case 'E': case 'G': case 'l': case 'L': case 'S':
+    return escape_table_spec(e);
+  case 'C': return escape_cpp_spec(e);
+  case ':': return escape_spec_function(e);
+  case '<': case '>': return escape_remove_switches(e);
+  case '@': return escape_at_file(e);
+  case 'b': case 'B': return escape_base_name(e);
+  case 'd': return escape_delete(e);
+  case 'D': return escape_library_directories(e);
+  case 'P': return escape_rpath_directories(e);
+  case 'e': case 'n': return escape_message(e);
+  case 'g': case 'u': case 'U': case 'j': case '|': case 'm': return escape_temp_name(e);
+  case 'i': return escape_input_files(e);
+  case 'I': return escape_include_options(e);
+  case 'M': return escape_multilib_os_dir(e);
+  case 'o': return escape_output_files(e);
+  case 'O': return escape_object_suffix(e);
+  case 'R': return escape_system_root(e);
+  case 's': return escape_library_file(e);
+  case 'T': return escape_linker_script(e);
+  case 'V': return escape_no_output(e);
+  case 'w': return escape_output_file(e);
+  case 'W': return escape_delete_on_failure(e);
+  case 'x': return escape_linker_option(e);
+  case 'X': case 'Y': case 'Z': return escape_passed_options(e);
+  case '{': return escape_braces(e);
+  default: return escape_unknown(e);
+  }
+  // clang-format on
+}
+
+int expand(const char *spec, const char *soft_matched_part) {
   const char *p = spec;
   int value;
-
   while (char c = *p++) {
     switch (c) {
     case '\n':
-      end_going_arg();
-      if (s.argbuf.length() > 0 && strcmp(s.argbuf.last(), "|") == 0) {
-        // With -pipe the next command joins the pipeline.
-        if (dopts.use_pipes)
-          break;
-        s.argbuf.pop();
-      }
-      set_collect_tolvar_options();
-      if (s.argbuf.length() > 0) {
-        value = execute();
-        s.generation++;
-        if (value)
-          return value;
-      }
-      clear_args();
-      s.arg_going = 0;
-      clear_word_flags();
+      if ((value = end_of_command()))
+        return value;
       break;
-
     case '|':
       end_going_arg();
       append_char('|');
       break;
-
     case '\t':
     case ' ':
       end_going_arg();
       clear_word_flags();
       break;
-
     case '\\':
       if (*p)
         append_char(*p++);
       break;
-
-    case '%':
-      switch (c = *p++) {
-      case '\0':
-        fatal_error(NO_LOCATION, "spec %qs invalid", spec);
-
-      case '%':
-        append_char('%');
-        break;
-
-      case '"':
-        end_going_arg();
-        s.arg_going = 1;
-        end_going_arg();
-        break;
-
-      case '(': {
-        const char *name = p;
-        while (*p && *p != ')')
-          p++;
-        spec_entry *sl = find_spec(name, static_cast<size_t>(p - name));
-        if (*p)
-          p++;
-        if (sl && (value = expand_spec_entry(sl)) != 0)
-          return value;
-        break;
-      }
-
-      case '*':
-        if (soft_matched_part) {
-          if (soft_matched_part[0] && (value = do_spec_1(soft_matched_part, 1, nullptr)))
-            return value;
-          if ((*p == '\0' || *p == '}') && (value = do_spec_1(" ", 0, nullptr)))
-            return value;
-        } else {
-          error("spec failure: %<%%*%> has not been initialized by pattern match");
-        }
-        break;
-
-      case '.': {
-        const char *start = p - 1;
-        while (*p && *p != '%' && *p != ' ')
-          p++;
-        s.suffix_subst = keep_string(start, static_cast<size_t>(p - start));
-        break;
-      }
-
-      case '1':
-      case '2':
-      case 'a':
-      case 'A':
-      case 'E':
-      case 'G':
-      case 'l':
-      case 'L':
-      case 'S': {
-        static const char *const names[][2] = {
-            {"1", "brask"},     {"2", "braskplus"}, {"a", "asm"},
-            {"A", "asm_final"}, {"E", "endfile"},   {"G", "libtolvar"},
-            {"l", "link"},      {"L", "lib"},       {"S", "startfile"},
-        };
-        for (const auto &row : names)
-          if (row[0][0] == c && (value = expand_named_spec(row[1])))
-            return value;
-        break;
-      }
-
-      case 'C': {
-        const compiler *row = s.input_file_compiler;
-        value = row && row->cpp_spec ? do_spec_1(row->cpp_spec, 0, nullptr)
-                                     : expand_named_spec("cpp");
-        if (value)
-          return value;
-        break;
-      }
-
-      case ':':
-        p = handle_spec_function(p, nullptr, soft_matched_part);
-        if (!p)
-          return -1;
-        break;
-
-      case '<':
-      case '>':
-        p = remove_switches(p, c);
-        break;
-
-      case '@':
-        require_brace(spec, p, "spec %qs has invalid %<%%@%c%>");
-        if (at_file_supplied)
-          open_at_file();
-        p = handle_braces(p + 1);
-        if (!p) {
-          // Later commands must not lose their words to a dead response file.
-          s.in_at_file = false;
-          s.at_file_argbuf.truncate(0);
-          return -1;
-        }
-        if (at_file_supplied)
-          close_at_file();
-        break;
-
-      case 'b':
-      case 'B':
-        base_name_escape(c == 'B');
-        break;
-
-      case 'd':
-        s.delete_this_arg = 2;
-        break;
-
-      case 'D': {
-        path_option_request info = {"-L", nullptr, 0, false, false, false};
-        for_each_directory(&prefixes.startfile_prefixes, true, info);
-        break;
-      }
-
-      case 'P': {
-        path_option_request info = {"-rpath", nullptr, 0, false, true, true};
-        for_each_directory(&prefixes.startfile_prefixes, true, info);
-        break;
-      }
-
-      case 'e':
-      case 'n': {
-        const char *start = p;
-        while (*p && *p != '\n')
-          p++;
-        std::string text(start, p);
-        if (c == 'e') {
-          error("%s", text.c_str());
-          return -1;
-        }
-        inform(NO_LOCATION, "%s", text.c_str());
-        if (*p)
-          p++;
-        break;
-      }
-
-      case 'g':
-      case 'u':
-      case 'U':
-      case 'j':
-      case '|':
-      case 'm':
-        p = temp_escape(spec, p, c);
-        break;
-
-      case 'i':
-        input_files_escape();
-        break;
-
-      case 'I':
-        include_options();
-        break;
-
-      case 'M':
-        obstack_grow(&word_obstack,
-                     multilibs.multilib_os_dir ? multilibs.multilib_os_dir : ".",
-                     strlen(multilibs.multilib_os_dir ? multilibs.multilib_os_dir : "."));
-        break;
-
-      case 'o':
-        output_files_escape();
-        break;
-
-      case 'O':
-        append(".o");
-        break;
-
-      case 'R':
-        if (prefixes.target_system_root) {
-          const char *root = prefixes.target_system_root;
-          obstack_grow(&word_obstack, root, strlen(root));
-          if (const char *suffix = prefixes.target_sysroot_suffix)
-            obstack_grow(&word_obstack, suffix, strlen(suffix));
-        }
-        break;
-
-      case 's':
-        s.this_is_library_file = 1;
-        break;
-
-      case 'T':
-        s.this_is_linker_script = 1;
-        break;
-
-      case 'V':
-        if (inputs.outfiles)
-          inputs.outfiles[s.input_file_number] = nullptr;
-        break;
-
-      case 'w':
-        s.this_is_output_file = 1;
-        break;
-
-      case 'W': {
-        require_brace(spec, p, "spec %qs has invalid %<%%W%c%>");
-        unsigned cur_index = s.argbuf.length();
-        p = handle_braces(p + 1);
-        if (!p)
-          return -1;
-        end_going_arg();
-        // The output the braces named goes if this compilation fails.
-        if (s.argbuf.length() != cur_index)
-          record_temp_file(s.argbuf.last(), 0, 1);
-        break;
-      }
-
-      case 'x': {
-        require_brace(spec, p, "spec %qs has invalid %<%%x%c%>");
-        bool done = false;
-        p = linker_option_escape(p + 1, &done);
-        if (done)
-          return 0;
-        break;
-      }
-
-      case 'X':
-      case 'Y':
-      case 'Z': {
-        const vec<char *> &options = c == 'X'   ? cmdline.linker_options
-                                     : c == 'Y' ? cmdline.assembler_options
-                                                : cmdline.preprocessor_options;
-        if ((value = do_specs_vec(options)))
-          return value;
-        break;
-      }
-
-      case '{':
-        p = handle_braces(p);
-        if (!p)
-          return -1;
-        break;
-
-      default:
-        error("spec failure: unrecognized spec option %qc", c);
-        break;
-      }
+    case '%': {
+      escape_call e = {spec, p + 1, *p, soft_matched_part, false};
+      value = expand_escape(e);
+      if (value || e.finished)
+        return value;
+      p = e.p;
       break;
-
+    }
     default:
       append_char(c);
       break;
     }
   }
-
-  if (s.processing_spec_function)
+  if (spec_state.processing_spec_function)
     end_going_arg();
   return 0;
 }
