@@ -278,8 +278,9 @@ def plain_braces_end(t, p):
 
 def inert_self_spec(t):
     """Whether self spec T is made only of conditionals over plain switch
-    names and %< or %> removals of such names, between blanks: then, while
-    no switch it names is given, it produces nothing and changes nothing."""
+    names and %< removals of such names, between blanks: then, while no
+    switch it names is given, it produces nothing and changes nothing. (A
+    %> removal is not idle: its name is not among the switch atoms.)"""
     p = 0
     while p < len(t):
         if t[p] in (" ", "\t"):
@@ -288,7 +289,7 @@ def inert_self_spec(t):
             p = plain_braces_end(t, p + 2)
             if p is None:
                 return False
-        elif t[p] == "%" and at(t, p + 1) in ("<", ">"):
+        elif t[p] == "%" and at(t, p + 1) == "<":
             start = p = p + 2
             while at(t, p) not in ("", " ", "\t"):
                 p += 1
