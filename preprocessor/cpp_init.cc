@@ -419,6 +419,8 @@ void cpp_destroy(cpp_reader *pfile) {
     _cpp_pop_context(pfile);
   free(pfile->macro_param_saved);
   free(pfile->macro_buffer);
+  free(pfile->spare_expanded);
+  free(pfile->spare_expanded_locs);
   obstack_free(&pfile->buffer_ob, nullptr);
   _cpp_free_buff(pfile->a_buff);
   _cpp_free_buff(pfile->u_buff);

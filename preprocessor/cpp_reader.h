@@ -329,6 +329,15 @@ struct cpp_reader {
   // limit on them was reported.
   unsigned int arg_expansion_depth;
   bool arg_depth_reported;
+  // The context of the innermost argument being pre-expanded: arguments
+  // collected straight from it borrow its tokens instead of copying them.
+  cpp_context *arg_expansion_context;
+  // The largest expanded argument's arrays freed since, kept for the next
+  // one that outgrows its own: arguments nested in one another grow, one
+  // after the other, to about the same size.
+  const cpp_token **spare_expanded;
+  location_t *spare_expanded_locs;
+  size_t spare_expanded_capacity;
   // _Pragma stays a name (while arguments are pre-expanded).
   bool ignore__Pragma;
 

@@ -24,6 +24,21 @@ static const cpp_token *get_token_no_padding(cpp_reader *pfile) {
   }
 }
 
+// The first token that is not padding, and where the directive names it: a
+// token that a macro produced stands at the macro's use, not at its
+// definition.
+static const cpp_token *get_located_token_no_padding(cpp_reader *pfile,
+                                                     location_t *location) {
+  for (;;) {
+    const cpp_token *token = cpp_get_token_with_location(pfile, location);
+    if (token->type != CPP_PADDING) {
+      *location = linemap_resolve_location(pfile->line_table, *location,
+                                           RESOLVE_TO_EXPANSION_POINT, nullptr);
+      return token;
+    }
+  }
+}
+
 static const char *token_text(cpp_reader *pfile, const cpp_token *token) {
   return reinterpret_cast<const char *>(cpp_token_as_text(pfile, token));
 }
@@ -60,8 +75,7 @@ char *_cpp_bracket_include(cpp_reader *pfile) { return glue_header_name(pfile); 
 char *parse_include(cpp_reader *pfile, const char *dir, int *pangle_brackets,
                     const cpp_token ***buf, location_t *location) {
   *buf = nullptr;
-  const cpp_token *header = get_token_no_padding(pfile);
-  *location = header->src_loc;
+  const cpp_token *header = get_located_token_no_padding(pfile, location);
   char *fname = nullptr;
   if (header->type == CPP_STRING && header->val.str.text[0] != 'R') {
     // Between the quotes.

@@ -275,6 +275,37 @@ bool paste_tokens(cpp_reader *pfile, location_t loc, const cpp_token **plhs,
   return ok;
 }
 
+macro_arg *next_arg_to_expand(cpp_reader *pfile, const cpp_macro *macro, macro_arg *args,
+                              unsigned int *cursor) {
+  const unsigned int count = macro_real_token_count(macro);
+  const cpp_token *const base = macro->exp.tokens;
+  bool va_opt = false;
+  for (; *cursor < count; ++*cursor) {
+    const cpp_token *src = base + *cursor;
+    if (src->type == CPP_NAME && src->val.node.node == pfile->spec_nodes.n__VA_OPT__)
+      va_opt = true;
+    if (src->type != CPP_MACRO_ARG)
+      continue;
+    macro_arg *arg = &args[src->val.macro_arg.arg_no - 1];
+    if (src->flags & TF_STRINGIFY) {
+      if (!arg->stringified)
+        arg->stringified = stringify_arg(pfile, arg->first, arg->count);
+    } else if (!(src->flags & TF_PASTE_NEXT) &&
+               !(src != base && (src[-1].flags & TF_PASTE_NEXT)) && arg->count &&
+               !arg->expanded) {
+      return arg;
+    }
+  }
+  // The uses before the cursor were passed in an earlier call.
+  for (unsigned int i = 0; i < count && !va_opt; i++)
+    va_opt = base[i].type == CPP_NAME &&
+             base[i].val.node.node == pfile->spec_nodes.n__VA_OPT__;
+  macro_arg *va_arg = macro_variadic(macro) ? &args[macro->paramc - 1] : nullptr;
+  if (va_opt && va_arg && va_arg->count && !va_arg->expanded)
+    return va_arg;
+  return nullptr;
+}
+
 void replace_args(cpp_reader *pfile, cpp_hashnode *node, cpp_macro *macro,
                   macro_arg *args, location_t expansion_point_loc) {
   const unsigned int num_macro_tokens = macro_real_token_count(macro);
@@ -304,7 +335,12 @@ void replace_args(cpp_reader *pfile, cpp_hashnode *node, cpp_macro *macro,
   output out;
   out.pfile = pfile;
   out.capacity = total + 1;
-  out.buff = _cpp_get_buff(pfile, out.capacity * sizeof(const cpp_token *));
+  // A power of two, so that the block released by one replacement serves
+  // the next when calls nested in arguments make each a little longer.
+  size_t block = 1;
+  while (block < out.capacity * sizeof(const cpp_token *))
+    block *= 2;
+  out.buff = _cpp_get_buff(pfile, block);
   out.tokens = reinterpret_cast<const cpp_token **>(out.buff->base);
   out.locs = nullptr;
   out.count = 0;

@@ -16,6 +16,13 @@ struct macro_arg;
 // Builds the replacement of NODE's invocation and pushes it as a context.
 void replace_args(cpp_reader *pfile, cpp_hashnode *node, cpp_macro *macro,
                   macro_arg *args, location_t expansion_point_loc);
+// The next argument, from *CURSOR on (an index into MACRO's replacement),
+// that the replacement needs macro-expanded, in the order replace_args
+// needs them; the stringified uses met on the way are made now. Once the
+// uses are done, the variable argument when a __VA_OPT__ group needs its
+// verdict. Null when every argument needed is expanded.
+macro_arg *next_arg_to_expand(cpp_reader *pfile, const cpp_macro *macro, macro_arg *args,
+                              unsigned int *cursor);
 // A STRING token spelled from COUNT tokens.
 const cpp_token *stringify_arg(cpp_reader *pfile, const cpp_token **first,
                                unsigned int count);

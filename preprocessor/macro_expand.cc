@@ -1,10 +1,12 @@
 // Macro expansion: the context stack, token delivery with pasting and
-// padding, and the invocation of a macro (finding its arguments, checking
-// their count and pushing its replacement).
+// padding, the invocation of a macro (finding its arguments, checking
+// their count and pushing its replacement), and the pre-expansion of
+// arguments on a stack of its own.
 #include "preprocessor/macro_expand.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "preprocessor/builtin_macros.h"
 #include "preprocessor/cpp_buff.h"
@@ -25,10 +27,11 @@ uint64_t num_macro_tokens_counter;
 
 namespace {
 
-// Arguments pre-expanded inside arguments being pre-expanded: each level
-// recurses on the C stack, so crafted input could exhaust it. Real code
-// stays far below this.
-const unsigned int MAX_ARG_EXPANSION_DEPTH = 200;
+// Arguments pre-expanded inside arguments being pre-expanded. The nesting
+// costs no C stack, but each level reads the rest of the input again:
+// crafted input could take quadratic time and, with full tracking, as much
+// line-table memory. Real code stays far below this.
+const unsigned int MAX_ARG_EXPANSION_DEPTH = 10000;
 
 // The kind number of _Pragma among the built-ins.
 const int BT_PRAGMA = 8;
@@ -135,7 +138,9 @@ void set_arg_token(macro_arg *arg, const cpp_token *token, location_t loc,
   if (!track)
     return;
   if (index >= *virt_cap) {
-    *virt_cap += ARG_VIRT_LOCS_GROWTH;
+    *virt_cap = *virt_cap ? *virt_cap + ARG_VIRT_LOCS_GROWTH : ARG_VIRT_LOCS_INITIAL;
+    if (*virt_cap <= index)
+      *virt_cap = index + ARG_VIRT_LOCS_GROWTH;
     arg->virt_locs = static_cast<location_t *>(
         xrealloc(arg->virt_locs, *virt_cap * sizeof(location_t)));
   }
@@ -155,11 +160,18 @@ void add_pragma_token(cpp_reader *pfile, _cpp_buff **chain, const cpp_token *tok
   head->cur += sizeof(const cpp_token *);
 }
 
-void free_arg_arrays(macro_arg *args, unsigned int slots) {
+void free_arg_arrays(cpp_reader *pfile, macro_arg *args, unsigned int slots) {
   for (unsigned int i = 0; i < slots; i++) {
-    free(args[i].expanded);
-    free(args[i].virt_locs);
-    free(args[i].expanded_virt_locs);
+    macro_arg &arg = args[i];
+    if (arg.expanded_capacity > pfile->spare_expanded_capacity) {
+      std::swap(arg.expanded, pfile->spare_expanded);
+      std::swap(arg.expanded_virt_locs, pfile->spare_expanded_locs);
+      pfile->spare_expanded_capacity = arg.expanded_capacity;
+    }
+    free(arg.expanded);
+    free(arg.expanded_virt_locs);
+    if (!arg.borrowed)
+      free(arg.virt_locs);
   }
 }
 
@@ -167,8 +179,38 @@ unsigned int arg_slots(const cpp_macro *macro) {
   return macro->paramc ? macro->paramc : 1;
 }
 
+// Where the next token read from the argument being pre-expanded comes
+// from: its slot and the slot of its location (null without one).
+struct arg_source {
+  const cpp_token **slot;
+  const location_t *loc_slot;
+};
+
+arg_source next_arg_source(cpp_reader *pfile) {
+  cpp_context *c = pfile->arg_expansion_context;
+  if (!c || pfile->context != c || reached_end_of_context(c))
+    return {nullptr, nullptr};
+  const location_t *loc = c->tokens_kind == TOKENS_KIND_EXTENDED && c->c.mc->virt_locs
+                              ? c->c.mc->cur_virt_loc
+                              : nullptr;
+  return {c->u.iso.first.ptoken, loc};
+}
+
+// Whether TOKEN, delivered at LOC, is the one in SOURCE's slot, as it
+// stands there.
+bool came_from(cpp_reader *pfile, const arg_source &source, const cpp_token *token,
+               location_t loc, bool track) {
+  cpp_context *c = pfile->arg_expansion_context;
+  return source.slot && pfile->context == c && c->u.iso.first.ptoken == source.slot + 1 &&
+         *source.slot == token &&
+         (!track || (source.loc_slot && *source.loc_slot == loc));
+}
+
 // Collects the arguments after "(": the block holding the macro_arg
-// array, or null when the list is faulty.
+// array, or null when the list is faulty. An argument whose tokens come
+// one after the other, unchanged, from the argument being pre-expanded
+// borrows them there: calls nested in an argument would otherwise copy
+// the rest of it once for each level.
 _cpp_buff *collect_args(cpp_reader *pfile, const cpp_hashnode *node,
                         _cpp_buff **pragma_buff, unsigned int *num_args) {
   cpp_macro *macro = node->value.macro;
@@ -189,18 +231,22 @@ _cpp_buff *collect_args(cpp_reader *pfile, const cpp_hashnode *node,
     macro_arg *arg = &args[argc < slots ? argc : slots - 1];
     argc++;
     unsigned int paren_depth = 0, ntokens = 0, virt_cap = 0;
-    arg->first = reinterpret_cast<const cpp_token **>(buff->cur);
-    if (track) {
+    if (!arg->borrowed)
       free(arg->virt_locs);
-      virt_cap = ARG_VIRT_LOCS_INITIAL;
-      arg->virt_locs = static_cast<location_t *>(xmalloc(virt_cap * sizeof(location_t)));
-    }
+    arg->virt_locs = nullptr;
+    arg->borrowed = false;
+    arg->first = reinterpret_cast<const cpp_token **>(buff->cur);
+    // The tokens stored so far are a run of the source's slots from BORROW.
+    const cpp_token **borrow = nullptr;
+    const location_t *borrow_locs = nullptr;
     for (;;) {
       // Room for this token and the end-of-argument token.
-      if (reinterpret_cast<unsigned char *>(&arg->first[ntokens + 2]) > buff->limit) {
+      if (!borrow &&
+          reinterpret_cast<unsigned char *>(&arg->first[ntokens + 2]) > buff->limit) {
         buff = _cpp_append_extend_buff(pfile, buff, ARG_BUFF_EXTENSION);
         arg->first = reinterpret_cast<const cpp_token **>(buff->base);
       }
+      arg_source source = next_arg_source(pfile);
       token = cpp_get_token_1(pfile, &virt_loc);
       if (token->type == CPP_PADDING) {
         if (ntokens == 0)
@@ -234,14 +280,42 @@ _cpp_buff *collect_args(cpp_reader *pfile, const cpp_hashnode *node,
         pfile->state.prevent_expansion = 1;
         continue;
       }
+      bool borrowable = came_from(pfile, source, token, virt_loc, track);
+      if (ntokens == 0 && borrowable) {
+        borrow = source.slot;
+        borrow_locs = source.loc_slot;
+      } else if (borrow && !(borrowable && source.slot == borrow + ntokens)) {
+        // The run ends here: what it holds is copied after all.
+        size_t need = (ntokens + 2) * sizeof(const cpp_token *);
+        if (static_cast<size_t>(buff->limit - buff->cur) < need) {
+          buff = _cpp_append_extend_buff(pfile, buff, need + ARG_BUFF_EXTENSION);
+          arg->first = reinterpret_cast<const cpp_token **>(buff->base);
+        }
+        for (unsigned int i = 0; i < ntokens; i++)
+          set_arg_token(arg, borrow[i], track ? borrow_locs[i] : 0, i, &virt_cap, track);
+        borrow = nullptr;
+      }
+      if (borrow) {
+        ntokens++;
+        continue;
+      }
       set_arg_token(arg, token, virt_loc, ntokens, &virt_cap, track);
       ntokens++;
+    }
+    if (borrow) {
+      arg->first = borrow;
+      arg->virt_locs = const_cast<location_t *>(borrow_locs);
+      arg->borrowed = true;
     }
     while (ntokens > 0 && arg->first[ntokens - 1]->type == CPP_PADDING)
       ntokens--;
     arg->count = ntokens;
-    set_arg_token(arg, &pfile->endarg, token->src_loc, ntokens, &virt_cap, track);
-    buff->cur = reinterpret_cast<unsigned char *>(&arg->first[ntokens + 1]);
+    if (arg->borrowed) {
+      arg->end_loc = token->src_loc;
+    } else {
+      set_arg_token(arg, &pfile->endarg, token->src_loc, ntokens, &virt_cap, track);
+      buff->cur = reinterpret_cast<unsigned char *>(&arg->first[ntokens + 1]);
+    }
   } while (token->type != CPP_CLOSE_PAREN && token->type != CPP_EOF &&
            token->type != CPP_HASH);
 
@@ -265,7 +339,7 @@ _cpp_buff *collect_args(cpp_reader *pfile, const cpp_hashnode *node,
       return base_buff;
     }
   }
-  free_arg_arrays(args, slots);
+  free_arg_arrays(pfile, args, slots);
   _cpp_release_buff(pfile, base_buff);
   return nullptr;
 }
@@ -322,54 +396,39 @@ void push_object_like(cpp_reader *pfile, cpp_hashnode *node, cpp_macro *macro,
   num_macro_tokens_counter += count;
 }
 
-// 0: NODE is not expanded; 1: its expansion was pushed; 2: pragma tokens
-// from its arguments were pushed above the expansion.
-int enter_macro_context(cpp_reader *pfile, cpp_hashnode *node, const cpp_token *result,
-                        location_t location) {
-  pfile->guard_tracking = false;
-  pfile->state.angled_headers = false;
-  pfile->state.about_to_expand_macro_p = true;
+// An invocation whose arguments are collected, met by a read that may
+// leave it to its caller: the caller expands the arguments the
+// replacement needs, one after the other on its own stack, and then
+// enters the macro (finish_macro_entry) and ends the read (end_read).
+struct deferred_invocation {
+  cpp_hashnode *node; // null when there is none
+  _cpp_buff *args;
+  _cpp_buff *pragma_buff;
+  const cpp_token *name;      // the token that named the macro
+  location_t location;        // and its (virtual) location
+  unsigned int cursor;        // for next_arg_to_expand
+  bool saved_about_to_expand; // the flag that the read restores
+};
 
-  if (!cpp_user_macro_p(node)) {
-    pfile->state.about_to_expand_macro_p = false;
-    if (pfile->ignore__Pragma && node->value.builtin == BT_PRAGMA)
-      return 0;
-    location_t expand_loc = pfile->invocation_location;
-    const cpp_hashnode *top = pfile->top_most_macro_node;
-    if (pfile->track_macro_expansion && top && cpp_user_macro_p(top) &&
-        top->value.macro && macro_fun_like(top->value.macro))
-      expand_loc = location;
-    return builtin_macro(pfile, node, location, expand_loc);
-  }
+// enter_macro_context: not expanded, expansion pushed, pragma tokens from
+// the arguments pushed above it, or left to the caller.
+const int ENTRY_NONE = 0;
+const int ENTRY_PUSHED = 1;
+const int ENTRY_PUSHED_PRAGMAS = 2;
+const int ENTRY_DEFERRED = 3;
 
+// Enters NODE, whose arguments (ARGS_BUFF, null for an object-like macro)
+// are collected and expanded as its replacement needs them.
+int finish_macro_entry(cpp_reader *pfile, cpp_hashnode *node, _cpp_buff *args_buff,
+                       _cpp_buff *pragma_buff, const cpp_token *result,
+                       location_t location) {
   cpp_macro *macro = node->value.macro;
-  _cpp_buff *pragma_buff = nullptr;
-  if (macro_fun_like(macro)) {
-    unsigned int num_args = 0;
-    pfile->state.prevent_expansion++;
-    pfile->keep_tokens++;
-    pfile->state.parsing_args = 1;
-    _cpp_buff *buff = funlike_invocation_p(pfile, node, &pragma_buff, &num_args);
-    pfile->state.parsing_args = 0;
-    pfile->keep_tokens--;
-    pfile->state.prevent_expansion--;
-
-    if (!buff) {
-      if (pfile->opts.warn_traditional_c && !(macro->flags & MACRO_SYSP))
-        cpp_warning(pfile, REASON_TRADITIONAL,
-                    "function-like macro \"%s\" must be used with arguments in "
-                    "traditional C",
-                    reinterpret_cast<const char *>(NODE_NAME(node)));
-      if (pragma_buff)
-        _cpp_release_buff(pfile, pragma_buff);
-      pfile->state.about_to_expand_macro_p = false;
-      return 0;
-    }
-    macro_arg *args = reinterpret_cast<macro_arg *>(buff->base);
+  if (args_buff) {
+    macro_arg *args = reinterpret_cast<macro_arg *>(args_buff->base);
     if (macro->paramc > 0)
       replace_args(pfile, node, macro, args, location);
-    free_arg_arrays(args, arg_slots(macro));
-    _cpp_release_buff(pfile, buff);
+    free_arg_arrays(pfile, args, arg_slots(macro));
+    _cpp_release_buff(pfile, args_buff);
   }
 
   node->flags |= ID_DISABLED;
@@ -397,10 +456,69 @@ int enter_macro_context(cpp_reader *pfile, cpp_hashnode *node, const cpp_token *
       pragma_buff = tail;
     }
     pfile->state.about_to_expand_macro_p = false;
-    return 2;
+    return ENTRY_PUSHED_PRAGMAS;
   }
   pfile->state.about_to_expand_macro_p = false;
-  return 1;
+  return ENTRY_PUSHED;
+}
+
+// Enters NODE, named by RESULT at LOCATION. With DEFER, an invocation
+// whose arguments need expanding is left there instead (ENTRY_DEFERRED),
+// so that calls nested in arguments are not expanded one C stack frame
+// inside another.
+int enter_macro_context(cpp_reader *pfile, cpp_hashnode *node, const cpp_token *result,
+                        location_t location, deferred_invocation *defer) {
+  pfile->guard_tracking = false;
+  pfile->state.angled_headers = false;
+  pfile->state.about_to_expand_macro_p = true;
+
+  if (!cpp_user_macro_p(node)) {
+    pfile->state.about_to_expand_macro_p = false;
+    if (pfile->ignore__Pragma && node->value.builtin == BT_PRAGMA)
+      return ENTRY_NONE;
+    location_t expand_loc = pfile->invocation_location;
+    const cpp_hashnode *top = pfile->top_most_macro_node;
+    if (pfile->track_macro_expansion && top && cpp_user_macro_p(top) &&
+        top->value.macro && macro_fun_like(top->value.macro))
+      expand_loc = location;
+    return builtin_macro(pfile, node, location, expand_loc);
+  }
+
+  cpp_macro *macro = node->value.macro;
+  _cpp_buff *pragma_buff = nullptr, *buff = nullptr;
+  if (macro_fun_like(macro)) {
+    unsigned int num_args = 0;
+    pfile->state.prevent_expansion++;
+    pfile->keep_tokens++;
+    pfile->state.parsing_args = 1;
+    buff = funlike_invocation_p(pfile, node, &pragma_buff, &num_args);
+    pfile->state.parsing_args = 0;
+    pfile->keep_tokens--;
+    pfile->state.prevent_expansion--;
+
+    if (!buff) {
+      if (pfile->opts.warn_traditional_c && !(macro->flags & MACRO_SYSP))
+        cpp_warning(pfile, REASON_TRADITIONAL,
+                    "function-like macro \"%s\" must be used with arguments in "
+                    "traditional C",
+                    reinterpret_cast<const char *>(NODE_NAME(node)));
+      if (pragma_buff)
+        _cpp_release_buff(pfile, pragma_buff);
+      pfile->state.about_to_expand_macro_p = false;
+      return ENTRY_NONE;
+    }
+    macro_arg *args = reinterpret_cast<macro_arg *>(buff->base);
+    unsigned int cursor = 0;
+    if (macro->paramc > 0 && next_arg_to_expand(pfile, macro, args, &cursor)) {
+      if (defer) {
+        *defer = {node, buff, pragma_buff, result, location, cursor, false};
+        return ENTRY_DEFERRED;
+      }
+      while (macro_arg *arg = next_arg_to_expand(pfile, macro, args, &cursor))
+        expand_arg(pfile, arg);
+    }
+  }
+  return finish_macro_entry(pfile, node, buff, pragma_buff, result, location);
 }
 
 } // namespace
@@ -543,80 +661,36 @@ bool _cpp_arguments_ok(cpp_reader *pfile, cpp_macro *macro, const cpp_hashnode *
   return false;
 }
 
-void expand_arg(cpp_reader *pfile, macro_arg *arg) {
-  if (arg->count == 0 || arg->expanded)
-    return;
-  const bool track = pfile->track_macro_expansion != 0;
+namespace {
 
-  if (pfile->arg_expansion_depth >= MAX_ARG_EXPANSION_DEPTH) {
-    // Too deep: the argument stays as written (it is still rescanned).
-    if (!pfile->arg_depth_reported)
-      cpp_error(pfile, LEVEL_ERROR,
-                "macro arguments nested more than %u levels deep; "
-                "the inner ones are not expanded",
-                MAX_ARG_EXPANSION_DEPTH);
-    pfile->arg_depth_reported = true;
-    arg->expanded =
-        static_cast<const cpp_token **>(xmalloc(arg->count * sizeof(const cpp_token *)));
-    memcpy(arg->expanded, arg->first, arg->count * sizeof(const cpp_token *));
-    if (track) {
-      arg->expanded_virt_locs =
-          static_cast<location_t *>(xmalloc(arg->count * sizeof(location_t)));
-      memcpy(arg->expanded_virt_locs, arg->virt_locs, arg->count * sizeof(location_t));
-    }
-    arg->expanded_count = arg->count;
-    return;
+// The end of a read: the location reported for RESULT (found at VIRT_LOC),
+// the about-to-expand flag back to what it was when the read began, and
+// a module header name made where one is wanted.
+const cpp_token *end_read(cpp_reader *pfile, const cpp_token *result, location_t virt_loc,
+                          location_t *location, bool saved_about_to_expand) {
+  if (location) {
+    *location = virt_loc ? virt_loc : result->src_loc;
+    if (!pfile->track_macro_expansion && macro_of_context(pfile->context))
+      *location = pfile->invocation_location;
+    if (pfile->opts.traditional_mode && pfile->state.in_directive)
+      *location = pfile->directive_line;
   }
+  pfile->state.about_to_expand_macro_p = saved_about_to_expand;
 
-  bool saved_warn_trad = pfile->opts.warn_traditional_c;
-  bool saved_ignore_pragma = pfile->ignore__Pragma;
-  pfile->opts.warn_traditional_c = false;
-  pfile->ignore__Pragma = true;
-
-  size_t capacity = 256;
-  arg->expanded =
-      static_cast<const cpp_token **>(xmalloc(capacity * sizeof(const cpp_token *)));
-  if (track)
-    arg->expanded_virt_locs =
-        static_cast<location_t *>(xmalloc(capacity * sizeof(location_t)));
-
-  if (track)
-    push_extended_tokens_context(pfile, nullptr, nullptr, arg->virt_locs, arg->first,
-                                 arg->count + 1);
-  else
-    push_ptoken_context(pfile, nullptr, nullptr, arg->first, arg->count + 1);
-
-  pfile->arg_expansion_depth++;
-  for (;;) {
-    location_t loc;
-    const cpp_token *token = cpp_get_token_1(pfile, &loc);
-    if (token->type == CPP_EOF)
-      break;
-    if (arg->expanded_count + 1 >= capacity) {
-      capacity = 2 * (arg->expanded_count + 1);
-      arg->expanded = static_cast<const cpp_token **>(
-          xrealloc(arg->expanded, capacity * sizeof(const cpp_token *)));
-      if (track)
-        arg->expanded_virt_locs = static_cast<location_t *>(
-            xrealloc(arg->expanded_virt_locs, capacity * sizeof(location_t)));
-    }
-    arg->expanded[arg->expanded_count] = token;
-    if (track)
-      arg->expanded_virt_locs[arg->expanded_count] = loc;
-    arg->expanded_count++;
-  }
-  if (--pfile->arg_expansion_depth == 0)
-    pfile->arg_depth_reported = false;
-
-  _cpp_pop_context(pfile);
-  pfile->opts.warn_traditional_c = saved_warn_trad;
-  pfile->ignore__Pragma = saved_ignore_pragma;
+  // Module header names after "import".
+  if (pfile->state_header_countdown && pfile->state.parsing_args == 0)
+    result = _cpp_module_header_token(pfile, result);
+  return result;
 }
 
-const cpp_token *cpp_get_token_1(cpp_reader *pfile, location_t *location) {
+// cpp_get_token_1 of a read that began with the about-to-expand flag
+// SAVED_ABOUT_TO_EXPAND. With DEFER, an invocation whose arguments need
+// expanding is left there and the result is null: the caller goes on with
+// it and ends the read.
+const cpp_token *get_token(cpp_reader *pfile, location_t *location,
+                           deferred_invocation *defer, bool saved_about_to_expand) {
   const cpp_token *result;
   location_t virt_loc = 0;
-  const bool saved_about_to_expand = pfile->state.about_to_expand_macro_p;
 
   for (;;) {
     cpp_context *context = pfile->context;
@@ -687,31 +761,217 @@ const cpp_token *cpp_get_token_1(cpp_reader *pfile, location_t *location) {
           _cpp_push_token_context(pfile, nullptr, padding_token(pfile, peeked), 1);
         break;
       }
-      ret = enter_macro_context(pfile, expand, result, virt_loc);
+      ret = enter_macro_context(pfile, expand, result, virt_loc, defer);
     } else {
-      ret = enter_macro_context(pfile, node, result, virt_loc);
+      ret = enter_macro_context(pfile, node, result, virt_loc, defer);
+    }
+    if (ret == ENTRY_DEFERRED) {
+      defer->saved_about_to_expand = saved_about_to_expand;
+      return nullptr;
     }
     if (ret) {
-      if (pfile->state.in_directive || ret == 2)
+      if (pfile->state.in_directive || ret == ENTRY_PUSHED_PRAGMAS)
         continue;
       result = padding_token(pfile, result);
     }
     break;
   }
+  return end_read(pfile, result, virt_loc, location, saved_about_to_expand);
+}
 
-  if (location) {
-    *location = virt_loc ? virt_loc : result->src_loc;
-    if (!pfile->track_macro_expansion && macro_of_context(pfile->context))
-      *location = pfile->invocation_location;
-    if (pfile->opts.traditional_mode && pfile->state.in_directive)
-      *location = pfile->directive_line;
+// One argument being pre-expanded: its context is on the context stack,
+// and the invocation its reading met (if any) waits for its own
+// arguments on the jobs above it.
+struct arg_job {
+  macro_arg *arg;
+  bool saved_warn_traditional, saved_ignore_pragma;
+  cpp_context *saved_arg_context;
+  // A borrowed argument's slot after its tokens, and that slot's
+  // location, as they were before the end-of-argument token was lent
+  // there.
+  const cpp_token *lent_token;
+  location_t lent_loc;
+  deferred_invocation met;
+  // The read that met the invocation goes on with this flag to restore.
+  bool resume;
+  bool resume_about_to_expand;
+};
+
+struct arg_job_stack {
+  arg_job *jobs = nullptr;
+  size_t count = 0, capacity = 0;
+  ~arg_job_stack() { free(jobs); }
+  arg_job &top() { return jobs[count - 1]; }
+};
+
+// Starts expanding ARG on JOBS: its tokens, with the end-of-argument token
+// after them, become the current context. Beyond the depth limit ARG stays
+// as written (it is still rescanned) and no job starts.
+void start_arg_job(cpp_reader *pfile, arg_job_stack &stack, macro_arg *arg) {
+  const bool track = pfile->track_macro_expansion != 0;
+  if (pfile->arg_expansion_depth >= MAX_ARG_EXPANSION_DEPTH) {
+    if (!pfile->arg_depth_reported)
+      cpp_error(pfile, LEVEL_ERROR,
+                "macro arguments nested more than %u levels deep; "
+                "the inner ones are not expanded",
+                MAX_ARG_EXPANSION_DEPTH);
+    pfile->arg_depth_reported = true;
+    arg->expanded =
+        static_cast<const cpp_token **>(xmalloc(arg->count * sizeof(const cpp_token *)));
+    memcpy(arg->expanded, arg->first, arg->count * sizeof(const cpp_token *));
+    if (track) {
+      arg->expanded_virt_locs =
+          static_cast<location_t *>(xmalloc(arg->count * sizeof(location_t)));
+      memcpy(arg->expanded_virt_locs, arg->virt_locs, arg->count * sizeof(location_t));
+    }
+    arg->expanded_count = arg->count;
+    arg->expanded_capacity = arg->count;
+    return;
   }
-  pfile->state.about_to_expand_macro_p = saved_about_to_expand;
 
-  // Module header names after "import".
-  if (pfile->state_header_countdown && pfile->state.parsing_args == 0)
-    result = _cpp_module_header_token(pfile, result);
-  return result;
+  if (stack.count == stack.capacity) {
+    stack.capacity = stack.capacity ? 2 * stack.capacity : 16;
+    stack.jobs =
+        static_cast<arg_job *>(xrealloc(stack.jobs, stack.capacity * sizeof(arg_job)));
+  }
+  arg_job &job = stack.jobs[stack.count++];
+  job = arg_job();
+  job.arg = arg;
+  job.saved_warn_traditional = pfile->opts.warn_traditional_c;
+  job.saved_ignore_pragma = pfile->ignore__Pragma;
+  pfile->opts.warn_traditional_c = false;
+  pfile->ignore__Pragma = true;
+
+  arg->expanded_capacity = 256;
+  arg->expanded = static_cast<const cpp_token **>(
+      xmalloc(arg->expanded_capacity * sizeof(const cpp_token *)));
+  if (track)
+    arg->expanded_virt_locs =
+        static_cast<location_t *>(xmalloc(arg->expanded_capacity * sizeof(location_t)));
+
+  if (arg->borrowed) {
+    job.lent_token = arg->first[arg->count];
+    arg->first[arg->count] = &pfile->endarg;
+    if (arg->virt_locs) {
+      job.lent_loc = arg->virt_locs[arg->count];
+      arg->virt_locs[arg->count] = arg->end_loc;
+    }
+  }
+  if (track)
+    push_extended_tokens_context(pfile, nullptr, nullptr, arg->virt_locs, arg->first,
+                                 arg->count + 1);
+  else
+    push_ptoken_context(pfile, nullptr, nullptr, arg->first, arg->count + 1);
+  job.saved_arg_context = pfile->arg_expansion_context;
+  pfile->arg_expansion_context = pfile->context;
+  pfile->arg_expansion_depth++;
+}
+
+void add_expanded_token(cpp_reader *pfile, arg_job &job, const cpp_token *token,
+                        location_t loc) {
+  macro_arg *arg = job.arg;
+  const bool track = pfile->track_macro_expansion != 0;
+  if (arg->expanded_count + 1 >= arg->expanded_capacity) {
+    size_t capacity = 2 * (arg->expanded_count + 1);
+    if (pfile->spare_expanded_capacity >= capacity &&
+        (!track || pfile->spare_expanded_locs)) {
+      // The spare arrays are big enough: they take the tokens so far.
+      memcpy(pfile->spare_expanded, arg->expanded,
+             arg->expanded_count * sizeof(const cpp_token *));
+      if (track)
+        memcpy(pfile->spare_expanded_locs, arg->expanded_virt_locs,
+               arg->expanded_count * sizeof(location_t));
+      std::swap(arg->expanded, pfile->spare_expanded);
+      std::swap(arg->expanded_virt_locs, pfile->spare_expanded_locs);
+      std::swap(arg->expanded_capacity, pfile->spare_expanded_capacity);
+    } else {
+      arg->expanded_capacity = capacity;
+      arg->expanded = static_cast<const cpp_token **>(
+          xrealloc(arg->expanded, capacity * sizeof(const cpp_token *)));
+      if (track)
+        arg->expanded_virt_locs = static_cast<location_t *>(
+            xrealloc(arg->expanded_virt_locs, capacity * sizeof(location_t)));
+    }
+  }
+  arg->expanded[arg->expanded_count] = token;
+  if (track)
+    arg->expanded_virt_locs[arg->expanded_count] = loc;
+  arg->expanded_count++;
+}
+
+// The job's argument has been read to its end.
+void finish_arg_job(cpp_reader *pfile, arg_job_stack &stack) {
+  arg_job &job = stack.top();
+  macro_arg *arg = job.arg;
+  if (--pfile->arg_expansion_depth == 0)
+    pfile->arg_depth_reported = false;
+  _cpp_pop_context(pfile);
+  pfile->arg_expansion_context = job.saved_arg_context;
+  if (arg->borrowed) {
+    arg->first[arg->count] = job.lent_token;
+    if (arg->virt_locs)
+      arg->virt_locs[arg->count] = job.lent_loc;
+  }
+  pfile->opts.warn_traditional_c = job.saved_warn_traditional;
+  pfile->ignore__Pragma = job.saved_ignore_pragma;
+  stack.count--;
+}
+
+} // namespace
+
+// Arguments of calls nested in an argument are expanded on a stack of
+// jobs of our own rather than one C stack frame inside another, so deep
+// nesting costs memory, not C stack. The reading of each job's argument
+// goes as cpp_get_token_1 would, except that a call whose arguments need
+// expanding stops it: those arguments become the jobs above, and then the
+// macro is entered and the read ends as cpp_get_token_1 would end it.
+void expand_arg(cpp_reader *pfile, macro_arg *arg) {
+  if (arg->count == 0 || arg->expanded)
+    return;
+  arg_job_stack stack;
+  start_arg_job(pfile, stack, arg);
+  while (stack.count) {
+    arg_job &job = stack.top();
+    deferred_invocation &met = job.met;
+    if (met.node) {
+      macro_arg *args = reinterpret_cast<macro_arg *>(met.args->base);
+      if (macro_arg *next =
+              next_arg_to_expand(pfile, met.node->value.macro, args, &met.cursor)) {
+        start_arg_job(pfile, stack, next);
+        continue;
+      }
+      deferred_invocation done = met;
+      met.node = nullptr;
+      int ret = finish_macro_entry(pfile, done.node, done.args, done.pragma_buff,
+                                   done.name, done.location);
+      if (pfile->state.in_directive || ret == ENTRY_PUSHED_PRAGMAS) {
+        job.resume = true;
+        job.resume_about_to_expand = done.saved_about_to_expand;
+        continue;
+      }
+      location_t loc;
+      const cpp_token *token = end_read(pfile, padding_token(pfile, done.name),
+                                        done.location, &loc, done.saved_about_to_expand);
+      add_expanded_token(pfile, job, token, loc);
+      continue;
+    }
+
+    bool saved_about_to_expand =
+        job.resume ? job.resume_about_to_expand : pfile->state.about_to_expand_macro_p;
+    job.resume = false;
+    location_t loc;
+    const cpp_token *token = get_token(pfile, &loc, &met, saved_about_to_expand);
+    if (!token)
+      continue;
+    if (token->type == CPP_EOF)
+      finish_arg_job(pfile, stack);
+    else
+      add_expanded_token(pfile, job, token, loc);
+  }
+}
+
+const cpp_token *cpp_get_token_1(cpp_reader *pfile, location_t *location) {
+  return get_token(pfile, location, nullptr, pfile->state.about_to_expand_macro_p);
 }
 
 const cpp_token *cpp_get_token(cpp_reader *pfile) {

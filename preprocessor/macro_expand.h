@@ -66,8 +66,15 @@ struct macro_arg {
   const cpp_token *stringified;
   unsigned int count;
   unsigned int expanded_count;
+  size_t expanded_capacity; // of EXPANDED and EXPANDED_VIRT_LOCS
   location_t *virt_locs;
   location_t *expanded_virt_locs;
+  // FIRST and VIRT_LOCS lie inside the tokens of an argument being
+  // pre-expanded, which outlives this one. The slot after them is not this
+  // argument's: its end-of-argument token is lent there, with END_LOC,
+  // while it is read.
+  bool borrowed;
+  location_t end_loc;
 };
 
 extern uint64_t num_expanded_macros_counter;

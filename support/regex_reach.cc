@@ -134,6 +134,27 @@ bool is_assertion(unsigned char opcode) {
   }
 }
 
+// Pushes where branch OP, ending at NEXT, may go on; false when OP is no
+// branch.
+bool push_branch_targets(reach &r, const unsigned char *op, size_t next, size_t &top) {
+  switch (op[0]) {
+  case OP_JUMP:
+    r.work[top++] = next + read_s32(op + 1);
+    return true;
+  case OP_ON_FAILURE_JUMP:
+    r.work[top++] = next + read_s32(op + 1);
+    r.work[top++] = next;
+    return true;
+  case OP_STAR_BACK:
+  case OP_PLUS_BACK:
+    r.work[top++] = next + read_s32(op + 3);
+    r.work[top++] = next;
+    return true;
+  default:
+    return false;
+  }
+}
+
 // Walks the closure of FROM as closure does, with no position: false when
 // it passes an assertion or reaches too many states. Appends the states to
 // KEPT, and sets *ACCEPTS when it reaches the end.
@@ -162,26 +183,8 @@ bool walk_kept(reach &r, size_t from, uint32_t *count, bool *accepts) {
         r.work[top++] = next;
       continue;
     }
-    switch (op[0]) {
-    case OP_REPEAT:
+    if (!push_branch_targets(r, op, next, top))
       r.work[top++] = next;
-      break;
-    case OP_JUMP:
-      r.work[top++] = next + read_s32(op + 1);
-      break;
-    case OP_ON_FAILURE_JUMP:
-      r.work[top++] = next + read_s32(op + 1);
-      r.work[top++] = next;
-      break;
-    case OP_STAR_BACK:
-    case OP_PLUS_BACK:
-      r.work[top++] = next + read_s32(op + 3);
-      r.work[top++] = next;
-      break;
-    default:
-      r.work[top++] = next;
-      break;
-    }
   }
   return true;
 }
@@ -236,6 +239,8 @@ void closure(reach &r, int which, size_t from, long start, long pos) {
     r.visited[pc] = stamp;
     const unsigned char *op = r.prog + pc;
     size_t next = pc + re_op_size(op);
+    if (push_branch_targets(r, op, next, top))
+      continue;
     switch (op[0]) {
     case OP_EXACT:
     case OP_ANY:
@@ -252,18 +257,6 @@ void closure(reach &r, int which, size_t from, long start, long pos) {
         put(r, which, r.base[pc], start, pos);
       if (read_u16(op + 1) == 0)
         r.work[top++] = next;
-      break;
-    case OP_JUMP:
-      r.work[top++] = next + read_s32(op + 1);
-      break;
-    case OP_ON_FAILURE_JUMP:
-      r.work[top++] = next + read_s32(op + 1);
-      r.work[top++] = next;
-      break;
-    case OP_STAR_BACK:
-    case OP_PLUS_BACK:
-      r.work[top++] = next + read_s32(op + 3);
-      r.work[top++] = next;
       break;
     case OP_BEGLINE:
     case OP_ENDLINE:

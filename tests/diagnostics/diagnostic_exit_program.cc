@@ -15,22 +15,9 @@
 #include "support/alloc.h"
 #include "support/fancy_abort.h"
 
-namespace {
+#include "fixed_frames.h"
 
-// Three frames of a program, one of them from the reporting code itself.
-class three_frames : public backtrace_frame_source {
-public:
-  bool walk(int, backtrace_frame_fn on_frame, backtrace_fail_fn, void *data) override {
-    if (on_frame(data, 0x10, "diagnostics/diagnostic_report.cc", 5, "report_diagnostic"))
-      return true;
-    if (on_frame(data, 0x20, "driver/driver.cc", 42, "driver::main"))
-      return true;
-    if (on_frame(data, 0x30, "driver/main.cc", 7, "main"))
-      return true;
-    return true;
-  }
-  char *demangle(const char *) const override { return nullptr; }
-};
+namespace {
 
 // A machine-readable format on standard error that says on standard output
 // when it is destroyed (where a log would be written).
@@ -91,7 +78,7 @@ int main(int argc, char **argv) {
   }
 
   global_dc->initialize(0);
-  three_frames frames;
+  fixed_frames frames;
   set_backtrace_frame_source(&frames);
 
   if (!strcmp(what, "fatal")) {

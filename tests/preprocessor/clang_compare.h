@@ -114,11 +114,19 @@ inline harness_output run_harness(const std::string &dir,
   return r;
 }
 
-// clang with ARGS in DIR (found on PATH): its standard output and exit code.
+// The target the harness's host is set up for (its char and wchar_t, its
+// pragmas passed on): clang preprocesses for it too.
+inline const char clang_target_flag[] = "--target=aarch64-apple-darwin20.0";
+
+// clang with ARGS in DIR (found on PATH), for the harness's target unless
+// FOR_HOST (this machine's own macros and headers): its standard output and
+// exit code.
 inline std::string run_clang(const std::string &dir, const std::vector<std::string> &args,
-                             int *rc) {
+                             int *rc, bool for_host = false) {
   ScratchDir scratch;
   std::vector<std::string> words = {"clang"};
+  if (!for_host)
+    words.push_back(clang_target_flag);
   words.insert(words.end(), args.begin(), args.end());
   Result r = run("/usr/bin/env", words, {}, scratch.path, dir);
   *rc = r.exit_code();

@@ -15,7 +15,9 @@
 //   further #include is refused as too deep),
 //   -Wc90-c99-compat, -Wno-c90-c99-compat,
 //   -fdirectives-only (the scan's tasks: text as it stands, a linemarker
-//   where printing resumes, a module line's tokens spelled)
+//   where printing resumes, a module line's tokens spelled),
+//   -line-table-stats (at the end, how the token ranges were kept: packed
+//   into their locations or as entries of the ad-hoc table)
 // Diagnostics are printed as JSON lines; the dependencies follow the other
 // output unless -MF names a file.
 #include "tests/preprocessor/cpp_harness.h"
@@ -46,6 +48,18 @@
 
 namespace {
 
+// Where the preprocessed text stands: the file and line of the output line
+// being written, whether it has tokens yet, the token printed last and the
+// padding seen since (whose source decides the blank before the next).
+struct text_printer {
+  FILE *out;
+  bool markers; // -E: linemarkers where the text jumps
+  const char *file = nullptr;
+  int line = 0;
+  bool line_has_tokens = false;
+  const cpp_token *prev = nullptr, *source = nullptr;
+};
+
 struct harness {
   FILE *out;
   bool failed = false;
@@ -56,6 +70,7 @@ struct harness {
   // Command-line includes not yet entered, and the next one.
   std::vector<std::string> includes;
   size_t next_include = 0;
+  text_printer *printer = nullptr; // while preprocessed text is printed
 };
 harness *current;
 
@@ -199,60 +214,89 @@ void print_all_tokens(cpp_reader *pfile, FILE *out) {
   }
 }
 
-// Preprocessed text: each token on the line of its expansion point, blanks
-// where the input (or the padding standing for it) had white space or where
-// two tokens would otherwise paste. A jump of more than 8 lines, back (after
-// #line), or into another file, is a linemarker (dropped under -P, where the
-// jump is one newline).
-void print_preprocessed(cpp_reader *pfile, FILE *out, bool markers) {
-  const char *file = nullptr;
-  int line = 0;
-  bool line_has_tokens = false;
-  const cpp_token *prev = nullptr, *source = nullptr;
+// Starts the output line of TLINE in TFILE: a jump of more than 8 lines,
+// back (after #line), or into another file, is a linemarker (dropped under
+// -P, where the jump is one newline); a shorter one is blank lines.
+void move_to(text_printer &p, const char *tfile, int tline) {
+  bool new_file = !p.file || !tfile || strcmp(p.file, tfile) != 0;
+  if (!new_file && tline == p.line)
+    return;
+  if (p.line_has_tokens)
+    putc('\n', p.out);
+  if (new_file || tline - p.line > 8 || tline < p.line) {
+    if (p.markers)
+      fprintf(p.out, "# %d \"%s\"\n", tline, tfile ? tfile : "");
+    else if (p.line_has_tokens)
+      putc('\n', p.out);
+  } else {
+    for (int k = p.line + (p.line_has_tokens ? 1 : 0); k < tline; k++)
+      putc('\n', p.out);
+  }
+  p.file = tfile;
+  p.line = tline;
+  p.line_has_tokens = false;
+  p.prev = nullptr;
+}
+
+// Prints T after what the line holds: a blank where the input (or the
+// padding standing for it) had white space or where the two tokens would
+// otherwise paste. PADDING only records its source.
+void print_token(cpp_reader *pfile, text_printer &p, const cpp_token *t) {
+  if (t->type == CPP_PADDING) {
+    if (!p.source || (!(p.source->flags & TF_WHITE_BEFORE) && !t->val.source))
+      p.source = t->val.source;
+    return;
+  }
+  if (p.line_has_tokens) {
+    const cpp_token *white = p.source ? p.source : t;
+    if ((white->flags & TF_WHITE_BEFORE) || cpp_avoid_paste(pfile, p.prev, t))
+      putc(' ', p.out);
+  }
+  cpp_output_token(t, p.out);
+  p.line_has_tokens = true;
+  p.prev = t;
+  p.source = nullptr;
+}
+
+// A pragma the library does not know goes to the output on a line of its
+// own, as a compiler's -E passes it on: "#pragma" and the rest of the
+// directive (or of the _Pragma string), not macro-expanded.
+void print_unknown_pragma(cpp_reader *pfile, location_t loc) {
+  text_printer &p = *current->printer;
+  move_to(p, linemap_get_expansion_filename(pfile->line_table, loc),
+          linemap_get_expansion_line(pfile->line_table, loc));
+  if (p.line_has_tokens)
+    putc('\n', p.out);
+  fputs("#pragma ", p.out);
+  p.line_has_tokens = false;
+  p.prev = p.source = nullptr;
+  for (const cpp_token *t = cpp_get_token(pfile); t->type != CPP_EOF;
+       t = cpp_get_token(pfile))
+    print_token(pfile, p, t);
+  // The text goes on below the pragma's line.
+  putc('\n', p.out);
+  p.line++;
+  p.line_has_tokens = false;
+  p.prev = p.source = nullptr;
+}
+
+// Preprocessed text: each token on the line of its expansion point.
+void print_preprocessed(cpp_reader *pfile, text_printer &p) {
   for (;;) {
     location_t loc;
     const cpp_token *t = cpp_get_token_with_location(pfile, &loc);
-    if (t->type == CPP_PADDING) {
-      if (!source || (!(source->flags & TF_WHITE_BEFORE) && !t->val.source))
-        source = t->val.source;
-      continue;
-    }
     if (t->type == CPP_EOF)
       break;
-    location_t point = linemap_resolve_location(pfile->line_table, loc,
-                                                RESOLVE_TO_EXPANSION_POINT, nullptr);
-    const char *tfile = linemap_get_expansion_filename(pfile->line_table, point);
-    int tline = linemap_get_expansion_line(pfile->line_table, point);
-    bool new_file = !file || !tfile || strcmp(file, tfile) != 0;
-    if (new_file || tline != line) {
-      if (line_has_tokens)
-        putc('\n', out);
-      if (new_file || tline - line > 8 || tline < line) {
-        if (markers)
-          fprintf(out, "# %d \"%s\"\n", tline, tfile ? tfile : "");
-        else if (line_has_tokens)
-          putc('\n', out);
-      } else {
-        for (int k = line + (line_has_tokens ? 1 : 0); k < tline; k++)
-          putc('\n', out);
-      }
-      file = tfile;
-      line = tline;
-      line_has_tokens = false;
-      prev = nullptr;
+    if (t->type != CPP_PADDING) {
+      location_t point = linemap_resolve_location(pfile->line_table, loc,
+                                                  RESOLVE_TO_EXPANSION_POINT, nullptr);
+      move_to(p, linemap_get_expansion_filename(pfile->line_table, point),
+              linemap_get_expansion_line(pfile->line_table, point));
     }
-    if (line_has_tokens) {
-      const cpp_token *white = source ? source : t;
-      if ((white->flags & TF_WHITE_BEFORE) || cpp_avoid_paste(pfile, prev, t))
-        putc(' ', out);
-    }
-    cpp_output_token(t, out);
-    line_has_tokens = true;
-    prev = t;
-    source = nullptr;
+    print_token(pfile, p, t);
   }
-  if (line_has_tokens)
-    putc('\n', out);
+  if (p.line_has_tokens)
+    putc('\n', p.out);
 }
 
 // Traditional mode: the output buffer's lines, each on the line it came
@@ -343,7 +387,7 @@ int cpp_harness_run(int argc, const char *const *argv, FILE *out) {
   fixed_date = 1700000000;
   c_lang lang = FERINC17;
   bool hosted = true, print_macros = false, deps_wanted = false, print_tokens = false,
-       directives_only = false;
+       directives_only = false, line_table_stats = false;
   int print_text = 0; // 1: -E, 2: -P
   struct option_setting {
     std::string flag, value;
@@ -384,6 +428,8 @@ int cpp_harness_run(int argc, const char *const *argv, FILE *out) {
       print_tokens = true;
     } else if (a == "-files") {
       h.print_files = true;
+    } else if (a == "-line-table-stats") {
+      line_table_stats = true;
     } else if (a == "-M" || a == "-MM" || a == "-MP" || a == "-MG" || a == "-MD" ||
                a == "-fpreprocessed" || a == "-traditional" || a == "-remap" ||
                a == "-H" || a == "-fno-canonical-system-headers" || a == "-trigraphs" ||
@@ -427,7 +473,12 @@ int cpp_harness_run(int argc, const char *const *argv, FILE *out) {
     return 2;
   }
 
-  owned_line_table table(0);
+  // Set up as a compiler for the target sets up its reader: a line table
+  // whose locations hold token ranges of up to 31 columns, the types of
+  // 64-bit Arm on macOS (a signed 8-bit char, a signed 32-bit wchar_t,
+  // little-endian) and, for preprocessed text, the pragmas the library does
+  // not know passed on.
+  owned_line_table table(5);
   cpp_reader *pfile = cpp_create_reader(lang, nullptr, &table.set);
   cpp_callbacks &cb = pfile->cb;
   cb.diagnostic = on_diagnostic;
@@ -438,6 +489,12 @@ int cpp_harness_run(int argc, const char *const *argv, FILE *out) {
   cb.builtin_query = builtin_query;
   cb.feature_query = feature_query;
   cpp_options &o = pfile->opts;
+  o.char_bits = 8;
+  o.int_bits = 32;
+  o.wchar_bits = 32;
+  o.plain_char_unsigned = false;
+  o.wchar_unsigned = false;
+  o.target_big_endian = false;
   for (auto &s : settings) {
     if (s.flag == "-M")
       o.dep_output_style = 2;
@@ -535,9 +592,14 @@ int cpp_harness_run(int argc, const char *const *argv, FILE *out) {
     print_directives_only(pfile, out);
   else if (print_text && read && !h.fatal && o.traditional_mode)
     print_traditional(pfile, out, print_text == 1);
-  else if (print_text && read && !h.fatal)
-    print_preprocessed(pfile, out, print_text == 1);
-  else if (print_macros && read && !h.fatal)
+  else if (print_text && read && !h.fatal) {
+    text_printer printer = {out, print_text == 1};
+    h.printer = &printer;
+    cb.unknown_pragma = print_unknown_pragma;
+    print_preprocessed(pfile, printer);
+    cb.unknown_pragma = nullptr;
+    h.printer = nullptr;
+  } else if (print_macros && read && !h.fatal)
     cpp_scan_nooutput(pfile);
   if (print_macros) {
     std::vector<std::string> defs;
@@ -561,6 +623,10 @@ int cpp_harness_run(int argc, const char *const *argv, FILE *out) {
   if (p1689_out)
     fclose(p1689_out);
   cpp_destroy(pfile);
+  if (line_table_stats)
+    fprintf(out, "packed ranges: %u, ad-hoc ranges: %u, ad-hoc entries: %u\n",
+            table.set.num_optimized_ranges, table.set.num_unoptimized_ranges,
+            table.set.m_location_adhoc_data_map.curr_loc);
   current = nullptr;
   return h.failed || !read ? 1 : 0;
 }

@@ -84,7 +84,8 @@ TEST(HarnessDeps, MakeRulesAgreeWithClang) {
   };
   for (auto &c : cases) {
     SCOPED_TRACE(c.flags);
-    std::string clang = shell_output("cd " + tree.path + " && clang " + c.flags);
+    std::string clang = shell_output(
+        "cd " + tree.path + " && clang --target=aarch64-apple-darwin20.0 " + c.flags);
     // The same words without the shell's quotes.
     std::string unquoted;
     for (char ch : c.flags)

@@ -68,7 +68,9 @@ std::vector<std::string> lexed(const std::string &path) {
 }
 
 std::string clang_output(const std::string &dir, const std::string &file) {
-  std::string cmd = "cd '" + dir + "' && clang -E -P -x c -std=gnu17 -I inc -I inc2 " +
+  std::string cmd = "cd '" + dir +
+                    "' && clang --target=aarch64-apple-darwin20.0 -E -P -x c -std=gnu17 "
+                    "-I inc -I inc2 " +
                     file + " 2>/dev/null";
   FILE *p = popen(cmd.c_str(), "r");
   std::string text;

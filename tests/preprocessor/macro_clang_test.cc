@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/preprocessor/clang_compare.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -71,6 +72,42 @@ TEST(MacroClang, FixtureOutputsLexLikeClangs) {
     compared++;
   }
   EXPECT_GT(compared, 0);
+}
+
+// Calls nested a thousand deep in one another's arguments, through
+// function-like and object-like macros, "#", "##" and __VA_OPT__, give
+// clang's tokens. (clang 14 here takes 18 s for 2,000 levels and dies of
+// its stack at 4,000. Given an unlimited stack and -fno-integrated-cc1 it
+// expands macro_test's ten thousand levels to the tokens that test expects,
+// but takes minutes and 7 GB, too much for the suite.)
+TEST(MacroClang, DeeplyNestedCallsLexLikeClangs) {
+  const int depth = 1000;
+  std::string text = "#define f(x) x + 1\n"
+                     "#define g(x) [x]\n"
+                     "#define s(x) x #x\n"
+                     "#define v(a, ...) a __VA_OPT__(, __VA_ARGS__)\n"
+                     "#define c(a, b) a ## b\n"
+                     "#define O g\n";
+  std::string close;
+  for (int i = 0; i < depth; i++) {
+    static const char *const opens[] = {"f(", "g(", "v(z, ", "O(", "c(p, q) + f("};
+    // A few stringified levels near the middle; their text is the rest of
+    // the nest as written.
+    text += i >= depth - 3 ? "s(" : opens[i % 5];
+    close += ")";
+  }
+  text += "0" + close + "\n";
+  ScratchDir dir;
+  dir.write("main.c", text);
+  harness_output mine =
+      run_harness(dir.path, {"-P", "-ftrack-macro-expansion=0", "main.c"});
+  EXPECT_EQ(mine.rc, 0) << mine.text;
+  int rc = 0;
+  std::string theirs = run_clang(dir.path, {"-E", "-P", "main.c"}, &rc);
+  EXPECT_EQ(rc, 0);
+  std::vector<Tok> a = relex(FERINC17, mine.text), b = relex(FERINC17, theirs);
+  EXPECT_GT(b.size(), 2u * depth);
+  EXPECT_EQ(token_difference(a, b), "");
 }
 
 } // namespace

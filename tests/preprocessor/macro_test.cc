@@ -19,6 +19,7 @@
 #include "preprocessor/token_stream.h"
 #include "tests/preprocessor/line_table_fixture.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/small_stack_thread.h"
 
 namespace {
 
@@ -156,46 +157,74 @@ TEST_F(Macros, StringifiedVaOptGroupHasNoVirtualLocation) {
   EXPECT_TRUE(linemap_location_from_macro_expansion_p(&table.set, t[2].loc));
 }
 
+// DEPTH calls of f nested in one another's argument around a 0.
 std::string nested(int depth) {
-  std::string s = "#define f(x) x\n";
+  std::string s = "#define f(x) x + 1\n";
   for (int i = 0; i < depth; i++)
     s += "f(";
-  s += "1";
+  s += "0";
   for (int i = 0; i < depth; i++)
     s += ")";
   return s + "\n";
 }
 
-// Each nested argument is pre-expanded inside the one around it, on the C
-// stack; deep nesting is an error, not a crash.
-TEST_F(Macros, NestedArgumentsHaveADepthLimit) {
-  start(nested(150));
-  EXPECT_EQ(text(), "1");
-  EXPECT_TRUE(diags.empty());
-  cpp_destroy(pfile);
-  pfile = nullptr;
-
-  // Past the limit the inner arguments stay as written, and their names
-  // are not expanded again inside the macro's own expansion.
-  start(nested(1000));
-  std::vector<Tok> t = tokens();
-  // The outer 201 levels are expanded.
-  ASSERT_EQ(t.size(), 3u * 799 + 1);
-  EXPECT_EQ(t[0].text, "f");
-  EXPECT_EQ(t[2 * 799].text, "1");
-  ASSERT_EQ(diags.size(), 1u);
-  EXPECT_NE(diags[0].find("nested more than 200 levels"), std::string::npos);
+// What nested(DEPTH) gives when the calls nested deeper than LIMIT stay
+// as written: those calls around the 0 (their names are not expanded
+// again inside f's own expansion), then "+ 1" for each call expanded and
+// for the outermost of those left.
+std::string nested_result(int depth, int limit) {
+  int kept = depth > limit ? depth - limit - 1 : 0;
+  std::string s;
+  for (int i = 0; i < kept; i++)
+    s += "f ( ";
+  s += "0";
+  for (int i = 0; i < kept; i++)
+    s += " )";
+  for (int i = 0; i < depth - kept; i++)
+    s += " + 1";
+  return s;
 }
 
-// Pasting spells both operands into one text: long ones do not live on
-// the stack.
+// Calls nested in arguments are expanded on a stack of the preprocessor's
+// own, not one C stack frame per level: ten thousand levels run on a
+// thread whose stack holds 32 bytes per level. Deeper nesting is an error
+// that leaves the inner calls as written.
+const int kArgExpansionLimit = 10000;
+
+void expect_nested(Macros &m, int depth) {
+  std::string got;
+  ASSERT_TRUE(run_with_stack(kArgExpansionLimit * 32, [&] {
+    m.start(nested(depth), 0);
+    got = m.text();
+  }));
+  EXPECT_EQ(got, nested_result(depth, kArgExpansionLimit));
+}
+
+TEST_F(Macros, TenThousandNestedCallsExpandWithoutCStack) {
+  expect_nested(*this, kArgExpansionLimit);
+  EXPECT_TRUE(diags.empty()) << diags[0];
+}
+
+TEST_F(Macros, DeeperNestedCallsAreAnError) {
+  expect_nested(*this, kArgExpansionLimit + 10);
+  EXPECT_EQ(diags,
+            std::vector<std::string>{"macro arguments nested more than 10000 levels "
+                                     "deep; the inner ones are not expanded"});
+}
+
+// Pasting spells both operands into one text: operands larger than the
+// stack of the thread that pastes them do not live on it.
 TEST_F(Macros, LongOperandsPaste) {
-  std::string name(200000, 'a');
-  start("#define cat(a, b) a ## b\n"
-        "#define str(x) #x ## y\n"
-        "cat(" +
-        name + ", b) str(" + name + ")\n");
-  std::vector<Tok> t = tokens();
+  const size_t stack = 256 * 1024;
+  std::string name(4 * stack, 'a');
+  std::vector<Tok> t;
+  ASSERT_TRUE(run_with_stack(stack, [&] {
+    start("#define cat(a, b) a ## b\n"
+          "#define str(x) #x ## y\n"
+          "cat(" +
+          name + ", b) str(" + name + ")\n");
+    t = tokens();
+  }));
   ASSERT_EQ(t.size(), 3u);
   EXPECT_EQ(t[0].text, name + "b");
   EXPECT_EQ(t[1].text, "\"" + name + "\"");

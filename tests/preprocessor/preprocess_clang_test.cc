@@ -4,8 +4,10 @@
 // for the headers the macro tables at the end (-dM) are compared too.
 //
 // Both sides see the same macros and directories:
-//  - clang runs with -undef and -nostdinc; both get the -D list of clang's
-//    own -dM output for the dialect and -isystem for clang's search list.
+//  - clang preprocesses for the harness's target (its char and wchar_t)
+//    with -undef and -nostdinc; the headers are this machine's, so both get
+//    the -D list of this machine's clang -dM output for the dialect and
+//    -isystem for its search list.
 //    The names our reader predefines itself are left out of the list:
 //    __STDC__, __STDC_VERSION__, __STDC_HOSTED__, __STDC_UTF_16__,
 //    __STDC_UTF_32__ and __cplusplus (clang keeps them under -undef; both
@@ -18,8 +20,10 @@
 //     __has_extension: clang gets each as a -D macro of value 0.
 //  2. clang's __is_identifier, which we do not have (libstdc++ tests it),
 //     is undefined on clang's side.
-//  3. clang prints the pragmas it passes through as #pragma lines; the
-//     harness's host prints none: those lines are dropped from clang's.
+//  3. Both print the pragmas they pass on as #pragma lines, but each
+//     knows others (clang its own and some of GCC's, the library its
+//     TOLVAR ones): those lines are dropped from both. The fixture case
+//     pragmas_passed_on compares the ones both pass on.
 //  4. clang 14 gives C++23 a draft's __cplusplus: the C++ dialects
 //     compared end at C++20.
 //  5. In C90 clang passes the "//" comments of its own headers into its
@@ -29,9 +33,6 @@
 //     where digit separators (C23, C++14) or literal suffixes (C++11) make
 //     one token of them. The generated input spaces its literals, and the
 //     macros that may begin with one, from the ")" before them.
-//  7. The harness's host keeps the reader's default of an unsigned
-//     wchar_t (x86-64's is signed): glibc's fallback __WCHAR_MIN, which
-//     tests L'\0' - 1 > 0, differs in C++ and is not compared.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -58,7 +59,7 @@ std::vector<std::string> predefined(const Dialect &d) {
   std::string out = run_clang(
       "/",
       {"-dM", "-E", "-x", d.cxx ? "c++" : "c", std::string("-std=") + d.std, "/dev/null"},
-      &rc);
+      &rc, true);
   EXPECT_EQ(rc, 0);
   static const char *const ours[] = {"__STDC__",        "__STDC_VERSION__",
                                      "__STDC_HOSTED__", "__STDC_UTF_16__",
@@ -169,21 +170,21 @@ void compare(const Dialect &d, const std::string &dir, const std::string &main_f
   theirs.insert(theirs.end() - 1, "-P");
   std::string clangs = without_pragmas(run_clang(dir, theirs, &rc));
   EXPECT_EQ(rc, 0);
-  std::vector<Tok> a = relex(d.lang, mine.text), b = relex(d.lang, clangs);
+  std::vector<Tok> a = relex(d.lang, without_pragmas(mine.text)),
+                   b = relex(d.lang, clangs);
   EXPECT_GT(b.size(), 0u);
   EXPECT_EQ(token_difference(a, b), "");
   if (!macros)
     return;
 
-  // The macro tables, less the names clang was given for rule 1, the
-  // __STDC_UTF_ ones and __WCHAR_MIN (rule 7).
+  // The macro tables, less the names clang was given for rule 1 and the
+  // __STDC_UTF_ ones.
   SCOPED_TRACE("-dM");
   ours[1] = "-dM";
   theirs[theirs.size() - 2] = "-dM";
   std::vector<std::string> skip = {
-      "__has_attribute", "__has_c_attribute", "__has_cpp_attribute",
-      "__has_builtin",   "__has_feature",     "__has_extension",
-      "__WCHAR_MIN",     "__STDC_UTF_16__",   "__STDC_UTF_32__"};
+      "__has_attribute", "__has_c_attribute", "__has_cpp_attribute", "__has_builtin",
+      "__has_feature",   "__has_extension",   "__STDC_UTF_16__",     "__STDC_UTF_32__"};
   harness_output table = run_harness(dir, ours);
   std::string clang_table = run_clang(dir, theirs, &rc);
   a = relex(d.lang, definitions(table.text, skip));

@@ -1,0 +1,3 @@
+#define HEADER(x) <x.h>
+
+#include HEADER(angled)
