@@ -17,6 +17,7 @@
 #include "diagnostics/pretty_print.h"
 #include "driver/crash_report.h"
 #include "driver/driver_options.h"
+#include "driver/lookup_epoch.h"
 #include "driver/search_prefixes.h"
 #include "driver/spec_interpreter.h"
 #include "options/option_state.h"
@@ -97,10 +98,14 @@ bool plain_word(const char *w) {
 // W between double quotes, with a backslash before each character of ESCAPE.
 void append_quoted(std::string &out, const char *w, const char *escape) {
   out += '"';
-  for (; *w; w++) {
-    if (strchr(escape, *w))
-      out += '\\';
-    out += *w;
+  for (;;) {
+    size_t plain = strcspn(w, escape);
+    out.append(w, plain);
+    w += plain;
+    if (!*w)
+      break;
+    out += '\\';
+    out += *w++;
   }
   out += '"';
 }
@@ -209,6 +214,7 @@ int execute() {
   }
 
   bool timing = dopts.report_times || dopts.report_times_to_file;
+  note_children_run();
   pex_pipeline *pex = pex_init(PEX_PIPE_STAGES | (timing ? PEX_WANT_TIMES : 0), progname,
                                spec_state.temp_filename);
   for (size_t i = 0; i < commands.size(); i++) {
@@ -231,7 +237,10 @@ int execute() {
   int n = int(commands.size());
   std::vector<int> statuses(commands.size());
   std::vector<pex_cpu_times> times(commands.size());
-  if (!pex_get_status(pex, n, statuses.data()))
+  bool have_statuses = pex_get_status(pex, n, statuses.data());
+  // Waited for: what they did to the file system is done.
+  note_children_run();
+  if (!have_statuses)
     fatal_error(NO_LOCATION, "failed to get exit status: %m");
   if (timing && !pex_get_times(pex, n, times.data()))
     fatal_error(NO_LOCATION, "failed to get process times: %m");

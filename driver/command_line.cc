@@ -170,10 +170,13 @@ static void set_installation_prefixes(relocate_fn relocate, const char *argv0) {
     if (libexec)
       prefixes.tolvar_libexec_prefix = libexec;
   } else {
-    prefixes.tolvar_exec_prefix =
-        keep_for_run(relocate(argv0, standard_bindir_prefix, standard_exec_prefix));
-    prefixes.tolvar_libexec_prefix =
-        keep_for_run(relocate(argv0, standard_bindir_prefix, standard_libexec_prefix));
+    // The program's own name is resolved once for both.
+    char *self = full_program_name(argv0, relocate == make_relative_prefix);
+    prefixes.tolvar_exec_prefix = keep_for_run(make_relative_prefix_ignore_links(
+        self, standard_bindir_prefix, standard_exec_prefix));
+    prefixes.tolvar_libexec_prefix = keep_for_run(make_relative_prefix_ignore_links(
+        self, standard_bindir_prefix, standard_libexec_prefix));
+    free(self);
     if (!prefixes.tolvar_libexec_prefix)
       prefixes.tolvar_libexec_prefix = standard_libexec_prefix;
     if (prefixes.tolvar_exec_prefix)

@@ -14,6 +14,7 @@
 #include "diagnostics/diagnostic_core.h"
 #include "diagnostics/pretty_print.h"
 #include "driver/child_execution.h"
+#include "driver/lookup_epoch.h"
 #include "driver/queries.h"
 #include "driver/spec_interpreter.h"
 #include "support/alloc.h"
@@ -36,6 +37,7 @@ attempt_result run_attempt(const char **argv, const char *out_temp, const char *
     }
   }
 
+  note_children_run();
   pex_pipeline *pex = pex_init(PEX_PIPE_STAGES, argv[0], nullptr);
   int flags = PEX_FINAL_STAGE | PEX_PATH_SEARCH;
   if (append)
@@ -53,7 +55,9 @@ attempt_result run_attempt(const char **argv, const char *out_temp, const char *
   int status = 0;
   attempt_result result = ATTEMPT_FAILED;
   // A child killed by a signal did not succeed, whatever its exit byte says.
-  if (pex_get_status(pex, 1, &status) && WIFEXITED(status)) {
+  bool have_status = pex_get_status(pex, 1, &status);
+  note_children_run();
+  if (have_status && WIFEXITED(status)) {
     if (WEXITSTATUS(status) == 4)
       result = ATTEMPT_ICE;
     else if (WEXITSTATUS(status) == 0)

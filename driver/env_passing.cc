@@ -41,6 +41,15 @@ void env_manager::xput(char *string) {
   if (global_options.opt_v)
     fnotice(stderr, "%s\n", string);
 
+  // The same text again (every command exports its options): the
+  // environment holds it already.
+  if (!m_can_restore)
+    for (char *exported : m_exported)
+      if (strcmp(exported, string) == 0) {
+        free(string);
+        return;
+      }
+
   if (m_can_restore) {
     const char *equals = strchr(string, '=');
     tolvar_assert(equals);
@@ -88,14 +97,18 @@ void env_manager::restore() {
 
 void xputenv(char *string) { env.xput(string); }
 
+// WORD's text inside single quotes, each quote in it as '\''.
+static void append_quoted_text(std::string &out, const char *word) {
+  for (const char *quote; (quote = strchr(word, '\'')); word = quote + 1) {
+    out.append(word, size_t(quote - word));
+    out += "'\\''";
+  }
+  out += word;
+}
+
 void append_quoted_word(std::string &out, const char *word) {
   out += '\'';
-  for (const char *p = word; *p; p++) {
-    if (*p == '\'')
-      out += "'\\''";
-    else
-      out += *p;
-  }
+  append_quoted_text(out, word);
   out += '\'';
 }
 
@@ -110,8 +123,9 @@ void set_collect_tolvar_options() {
     // A switch removed from the commands leaves an empty item.
     if ((sw.live_state & SWITCH_IGNORE) && !(sw.live_state & SWITCH_KEEP_FOR_TOLVAR))
       continue;
-    std::string name = std::string("-") + sw.switch_name;
-    append_quoted_word(text, name.c_str());
+    text += "'-";
+    append_quoted_text(text, sw.switch_name);
+    text += '\'';
     if (sw.switch_args)
       for (const char *const *args = sw.switch_args; *args; args++) {
         text += ' ';

@@ -5,10 +5,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 
 #include "driver/config.h"
 #include "driver/env_passing.h"
+#include "driver/lookup_epoch.h"
 #include "driver/run_memory.h"
 #include "options/common_target_hooks.h"
 #include "support/alloc.h"
@@ -49,6 +51,26 @@ char *translate_name(char *name) {
   return name;
 }
 
+// Whether DIR can be entered. Start-up asks it of the same directory for
+// every installation prefix; the last answer holds while nothing has run
+// (for an absolute name: a relative one depends on the directory we are
+// in).
+static bool can_enter(const char *dir) {
+  static std::string last;
+  static bool last_answer;
+  static unsigned last_epoch;
+  static bool known;
+  if (dir[0] != '/')
+    return access(dir, X_OK) == 0;
+  if (known && last_epoch == lookup_epoch() && last == dir)
+    return last_answer;
+  last = dir;
+  last_answer = access(dir, X_OK) == 0;
+  last_epoch = lookup_epoch();
+  known = true;
+  return last_answer;
+}
+
 // Removes "component/../" where the directory before ".." cannot be
 // entered; stops for good at the first one that can. Each removal
 // shortens the text and the scan never passes its end, so this ends on
@@ -63,7 +85,7 @@ static void fold_dotdot(char *result) {
     }
     char saved = *p;
     *p = '\0';
-    bool enterable = access(result, X_OK) == 0;
+    bool enterable = can_enter(result);
     *p = saved;
     if (!targetm_common.strip_dotdot_always && enterable)
       return;

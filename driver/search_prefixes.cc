@@ -8,8 +8,10 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "diagnostics/diagnostic_core.h"
+#include "driver/lookup_epoch.h"
 #include "driver/multilib.h"
 #include "driver/relocation.h"
 #include "support/alloc.h"
@@ -18,8 +20,13 @@
 
 search_prefixes_record prefixes;
 
+// Bumped whenever the exec prefixes change.
+static unsigned exec_prefixes_version;
+
 void add_prefix(path_prefix *list, const char *prefix, const char *component,
                 int priority, int require_machine_suffix, int os_multilib) {
+  if (list == &prefixes.exec_prefixes)
+    exec_prefixes_version++;
   prefix_node **prev = &list->plist;
   while (*prev && (*prev)->priority <= priority)
     prev = &(*prev)->next;
@@ -63,6 +70,8 @@ void add_sysrooted_prefix(path_prefix *list, const char *prefix, const char *com
 }
 
 void path_prefix_reset(path_prefix *list) {
+  if (list == &prefixes.exec_prefixes)
+    exec_prefixes_version++;
   prefix_node *iter = list->plist;
   while (iter) {
     prefix_node *next = iter->next;
@@ -209,8 +218,57 @@ char *find_a_file(const path_prefix *list, const char *name, int mode, bool do_m
   return (char *)for_each_path(list, do_multi, info.name_len, file_at_path, &info);
 }
 
+namespace {
+
+// A program looked up, and the path found.
+struct known_program {
+  std::string name;
+  bool found;
+  std::string path;
+};
+
+// The programs looked up since the last change that could alter an
+// answer: to the exec prefixes, to the suffixes they are tried with, or to
+// the file system through a child. Every input runs the same few programs;
+// under -### nothing runs, so each is searched once.
+struct program_memo {
+  std::vector<known_program> known;
+  unsigned epoch = 0;
+  unsigned prefixes_version = 0;
+  // Kept for the run, so never reused for another text.
+  const char *machine_suffix = nullptr;
+  const char *just_machine_suffix = nullptr;
+  const char *multiarch_dir = nullptr;
+
+  bool current() const {
+    return epoch == lookup_epoch() && prefixes_version == exec_prefixes_version &&
+           machine_suffix == prefixes.machine_suffix &&
+           just_machine_suffix == prefixes.just_machine_suffix &&
+           multiarch_dir == multilibs.multiarch_dir;
+  }
+  void restart() {
+    known.clear();
+    epoch = lookup_epoch();
+    prefixes_version = exec_prefixes_version;
+    machine_suffix = prefixes.machine_suffix;
+    just_machine_suffix = prefixes.just_machine_suffix;
+    multiarch_dir = multilibs.multiarch_dir;
+  }
+};
+
+program_memo programs;
+
+} // namespace
+
 char *find_a_program(const char *name) {
-  return find_a_file(&prefixes.exec_prefixes, name, X_OK, false);
+  if (!programs.current())
+    programs.restart();
+  for (const known_program &k : programs.known)
+    if (k.name == name)
+      return k.found ? xstrdup(k.path.c_str()) : nullptr;
+  char *found = find_a_file(&prefixes.exec_prefixes, name, X_OK, false);
+  programs.known.push_back({name, found != nullptr, found ? found : ""});
+  return found;
 }
 
 const char *find_file(const char *name) {

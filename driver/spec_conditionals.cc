@@ -8,6 +8,8 @@
 #include <string>
 
 #include "diagnostics/diagnostic_core.h"
+#include "driver/builtin_spec_index.h"
+#include "driver/builtin_specs.h"
 #include "driver/command_line.h"
 #include "driver/run_memory.h"
 #include "driver/spec_interpreter.h"
@@ -21,10 +23,20 @@
 
 namespace {
 
-bool is_atom_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         c == '_' || c == '-' || c == '+' || c == '=' || c == ',' || c == '.' || c == '@';
-}
+struct atom_char_table {
+  bool in[256] = {};
+  constexpr atom_char_table() {
+    for (int c = 'a'; c <= 'z'; c++)
+      in[c] = in[c - 'a' + 'A'] = true;
+    for (int c = '0'; c <= '9'; c++)
+      in[c] = true;
+    for (unsigned char c : {'_', '-', '+', '=', ',', '.', '@'})
+      in[c] = true;
+  }
+};
+constexpr atom_char_table atom_chars;
+
+bool is_atom_char(char c) { return atom_chars.in[static_cast<unsigned char>(c)]; }
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -42,25 +54,30 @@ const char *skip_blanks(const char *p) {
   fatal_error(NO_LOCATION, "braced spec body %qs is invalid", body);
 }
 
-bool name_matches(const char *name, const std::string &atom, bool starred) {
-  return strncmp(name, atom.c_str(), atom.size()) == 0 &&
-         (starred || name[atom.size()] == '\0');
+bool name_matches(const char *name, const char *atom, size_t length, bool starred) {
+  // Most names differ in their first character.
+  if (length > 0 && name[0] != atom[0])
+    return false;
+  return strncmp(name, atom, length) == 0 && (starred || name[length] == '\0');
 }
 
-// Whether a switch in force matches ATOM; -D and -U also match the macro
-// name given as their separate argument.
-bool switch_matches(const std::string &atom, bool starred) {
-  size_t n = atom.size();
+// Whether a switch in force matches ATOM (LENGTH bytes); -D and -U also
+// match the macro name given as their separate argument.
+bool switch_matches(const char *atom, size_t n, bool starred) {
+  // No switch name starts with the atom's first character: none matches.
+  if (n >= 1 && spec_state.switch_initials &&
+      !spec_state.switch_initials[static_cast<unsigned char>(atom[0])])
+    return false;
   for (int i = 0; i < cmdline.n_switches; i++) {
     const switchstr &sw = cmdline.switches[i];
-    if (name_matches(sw.switch_name, atom, starred) &&
+    if (name_matches(sw.switch_name, atom, n, starred) &&
         check_live_switch(i, starred ? static_cast<int>(n) : -1))
       return true;
     const char *name = sw.switch_name;
-    if (n >= 1 && sw.switch_args && (name[0] == 'D' || name[0] == 'U') &&
-        name[0] == atom[0]) {
+    if (n >= 1 && name[0] == atom[0] && sw.switch_args &&
+        (name[0] == 'D' || name[0] == 'U')) {
       const char *arg = sw.switch_args[0];
-      if (arg && strncmp(arg, atom.c_str() + 1, n - 1) == 0 &&
+      if (arg && strncmp(arg, atom + 1, n - 1) == 0 &&
           (starred || (name[1] == '\0' && strlen(arg) == n - 1)) &&
           check_live_switch(i, starred ? 1 : -1))
         return true;
@@ -77,10 +94,16 @@ struct atom_t {
   bool is_suffix = false;
   bool is_language = false;
   bool starred = false;
-  std::string text;
+  // The atom's text: in the spec, or in unescaped when it had backslashes.
+  const char *text = "";
+  size_t length = 0;
+  std::string unescaped;
 
-  bool empty() const { return !is_function && text.empty(); }
+  bool empty() const { return !is_function && length == 0; }
   bool is_test() const { return is_suffix || is_language; }
+  bool equals(const char *s) const {
+    return strlen(s) == length && memcmp(s, text, length) == 0;
+  }
 };
 
 // Reads the atom at P; null when a spec function in it failed.
@@ -100,17 +123,27 @@ const char *read_atom(const char *p, const char *braced, atom_t &a) {
     a.is_language = true;
     p++;
   }
-  for (;;) {
-    if (*p == '\\') {
+  const char *run = p;
+  while (is_atom_char(*p))
+    p++;
+  a.text = run;
+  a.length = static_cast<size_t>(p - run);
+  if (*p == '\\') {
+    a.unescaped.assign(run, a.length);
+    for (;;) {
       if (!p[1])
         fatal_error(NO_LOCATION, "braced spec %qs ends in escape", braced);
-      a.text += p[1];
+      a.unescaped += p[1];
       p += 2;
-    } else if (is_atom_char(*p)) {
-      a.text += *p++;
-    } else {
-      break;
+      run = p;
+      while (is_atom_char(*p))
+        p++;
+      a.unescaped.append(run, static_cast<size_t>(p - run));
+      if (*p != '\\')
+        break;
     }
+    a.text = a.unescaped.data();
+    a.length = a.unescaped.size();
   }
   if (*p == '*') {
     if (a.is_test())
@@ -126,24 +159,28 @@ bool atom_test(const atom_t &a) {
   if (a.is_function)
     return a.function_matched;
   if (a.is_suffix)
-    return s.input_suffix && a.text == s.input_suffix;
+    return s.input_suffix && a.equals(s.input_suffix);
   if (a.is_language)
     return s.input_file_compiler && s.input_file_compiler->suffix &&
            s.input_file_compiler->suffix[0] == '@' &&
-           a.text == s.input_file_compiler->suffix + 1;
-  return switch_matches(a.text, a.starred);
+           a.equals(s.input_file_compiler->suffix + 1);
+  return switch_matches(a.text, a.length, a.starred);
 }
 
-// Expands a body once, or once for each switch in force that ATOM starts
-// when it substitutes. False when an expansion failed.
-bool expand_body(const std::string &body, bool substitutes, const std::string &atom) {
+// Expands the body from START to END once, or once for each switch in
+// force that ATOM starts when it substitutes. False when an expansion
+// failed.
+bool expand_body(const char *start, const char *end, bool substitutes,
+                 const std::string &atom) {
+  // Expanded as a text of its own, ending where the body ends.
+  const std::string body(start, end);
   if (!substitutes)
-    return do_spec_1(body.c_str(), 0, nullptr) >= 0;
+    return do_spec_1_copy(body.c_str(), body.size(), start, nullptr) >= 0;
   for (int i = 0; i < cmdline.n_switches; i++) {
     const char *name = cmdline.switches[i].switch_name;
     if (strncmp(name, atom.c_str(), atom.size()) == 0 &&
         check_live_switch(i, static_cast<int>(atom.size()))) {
-      if (do_spec_1(body.c_str(), 0, name + atom.size()) < 0)
+      if (do_spec_1_copy(body.c_str(), body.size(), start, name + atom.size()) < 0)
         return false;
       give_switch(i, 1);
       spec_state.suffix_subst = nullptr;
@@ -193,8 +230,9 @@ const char *handle_braces(const char *p) {
           invalid_at(braced, sep);
         ordered_set = true;
         for (int i = 0; i < cmdline.n_switches; i++)
-          if (name_matches(cmdline.switches[i].switch_name, a.text, a.starred) &&
-              check_live_switch(i, a.starred ? static_cast<int>(a.text.size()) : -1))
+          if (name_matches(cmdline.switches[i].switch_name, a.text, a.length,
+                           a.starred) &&
+              check_live_switch(i, a.starred ? static_cast<int>(a.length) : -1))
             cmdline.switches[i].ordering = true;
         p++;
         if (sep == '}') {
@@ -221,7 +259,7 @@ const char *handle_braces(const char *p) {
       if (!alt_matched && !n_way_matched) {
         if (otherwise || atom_test(a) != a.negated) {
           alt_matched = true;
-          matched_atom = a.text;
+          matched_atom.assign(a.text, a.length);
         }
       }
       p++;
@@ -232,23 +270,10 @@ const char *handle_braces(const char *p) {
 
     // The body, up to ";" or "}" at its own level.
     const char *body = p;
-    int nesting = 0;
     bool substitutes = false;
-    for (;; p++) {
-      if (!*p)
-        invalid_body(body);
-      if (*p == '{') {
-        nesting++;
-      } else if (*p == '}') {
-        if (nesting == 0)
-          break;
-        nesting--;
-      } else if (*p == ';' && nesting == 0) {
-        break;
-      } else if (*p == '%' && p[1] == '*' && nesting == 0) {
-        substitutes = true;
-      }
-    }
+    if (!indexed_body_end(body, &p, &substitutes) &&
+        !scan_body_end(body, &p, &substitutes))
+      invalid_body(body);
     const char *end_body = p;
     while (end_body > body && is_blank(end_body[-1]))
       end_body--;
@@ -256,12 +281,35 @@ const char *handle_braces(const char *p) {
       invalid_body(body);
     if (alt_matched && !n_way_matched) {
       n_way_matched = true;
-      if (!expand_body(std::string(body, end_body), substitutes, matched_atom))
+      if (!expand_body(body, end_body, substitutes, matched_atom))
         return nullptr;
     }
     if (*p++ == '}')
       return p;
     n_way_choice = true;
+  }
+}
+
+bool scan_body_end(const char *body, const char **end, bool *substitutes) {
+  int nesting = 0;
+  *substitutes = false;
+  for (const char *p = body;; p++) {
+    if (!*p)
+      return false;
+    if (*p == '{') {
+      nesting++;
+    } else if (*p == '}') {
+      if (nesting == 0) {
+        *end = p;
+        return true;
+      }
+      nesting--;
+    } else if (*p == ';' && nesting == 0) {
+      *end = p;
+      return true;
+    } else if (*p == '%' && p[1] == '*' && nesting == 0) {
+      *substitutes = true;
+    }
   }
 }
 
@@ -347,7 +395,12 @@ void give_switch(int switchnum, int omit_first_word) {
   sw.validated = true;
 }
 
-const char *validate_switches(const char *start, bool user_spec, bool braced) {
+namespace {
+
+// The atoms from START (after "%{" or "%<"); the position after what was
+// read.
+const char *scan_switch_atoms(const char *start, bool braced,
+                              const switch_atom_visitor &visitor) {
   const char *p = start;
   for (;;) {
     p = skip_blanks(p);
@@ -361,18 +414,14 @@ const char *validate_switches(const char *start, bool user_spec, bool braced) {
     const char *atom = p;
     while (is_atom_char(*p))
       p++;
-    std::string text(atom, p);
+    size_t length = static_cast<size_t>(p - atom);
     bool starred = false;
     if (*p == '*') {
       starred = true;
       p++;
     }
     if (!is_test)
-      for (int i = 0; i < cmdline.n_switches; i++) {
-        switchstr &sw = cmdline.switches[i];
-        if (name_matches(sw.switch_name, text, starred) && (sw.known || user_spec))
-          sw.validated = true;
-      }
+      visitor.visit(atom, length, starred, visitor.data);
     if (!braced)
       return p;
     if (*p == '&' || *p == '|') {
@@ -387,9 +436,9 @@ const char *validate_switches(const char *start, bool user_spec, bool braced) {
     // The body, with the switches of nested conditionals.
     while (*p && *p != ';' && *p != '}') {
       if (p[0] == '%' && (p[1] == '{' || p[1] == '<'))
-        p = validate_switches(p + 2, user_spec, p[1] == '{');
+        p = scan_switch_atoms(p + 2, p[1] == '{', visitor);
       else if (p[0] == '%' && (p[1] == 'W' || p[1] == '@') && p[2] == '{')
-        p = validate_switches(p + 3, user_spec, true);
+        p = scan_switch_atoms(p + 3, true, visitor);
       else
         p++;
     }
@@ -400,8 +449,87 @@ const char *validate_switches(const char *start, bool user_spec, bool braced) {
   }
 }
 
+// Marks validated every switch that the atom NAME (LENGTH bytes) names:
+// known ones, or any for a user's spec.
+void validate_named(const char *name, size_t length, bool starred, bool user_spec) {
+  for (int i = 0; i < cmdline.n_switches; i++) {
+    switchstr &sw = cmdline.switches[i];
+    if (name_matches(sw.switch_name, name, length, starred) && (sw.known || user_spec))
+      sw.validated = true;
+  }
+}
+
+void validate_visit(const char *name, size_t length, bool starred, void *user_spec) {
+  validate_named(name, length, starred, *static_cast<bool *>(user_spec));
+}
+
+} // namespace
+
+const char *validate_switches(const char *start, bool user_spec, bool braced) {
+  switch_atom_visitor visitor = {validate_visit, &user_spec};
+  return scan_switch_atoms(start, braced, visitor);
+}
+
+void for_each_switch_atom(const char *spec, const switch_atom_visitor &visitor) {
+  for (const char *p = spec; *p; p++) {
+    if (p[0] != '%')
+      continue;
+    if (p[1] == '{' || p[1] == '<')
+      p = scan_switch_atoms(p + 2, p[1] == '{', visitor) - 1;
+    else if ((p[1] == 'W' || p[1] == '@') && p[2] == '{')
+      p = scan_switch_atoms(p + 3, true, visitor) - 1;
+    if (!*p)
+      break;
+  }
+}
+
+void validate_spec_switches(const char *spec, bool user_spec) {
+  const builtin_text_info *text = builtin_text_at(spec);
+  if (!text) {
+    switch_atom_visitor visitor = {validate_visit, &user_spec};
+    for_each_switch_atom(spec, visitor);
+    return;
+  }
+  // The build read the built-in texts' atoms; only those that can name a
+  // given switch are looked at.
+  bool first[256] = {};
+  for (int i = 0; i < cmdline.n_switches; i++)
+    first[static_cast<unsigned char>(cmdline.switches[i].switch_name[0])] = true;
+  for (unsigned i = 0; i < text->n_atoms; i++) {
+    const builtin_switch_atom &a = builtin_switch_atoms[text->first_atom + i];
+    if (a.length == 0 || first[static_cast<unsigned char>(a.name[0])])
+      validate_named(a.name, a.length, a.starred, user_spec);
+  }
+}
+
+namespace {
+
+// Whether SPEC is a built-in self spec that can do nothing on this command
+// line: the build found it made of conditionals over plain switch names and
+// removals of such names alone, and no switch that it names is given (-D
+// and -U count for every name that starts with their letter).
+bool idle_self_spec(const char *spec) {
+  const builtin_text_info *text = builtin_text_at(spec);
+  if (!text || !text->inert_self_spec)
+    return false;
+  for (unsigned i = 0; i < text->n_atoms; i++) {
+    const builtin_switch_atom &a = builtin_switch_atoms[text->first_atom + i];
+    for (int j = 0; j < cmdline.n_switches; j++) {
+      const char *name = cmdline.switches[j].switch_name;
+      if (name_matches(name, a.name, a.length, a.starred) ||
+          (a.length > 0 && (a.name[0] == 'D' || a.name[0] == 'U') &&
+           name[0] == a.name[0]))
+        return false;
+    }
+  }
+  return true;
+}
+
+} // namespace
+
 void do_self_spec(const char *spec) {
-  do_spec_2(spec, nullptr);
+  // An idle one leaves the state an empty expansion leaves.
+  do_spec_2(idle_self_spec(spec) ? "" : spec, nullptr);
   do_spec_1(" ", 0, nullptr);
 
   // What a self spec removed never comes back.

@@ -11,6 +11,7 @@
 
 #include "diagnostics/diagnostic_core.h"
 #include "diagnostics/pretty_print.h"
+#include "driver/builtin_spec_index.h"
 #include "driver/child_execution.h"
 #include "driver/command_line.h"
 #include "driver/driver.h"
@@ -607,15 +608,46 @@ int do_specs_vec(const vec<char *> &options) {
   return 0;
 }
 
-int do_spec_2(const char *spec, const char *soft_matched_part) {
+namespace {
+
+int expand_text(const char *spec, const char *soft_matched_part,
+                const spec_text_view *view);
+
+// The view of a copy of the LENGTH bytes at SOURCE in the text being
+// expanded now.
+spec_text_view view_of_copy(const char *copy, size_t length, const char *source) {
+  spec_text_view v;
+  v.text = copy;
+  v.length = length;
+  const spec_text_view *outer = spec_state.view;
+  if (outer && outer->origin && source >= outer->text &&
+      static_cast<size_t>(source - outer->text) + length <= outer->length)
+    v.origin = outer->origin + (source - outer->text);
+  return v;
+}
+
+int do_spec_2_in(const char *spec, const char *soft_matched_part,
+                 const spec_text_view *view) {
   spec_expansion_record &s = spec_state;
   clear_args();
   s.arg_going = 0;
   clear_word_flags();
   s.suffix_subst = nullptr;
-  int result = do_spec_1(spec, 0, soft_matched_part);
+  bool initials[256] = {};
+  for (int i = 0; i < cmdline.n_switches; i++)
+    initials[static_cast<unsigned char>(cmdline.switches[i].switch_name[0])] = true;
+  const bool *outer = s.switch_initials;
+  s.switch_initials = initials;
+  int result = expand_text(spec, soft_matched_part, view);
   end_going_arg();
+  s.switch_initials = outer;
   return result;
+}
+
+} // namespace
+
+int do_spec_2(const char *spec, const char *soft_matched_part) {
+  return do_spec_2_in(spec, soft_matched_part, nullptr);
 }
 
 int do_spec(const char *spec) {
@@ -682,7 +714,8 @@ const char *handle_spec_function(const char *p, bool *retval_nonnull,
   s.argbuf = vec<const char *>();
   s.at_file_argbuf = vec<const char *>();
   alloc_args();
-  if (do_spec_2(args.c_str(), soft_matched_part) < 0)
+  spec_text_view args_view = view_of_copy(args.c_str(), args.size(), args_start);
+  if (do_spec_2_in(args.c_str(), soft_matched_part, &args_view) < 0)
     fatal_error(NO_LOCATION, "error in arguments to spec function %qs", name.c_str());
   const char *funcval = sf->func(static_cast<int>(s.argbuf.length()), s.argbuf.address());
   // A function may read specs files, change the outputs or test files.
@@ -1074,21 +1107,69 @@ int expand(const char *spec, const char *soft_matched_part) {
 
 } // namespace
 
-int do_spec_1(const char *spec, int inswitch, const char *soft_matched_part) {
+namespace {
+
+// Expands SPEC (not literally), read through VIEW when given; a built-in
+// text is its own view.
+int expand_text(const char *spec, const char *soft_matched_part,
+                const spec_text_view *view) {
   spec_expansion_record &s = spec_state;
   init_obstacks();
+  if (s.nesting_depth >= max_spec_nesting)
+    nesting_too_deep();
+  spec_text_view own;
+  if (!view) {
+    own.text = spec;
+    if (in_builtin_spec_text(spec)) {
+      own.length = static_cast<size_t>(-1);
+      own.origin = spec;
+    }
+    view = &own;
+  }
+  const spec_text_view *outer = s.view;
+  s.view = view;
+  s.nesting_depth++;
+  int value = expand(spec, soft_matched_part);
+  s.nesting_depth--;
+  s.view = outer;
+  return value;
+}
+
+} // namespace
+
+int do_spec_1(const char *spec, int inswitch, const char *soft_matched_part) {
+  spec_expansion_record &s = spec_state;
   if (inswitch) {
     // Switch names and arguments reach the command as they are.
+    init_obstacks();
     s.arg_going = 1;
     obstack_grow(&word_obstack, spec, strlen(spec));
     if (s.processing_spec_function)
       end_going_arg();
     return 0;
   }
-  if (s.nesting_depth >= max_spec_nesting)
-    nesting_too_deep();
-  s.nesting_depth++;
-  int value = expand(spec, soft_matched_part);
-  s.nesting_depth--;
-  return value;
+  return expand_text(spec, soft_matched_part, nullptr);
+}
+
+int do_spec_1_copy(const char *copy, size_t length, const char *source,
+                   const char *soft_matched_part) {
+  spec_text_view view = view_of_copy(copy, length, source);
+  return expand_text(copy, soft_matched_part, &view);
+}
+
+bool indexed_body_end(const char *body, const char **end, bool *substitutes) {
+  const spec_text_view *v = spec_state.view;
+  if (!v || !v->origin || body < v->text)
+    return false;
+  size_t at = static_cast<size_t>(body - v->text);
+  const char *found;
+  if (at >= v->length || !builtin_body_end(v->origin + at, &found, substitutes))
+    return false;
+  // A copy ends where its source may go on: past that, only a scan of the
+  // copy tells.
+  size_t end_at = static_cast<size_t>(found - v->origin);
+  if (end_at >= v->length)
+    return false;
+  *end = v->text + end_at;
+  return true;
 }

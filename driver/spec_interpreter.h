@@ -3,6 +3,7 @@
 #ifndef DRIVER_SPEC_INTERPRETER_H
 #define DRIVER_SPEC_INTERPRETER_H
 
+#include <cstddef>
 #include <sys/stat.h>
 
 #include "driver/spec_functions.h"
@@ -28,6 +29,16 @@ struct temp_name_binding {
   temp_name_binding *next;
 };
 
+// The text an expansion reads, placed in the built-in spec texts: a
+// built-in text itself, or a copy of part of one (a body, the arguments of
+// a spec function), which reads the same up to its own end. Conditionals
+// in it find an alternative's end in the built-in index.
+struct spec_text_view {
+  const char *text = nullptr;
+  size_t length = 0;            // where the copy ends
+  const char *origin = nullptr; // where text[0] is in the built-in texts, or null
+};
+
 // The state of spec expansion.
 struct spec_expansion_record {
   vec<const char *> argbuf;
@@ -40,6 +51,11 @@ struct spec_expansion_record {
   int this_is_linker_script = 0;
   const char *suffix_subst = nullptr;
   int processing_spec_function = 0;
+  // The text the innermost expansion reads.
+  const spec_text_view *view = nullptr;
+  // While an expansion runs: for each byte, whether a switch name starts
+  // with it (the names do not change meanwhile).
+  const bool *switch_initials = nullptr;
   // Nested expansions in progress, and the named specs among them,
   // innermost last.
   int nesting_depth = 0;
@@ -77,6 +93,14 @@ int do_spec_2(const char *spec, const char *soft_matched_part);
 // The expander; INSWITCH non-zero takes SPEC literally. 0 on success, -1
 // after a reported failure, or the failing status of a command it ran.
 int do_spec_1(const char *spec, int inswitch, const char *soft_matched_part);
+// Expands COPY, a copy of the LENGTH bytes at SOURCE in the text being
+// expanded now, like do_spec_1 not in literal mode.
+int do_spec_1_copy(const char *copy, size_t length, const char *source,
+                   const char *soft_matched_part);
+// For an alternative body that starts at BODY in the text being expanded
+// now: its end (';' or '}') and whether "%*" stands at its level, when the
+// text is known to the built-in index; false when it must be scanned.
+bool indexed_body_end(const char *body, const char **end, bool *substitutes);
 void set_input(const char *filename);
 void store_arg(const char *arg, int delete_always, int delete_failure);
 void end_going_arg();

@@ -161,13 +161,17 @@ compiler *lookup_compiler(const char *name, size_t length, const char *language)
   if (language)
     return lookup_language(name, length, language);
   for (compiler *cp = compilers + n_compilers - 1; cp >= compilers; cp--) {
+    const char *suffix = cp->suffix;
     bool match;
-    if (strcmp(cp->suffix, "-") == 0) {
+    if (suffix[0] == '-' && suffix[1] == '\0') {
       match = length == 1 && name[0] == '-';
     } else {
-      size_t suffix_len = strlen(cp->suffix);
+      size_t suffix_len = strlen(suffix);
+      // Most rows differ from the name in its last character.
       match = suffix_len < length &&
-              memcmp(cp->suffix, name + length - suffix_len, suffix_len) == 0;
+              (suffix_len == 0 ||
+               (suffix[suffix_len - 1] == name[length - 1] &&
+                memcmp(suffix, name + length - suffix_len, suffix_len - 1) == 0));
     }
     if (!match)
       continue;

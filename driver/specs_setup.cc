@@ -116,27 +116,13 @@ static void set_up_compare_debug_switches() {
   }
 }
 
-// Marks validated every switch that SPEC tests or removes.
-static void validate_switches_from_spec(const char *spec, bool user) {
-  for (const char *p = spec; *p; p++) {
-    if (p[0] != '%')
-      continue;
-    if (p[1] == '{' || p[1] == '<')
-      p = validate_switches(p + 2, user, p[1] == '{') - 1;
-    else if ((p[1] == 'W' || p[1] == '@') && p[2] == '{')
-      p = validate_switches(p + 3, user, true) - 1;
-    if (!*p)
-      break;
-  }
-}
-
 static void validate_all_switches() {
   for (int i = 0; i < n_compilers; i++)
-    validate_switches_from_spec(compilers[i].spec, false);
+    validate_spec_switches(compilers[i].spec, false);
   for (spec_entry *sl = specs; sl; sl = sl->next)
     if (*sl->value)
-      validate_switches_from_spec(*sl->value, sl->user_p);
-  validate_switches_from_spec(link_command_spec, false);
+      validate_spec_switches(*sl->value, sl->user_p);
+  validate_spec_switches(link_command_spec, false);
 }
 
 static void write_outfiles_record() {

@@ -693,6 +693,49 @@ TEST_F(EndToEnd, UserSpecsFileOverridesAndAddsSelfSpecs) {
   EXPECT_EQ(r.exit_code(), 1);
 }
 
+// A spec that a specs file replaces while the inputs are expanded (here
+// %:include, run for each input) is read as its new text from then on: the
+// old text is freed, and the new one, of the same length but with its
+// alternatives elsewhere, may take its place in memory.
+TEST_F(EndToEnd, SpecReplacedBetweenInputsIsReadAfresh) {
+  const std::string first = "%{!fno-such:-DFIRST;:-DNEVER}";
+  const std::string second = "%{fno-such:-DNEVER;:-DSECOND}";
+  ASSERT_EQ(first.size(), second.size());
+  source("second.specs", "*pick:\n" + second + "\n\n");
+  std::string specs = dir.write("user.specs", "*pick:\n" + first + "\n\n" +
+                                                  "*cpp:\n+ %(pick) %:include(" +
+                                                  work("second.specs") + ")\n\n");
+  source("a.c", "");
+  source("b.c", "");
+  Result r = driver("tolvar", {"-specs=" + specs, "-###", "-c", "a.c", "b.c"});
+  EXPECT_EQ(r.exit_code(), 0) << r.err;
+  std::vector<std::string> defines;
+  for (const std::vector<std::string> &command : shell_words(r.err, dir))
+    for (const std::string &w : command)
+      if (w.rfind("-D", 0) == 0 && w != "-D__DYNAMIC__")
+        defines.push_back(w);
+  EXPECT_EQ(defines, (std::vector<std::string>{"-DFIRST", "-DSECOND"})) << r.err;
+}
+
+// The driver remembers where it found each program only until it runs a
+// child: a program that an earlier step makes is found by the later ones.
+TEST_F(EndToEnd, ProgramMadeByAnEarlierStepIsFoundByTheLaterOnes) {
+  source("a.c", "int a;\n");
+  source("b.c", "int b;\n");
+  // A compiler in a -B directory that, compiling b.c, moves an assembler
+  // in beside itself; before that, the installation's assembler is the one.
+  std::string bdir = dir.at("bdir");
+  make_executable(dir.at("spare/as"), "#!/bin/sh\n: >'" + bdir + "/as-ran'\n");
+  std::string move = "/bin/mv '" + dir.at("spare/as") + "' '" + bdir + "/as'";
+  make_executable(bdir + "/brask", "#!/bin/sh\nfor arg; do\n  [ \"$arg\" = b.c ] && " +
+                                       move + "\ndone\nexit 0\n");
+  Result r = driver("tolvar", {"-B" + bdir + "/", "-c", "a.c", "b.c"});
+  EXPECT_EQ(r.exit_code(), 0) << r.err;
+  // The installation's assembler ran for a.c alone, the new one for b.c.
+  EXPECT_EQ(tools_of(runs()), (Tools{"as"}));
+  EXPECT_TRUE(fs::exists(bdir + "/as-ran"));
+}
+
 TEST_F(EndToEnd, InputChecksBeforeAnythingRuns) {
   struct Case {
     std::vector<std::string> args;

@@ -165,6 +165,8 @@ void run_one(uint8_t flags, const std::string &spec) {
     spec_state.processing_spec_function = 0;
     spec_state.nesting_depth = 0;
     spec_state.open_specs.truncate(0);
+    spec_state.view = nullptr;
+    spec_state.switch_initials = nullptr;
     do_spec_2("", nullptr);
   }
   expanding = false;
