@@ -15,6 +15,8 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "benchmarks/median.h"
+
 extern char **environ;
 
 namespace {
@@ -37,12 +39,6 @@ double run_ms(char *const *argv, int expected_status) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
                                                    start)
       .count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 } // namespace

@@ -6,17 +6,13 @@
 #include <cstdarg>
 #include <vector>
 
+#include "benchmarks/median.h"
 #include "preprocessor/cpp_reader.h"
 
 // Drops every diagnostic: a benchmark measures, it does not report.
 inline bool quiet(cpp_reader *, cpp_diagnostic_level, cpp_warning_reason, rich_location *,
                   const char *, va_list *) {
   return true;
-}
-
-inline double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 #endif

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "benchmarks/median.h"
+
 namespace {
 
 struct blowup {
@@ -88,12 +90,6 @@ struct platform : side {
     (void)result;
   }
 };
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 } // namespace
 

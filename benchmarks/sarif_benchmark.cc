@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "benchmarks/median.h"
 #include "benchmarks/temp_pattern.h"
 #include "diagnostics/diagnostic.h"
 #include "diagnostics/diagnostic_core.h"
@@ -87,11 +88,6 @@ measured run_child(bool sarif) {
     exit(1);
   }
   return {d.count(), usage.ru_maxrss};
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 } // namespace

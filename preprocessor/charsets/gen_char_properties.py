@@ -11,6 +11,7 @@ Usage: gen_char_properties.py UCD_DIR > char_properties_tables.inc
 import sys
 
 from stated_counts import check, write_report
+from unicode_data import unicode_data_rows
 
 # Unicode 15.1 added only wide ideographic characters.
 WIDE_15_1 = [(0x2FFC, 0x2FFF), (0x31EF, 0x31EF), (0x2EBF0, 0x2EE5D)]
@@ -43,20 +44,10 @@ NOT_MET_BECAUSE = {
 
 def read_unicode_data(path):
     category, ccc = {}, {}
-    first = None
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            fields = line.split(";")
-            cp = int(fields[0], 16)
-            name = fields[1]
-            if name.endswith(", First>"):
-                first = cp
-                continue
-            lo = first if name.endswith(", Last>") else cp
-            first = None
-            for c in range(lo, cp + 1):
-                category[c] = fields[2]
-                ccc[c] = int(fields[3])
+    for lo, hi, fields in unicode_data_rows(path):
+        for c in range(lo, hi + 1):
+            category[c] = fields[2]
+            ccc[c] = int(fields[3])
     return category, ccc
 
 

@@ -13,6 +13,7 @@ Usage: gen_ucn_tables.py UCD_DIR ranges > ucn_ranges.inc
 import sys
 
 from stated_counts import check, write_report
+from unicode_data import unicode_data_rows
 
 # The bits of ucn_ranges.h.
 C99, N99, CXX, C11, N11, CXX23, NXX23 = 1, 2, 4, 8, 16, 32, 64
@@ -185,23 +186,13 @@ def read_ranges(path, wanted):
 
 def read_unicode_data(path):
     names, ccc, decomp = {}, {}, {}
-    first = None
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            fields = line.split(";")
-            cp = int(fields[0], 16)
-            name = fields[1]
-            if name.endswith(", First>"):
-                first = cp
-                continue
-            lo = first if name.endswith(", Last>") else cp
-            first = None
-            for c in range(lo, cp + 1):
-                ccc[c] = int(fields[3])
-            if not name.startswith("<"):
-                names[cp] = name
-            if fields[5] and not fields[5].startswith("<"):
-                decomp[cp] = [int(x, 16) for x in fields[5].split()]
+    for lo, cp, fields in unicode_data_rows(path):
+        for c in range(lo, cp + 1):
+            ccc[c] = int(fields[3])
+        if not fields[1].startswith("<"):
+            names[cp] = fields[1]
+        if fields[5] and not fields[5].startswith("<"):
+            decomp[cp] = [int(x, 16) for x in fields[5].split()]
     return names, ccc, decomp
 
 
