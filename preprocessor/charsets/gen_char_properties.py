@@ -11,7 +11,7 @@ Usage: gen_char_properties.py UCD_DIR > char_properties_tables.inc
 import sys
 
 from stated_counts import check, write_report
-from unicode_data import unicode_data_rows
+from unicode_data import property_rows, unicode_data_rows
 
 # Unicode 15.1 added only wide ideographic characters.
 WIDE_15_1 = [(0x2FFC, 0x2FFF), (0x31EF, 0x31EF), (0x2EBF0, 0x2EE5D)]
@@ -53,44 +53,26 @@ def read_unicode_data(path):
 
 def read_east_asian_width(path):
     eaw = {}
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            line = line.split("#")[0].strip()
-            if not line:
-                continue
-            span, value = (s.strip() for s in line.split(";"))
-            lo, _, hi = span.partition("..")
-            for c in range(int(lo, 16), int(hi or lo, 16) + 1):
-                eaw[c] = value
+    for lo, hi, value in property_rows(path):
+        for c in range(lo, hi + 1):
+            eaw[c] = value
     return eaw
 
 
 def read_property(path, name):
     cps = set()
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            line = line.split("#")[0].strip()
-            if not line:
-                continue
-            span, value = (s.strip() for s in line.split(";"))
-            if value == name:
-                lo, _, hi = span.partition("..")
-                cps.update(range(int(lo, 16), int(hi or lo, 16) + 1))
+    for lo, hi, value in property_rows(path):
+        if value == name:
+            cps.update(range(lo, hi + 1))
     return cps
 
 
 def read_ages(path):
     age = {}
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            line = line.split("#")[0].strip()
-            if not line:
-                continue
-            span, value = (s.strip() for s in line.split(";"))
-            version = tuple(int(x) for x in value.split("."))
-            lo, _, hi = span.partition("..")
-            for c in range(int(lo, 16), int(hi or lo, 16) + 1):
-                age[c] = version
+    for lo, hi, value in property_rows(path):
+        version = tuple(int(x) for x in value.split("."))
+        for c in range(lo, hi + 1):
+            age[c] = version
     return age
 
 

@@ -13,7 +13,7 @@ Usage: gen_ucn_tables.py UCD_DIR ranges > ucn_ranges.inc
 import sys
 
 from stated_counts import check, write_report
-from unicode_data import unicode_data_rows
+from unicode_data import property_rows, unicode_data_rows
 
 # The bits of ucn_ranges.h.
 C99, N99, CXX, C11, N11, CXX23, NXX23 = 1, 2, 4, 8, 16, 32, 64
@@ -171,16 +171,9 @@ def code_set(text):
 def read_ranges(path, wanted):
     """{property: set of code points} for the properties in WANTED."""
     out = {w: set() for w in wanted}
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            line = line.split("#")[0].strip()
-            if not line:
-                continue
-            fields = [s.strip() for s in line.split(";")]
-            key = ";".join(fields[1:])
-            if key in out:
-                lo, _, hi = fields[0].partition("..")
-                out[key].update(range(int(lo, 16), int(hi or lo, 16) + 1))
+    for lo, hi, key in property_rows(path):
+        if key in out:
+            out[key].update(range(lo, hi + 1))
     return out
 
 
