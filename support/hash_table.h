@@ -22,14 +22,38 @@ unsigned int hash_table_higher_prime_index(unsigned long n);
 // Reports a descriptor whose equality and hash disagree.
 [[noreturn]] void hashtab_chk_error();
 
+// x mod d for any 32-bit x and d > 1, given r = 2^64 / d rounded up: the
+// high half of (r * x mod 2^64) * d. A chain of two multiplications, half
+// as long as mul_mod's; every lookup waits on it.
+inline hashval_t reciprocal_mod(hashval_t x, uint32_t d, uint64_t r) {
+  return static_cast<hashval_t>((static_cast<unsigned __int128>(r * x) * d) >> 64);
+}
+
+// 2^64 / p and 2^64 / (p - 2) rounded up, for each prime p of prime_tab.
+struct prime_reciprocals {
+  uint64_t of_prime[PRIME_TAB_SIZE];
+  uint64_t of_prime_m2[PRIME_TAB_SIZE];
+};
+
+constexpr prime_reciprocals make_prime_reciprocals() {
+  prime_reciprocals r{};
+  for (int i = 0; i < PRIME_TAB_SIZE; i++) {
+    r.of_prime[i] = UINT64_MAX / prime_tab[i].prime + 1;
+    r.of_prime_m2[i] = UINT64_MAX / (prime_tab[i].prime - 2) + 1;
+  }
+  return r;
+}
+
+inline constexpr prime_reciprocals prime_tab_reciprocals = make_prime_reciprocals();
+
 inline hashval_t hash_table_mod1(hashval_t hash, unsigned int index) {
-  const prime_ent &p = prime_tab[index];
-  return mul_mod(hash, p.prime, p.inv, p.shift);
+  return reciprocal_mod(hash, prime_tab[index].prime,
+                        prime_tab_reciprocals.of_prime[index]);
 }
 
 inline hashval_t hash_table_mod2(hashval_t hash, unsigned int index) {
-  const prime_ent &p = prime_tab[index];
-  return 1 + mul_mod(hash, p.prime - 2, p.inv_m2, p.shift);
+  return 1 + reciprocal_mod(hash, prime_tab[index].prime - 2,
+                            prime_tab_reciprocals.of_prime_m2[index]);
 }
 
 // Reaches the counters of a table; defined by the tests alone.
@@ -218,14 +242,14 @@ typename hash_table<Descriptor>::value_type &
 hash_table<Descriptor>::find_with_hash(const compare_type &comparable, hashval_t hash) {
   m_searches++;
   size_t index = hash_table_mod1(hash, m_size_prime_index);
-  size_t step = 0;
+  // Computed beside the first index rather than after a collision: a
+  // second probe then waits on nothing but the comparison.
+  size_t step = hash_table_mod2(hash, m_size_prime_index);
   for (;;) {
     value_type &entry = m_entries[index];
     if (Descriptor::is_empty(entry) ||
         (!Descriptor::is_deleted(entry) && Descriptor::equal(entry, comparable)))
       return entry;
-    if (step == 0)
-      step = hash_table_mod2(hash, m_size_prime_index);
     m_collisions++;
     index += step;
     if (index >= m_size)
@@ -242,7 +266,7 @@ hash_table<Descriptor>::find_slot_with_hash(const compare_type &comparable,
 
   m_searches++;
   size_t index = hash_table_mod1(hash, m_size_prime_index);
-  size_t step = 0;
+  size_t step = hash_table_mod2(hash, m_size_prime_index);
   value_type *first_deleted = nullptr;
   for (;;) {
     value_type *slot = m_entries + index;
@@ -254,8 +278,6 @@ hash_table<Descriptor>::find_slot_with_hash(const compare_type &comparable,
     } else if (Descriptor::equal(*slot, comparable)) {
       return slot;
     }
-    if (step == 0)
-      step = hash_table_mod2(hash, m_size_prime_index);
     m_collisions++;
     index += step;
     if (index >= m_size)

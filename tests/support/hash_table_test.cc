@@ -52,6 +52,31 @@ void insert(uint_table &t, unsigned key) {
     *slot = key;
 }
 
+// The first probe and the step of every table size, for hashes across the
+// whole 32-bit range: multiples of each divisor and their neighbours, the
+// extremes and random values.
+TEST(HashTable, ProbeRemaindersEqualDivision) {
+  std::mt19937 rng(5);
+  for (unsigned index = 0; index < PRIME_TAB_SIZE; index++) {
+    hashval_t p = prime_tab[index].prime;
+    std::vector<hashval_t> hashes = {0,           1,           2,          p - 2,
+                                     p - 1,       p,           p + 1,      0x7fffffffu,
+                                     0x80000000u, 0xfffffffeu, 0xffffffffu};
+    for (hashval_t d : {p, p - 2})
+      for (hashval_t k : {1u, 2u, 3u, 1000u, 0xffffffffu / d - 1, 0xffffffffu / d}) {
+        hashes.push_back(d * k - 1);
+        hashes.push_back(d * k);
+        hashes.push_back(d * k + 1);
+      }
+    for (int i = 0; i < 20000; i++)
+      hashes.push_back(rng());
+    for (hashval_t h : hashes) {
+      ASSERT_EQ(hash_table_mod1(h, index), h % p) << h << " mod " << p;
+      ASSERT_EQ(hash_table_mod2(h, index), 1 + h % (p - 2)) << h << " mod " << p - 2;
+    }
+  }
+}
+
 TEST(HashTable, ConstructionRoundsUpToAPrime) {
   struct {
     size_t n;
