@@ -20,9 +20,9 @@ struct alignas(16) region_header {
 
 size_t round_up(size_t n, size_t to) { return (n + to - 1) / to * to; }
 
-// A region of at least SIZE bytes after its header, linked into ARENA.
-region_header *new_region(region_arena *arena, size_t size) {
-  size_t total = round_up(sizeof(region_header) + size, REGION_ALIGNMENT);
+// A region of TOTAL bytes (a multiple of the alignment) with its header,
+// linked into ARENA.
+region_header *new_region(region_arena *arena, size_t total) {
   bool huge;
   void *base = region_map(total, &huge);
   bool mapped = base != nullptr;
@@ -49,7 +49,8 @@ void *region_alloc(region_arena *arena, size_t size) {
   if (!arena->next_size)
     arena->next_size = REGION_ALIGNMENT;
   if (size > arena->next_size / 4)
-    return new_region(arena, size) + 1;
+    return new_region(arena, round_up(sizeof(region_header) + size, REGION_ALIGNMENT)) +
+           1;
   region_header *region = new_region(arena, arena->next_size);
   arena->next = reinterpret_cast<char *>(region + 1) + size;
   arena->left = region->size - sizeof(region_header) - size;
