@@ -263,11 +263,6 @@ struct cpp_reader {
   unsigned int lookaheads;
   // Raised while look-ahead tokens must survive a new line.
   unsigned int keep_tokens;
-  // Set when a token of the current line may be held beyond its delivery
-  // (by a macro's context, a temporary token, a token pushed back or a
-  // directive); until the runs restart, a long line does not write over
-  // its own earlier tokens.
-  bool line_tokens_held;
   cpp_comment_table comments;
 
   // Identifier tables.

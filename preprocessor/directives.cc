@@ -17,7 +17,6 @@
 #include "preprocessor/locations/rich_location.h"
 #include "preprocessor/macro_expand.h"
 #include "preprocessor/pragmas.h"
-#include "preprocessor/token_run.h"
 #include "preprocessor/token_spell.h"
 #include "preprocessor/token_stream.h"
 #include "preprocessor/traditional.h"
@@ -78,7 +77,6 @@ void _cpp_init_directives(cpp_reader *pfile) {
 static bool seen_eol(cpp_reader *pfile) { return pfile->cur_token[-1].type == CPP_EOF; }
 
 void start_directive(cpp_reader *pfile) {
-  pfile->line_tokens_held = true;
   pfile->state.in_directive = 1;
   pfile->state.save_comments = false;
   pfile->directive_result.type = CPP_PADDING;
@@ -94,8 +92,10 @@ void end_directive(cpp_reader *pfile, bool skip_line) {
       _cpp_remove_overlay(pfile);
   } else if (!pfile->state.in_deferred_pragma && skip_line) {
     skip_rest_of_line(pfile);
-    if (!pfile->keep_tokens)
-      _cpp_restart_tokenruns(pfile);
+    if (!pfile->keep_tokens) {
+      pfile->cur_run = &pfile->base_run;
+      pfile->cur_token = pfile->base_run.base;
+    }
   }
   pfile->state.save_comments = !pfile->opts.drop_comments;
   pfile->state.in_directive = 0;

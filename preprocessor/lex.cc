@@ -22,7 +22,6 @@
 #include "preprocessor/locations/rich_location.h"
 #include "preprocessor/numbers.h"
 #include "preprocessor/symtab.h"
-#include "preprocessor/token_run.h"
 #include "preprocessor/token_spell.h"
 #include "preprocessor/ucn.h"
 #include "support/alloc.h"
@@ -891,7 +890,7 @@ bool _cpp_skip_block_comment(cpp_reader *pfile) {
 cpp_token *_cpp_lex_direct(cpp_reader *pfile) {
   // A long line fills the current run; the lexer goes on in the next.
   if (pfile->cur_token == pfile->cur_run->limit) {
-    pfile->cur_run = _cpp_next_lexer_run(pfile);
+    pfile->cur_run = next_tokenrun(pfile->cur_run);
     pfile->cur_token = pfile->cur_run->base;
   }
   cpp_token *result = pfile->cur_token++;
@@ -931,8 +930,9 @@ fresh_line:
     if (buffer != pfile->buffer)
       fallthrough = false;
     if (!pfile->keep_tokens) {
-      _cpp_restart_tokenruns(pfile);
-      result = pfile->cur_token++;
+      pfile->cur_run = &pfile->base_run;
+      result = pfile->base_run.base;
+      pfile->cur_token = result + 1;
     }
     result->flags = TF_LINE_START;
     if (pfile->state.parsing_args == 2)

@@ -50,8 +50,6 @@ const size_t EXPANDED_INITIAL_CAPACITY = 256;
 }
 
 cpp_context *next_context(cpp_reader *pfile) {
-  // The context may hold tokens of the current line.
-  pfile->line_tokens_held = true;
   cpp_context *result = static_cast<cpp_context *>(xcalloc(1, sizeof(cpp_context)));
   result->prev = pfile->context;
   pfile->context->next = result;

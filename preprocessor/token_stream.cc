@@ -119,7 +119,7 @@ void maybe_module_directive(cpp_reader *pfile, cpp_token *result) {
 cpp_token *_cpp_lex_token(cpp_reader *pfile) {
   for (;;) {
     if (pfile->cur_token == pfile->cur_run->limit) {
-      pfile->cur_run = _cpp_next_lexer_run(pfile);
+      pfile->cur_run = next_tokenrun(pfile->cur_run);
       pfile->cur_token = pfile->cur_run->base;
     }
     if (pfile->cur_token < pfile->cur_run->base ||
@@ -163,7 +163,6 @@ cpp_token *_cpp_lex_token(cpp_reader *pfile) {
 }
 
 void _cpp_backup_tokens_direct(cpp_reader *pfile, unsigned int count) {
-  pfile->line_tokens_held = true;
   pfile->lookaheads += count;
   while (count--) {
     pfile->cur_token--;
@@ -256,7 +255,7 @@ const cpp_token *cpp_peek_token(cpp_reader *pfile, int index) {
       // the pushed-back tokens.
       if (peek == &pfile->directive_result) {
         if (pfile->cur_token == pfile->cur_run->limit) {
-          pfile->cur_run = _cpp_next_lexer_run(pfile);
+          pfile->cur_run = next_tokenrun(pfile->cur_run);
           pfile->cur_token = pfile->cur_run->base;
         }
         *pfile->cur_token = pfile->directive_result;

@@ -1,6 +1,6 @@
-// Token runs over long lines: a line nobody holds tokens of goes round a
-// few runs, one whose tokens may be held keeps them, and tokens pushed back
-// across the point where the runs turn round come back in order.
+// Token runs over long lines: every token of a line stays where it was
+// lexed until the next line, tokens pushed back across a run's end come
+// back in order, and a call's long argument keeps its tokens.
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -41,6 +41,7 @@ struct Runs : testing::Test {
   ScratchDir dir;
   owned_line_table table{5};
   cpp_reader *pfile = nullptr;
+  const cpp_token *last = nullptr;
 
   void TearDown() override {
     if (pfile)
@@ -60,6 +61,7 @@ struct Runs : testing::Test {
       const cpp_token *t = cpp_get_token_with_location(pfile, &loc);
       if (t->type == CPP_PADDING)
         continue;
+      last = t;
       if (column)
         *column =
             linemap_expand_location(&table.set, linemap_lookup(&table.set, loc), loc)
@@ -69,21 +71,15 @@ struct Runs : testing::Test {
                  : reinterpret_cast<const char *>(cpp_token_as_text(pfile, t));
     }
   }
-  // Runs in the chain, counted from the base run.
-  unsigned runs() const {
-    unsigned n = 1;
-    for (const tokenrun *r = pfile->base_run.next; r && r != &pfile->base_run;
-         r = r->next)
-      n++;
-    return n;
-  }
 };
 
-// Ten thousand tokens on one line come out in order at their columns
-// while the runs stay few; the next line starts over at the base run.
-TEST_F(Runs, PlainLongLineGoesRoundFewRuns) {
+// Ten thousand tokens on one line come out in order at their columns, and
+// each stays intact until the line ends (a host may hold any of them); the
+// next line starts over at the base run.
+TEST_F(Runs, LongLineKeepsEveryTokenUntilTheNextLine) {
   const int n = 10000;
   start(numbered("t", n) + "\nafter\n");
+  std::vector<const cpp_token *> held;
   int column = 1;
   for (const std::string &want : numbered_tokens("t", n)) {
     int got_column;
@@ -91,22 +87,26 @@ TEST_F(Runs, PlainLongLineGoesRoundFewRuns) {
     // Columns past the last one tracked read 0.
     ASSERT_EQ(got_column, column < 4096 ? column : 0) << want;
     column += static_cast<int>(want.size()) + 1;
+    held.push_back(last);
   }
-  EXPECT_LE(runs(), 4u);
+  std::vector<std::string> want = numbered_tokens("t", n);
+  for (int i = 0; i < n; i++)
+    ASSERT_EQ(reinterpret_cast<const char *>(cpp_token_as_text(pfile, held[i])), want[i])
+        << i;
   EXPECT_EQ(next(), "after");
-  EXPECT_EQ(pfile->base_run.prev, nullptr);
+  EXPECT_EQ(pfile->cur_run, &pfile->base_run);
   EXPECT_EQ(next(), "<eof>");
 }
 
-// Once the runs have turned round, two tokens pushed back (the last before
-// the turn and the first after it) come back in order, and the line goes
-// on.
-TEST_F(Runs, TokensPushedBackAcrossTheTurn) {
+// Two tokens pushed back, the last of one run and the first of the next,
+// come back in order, and the line goes on.
+TEST_F(Runs, TokensPushedBackAcrossARunsEnd) {
   const int n = 3000;
   start(numbered("t", n) + "\n");
   std::vector<std::string> want = numbered_tokens("t", n);
   int read = 0;
-  while (!pfile->base_run.prev) {
+  while (pfile->cur_run == &pfile->base_run ||
+         pfile->cur_token != pfile->cur_run->base + 1) {
     ASSERT_LT(read, n);
     ASSERT_EQ(next(), want[read]);
     read++;
@@ -118,9 +118,8 @@ TEST_F(Runs, TokensPushedBackAcrossTheTurn) {
   EXPECT_EQ(next(), "<eof>");
 }
 
-// A long line whose runs have turned round, then a call whose argument is
-// longer than all of them: the argument's tokens are held until the call
-// is expanded, so they go into fresh runs, not over one another.
+// A long line, then a call whose argument spans many runs: the argument's
+// tokens are held until the call is expanded.
 TEST_F(Runs, HeldTokensOfALongLineKeepTheirRuns) {
   start("#define f(x) [x]\n#define o f\n" + numbered("p", 1500) + " f(" +
         numbered("q", 2500) + ") o " + numbered("r", 1500) + " o(" + numbered("s", 600) +
