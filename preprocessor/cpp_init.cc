@@ -15,6 +15,7 @@
 #include "preprocessor/cpp_token.h"
 #include "preprocessor/directives.h"
 #include "preprocessor/exec_charset.h"
+#include "preprocessor/expanded_arrays.h"
 #include "preprocessor/lex.h"
 #include "preprocessor/macro_expand.h"
 #include "preprocessor/mkdeps.h"
@@ -419,8 +420,7 @@ void cpp_destroy(cpp_reader *pfile) {
     _cpp_pop_context(pfile);
   free(pfile->macro_param_saved);
   free(pfile->macro_buffer);
-  free(pfile->spare_expanded);
-  free(pfile->spare_expanded_locs);
+  expanded_arrays_free_pool(&pfile->expanded_pool);
   obstack_free(&pfile->buffer_ob, nullptr);
   _cpp_free_buff(pfile->a_buff);
   _cpp_free_buff(pfile->u_buff);

@@ -11,6 +11,7 @@
 #include "preprocessor/cpp_diagnostic.h"
 #include "preprocessor/cpp_dir.h"
 #include "preprocessor/cpp_token.h"
+#include "preprocessor/expanded_arrays.h"
 #include "preprocessor/locations/line_map.h"
 #include "preprocessor/macro_expand.h"
 #include "preprocessor/token_run.h"
@@ -332,12 +333,8 @@ struct cpp_reader {
   // The context of the innermost argument being pre-expanded: arguments
   // collected straight from it borrow its tokens instead of copying them.
   cpp_context *arg_expansion_context;
-  // The largest expanded argument's arrays freed since, kept for the next
-  // one that outgrows its own: arguments nested in one another grow, one
-  // after the other, to about the same size.
-  const cpp_token **spare_expanded;
-  location_t *spare_expanded_locs;
-  size_t spare_expanded_capacity;
+  // Expanded arguments' arrays given back, for the next pre-expansions.
+  expanded_block_pool expanded_pool;
   // _Pragma stays a name (while arguments are pre-expanded).
   bool ignore__Pragma;
 

@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 
 #include "preprocessor/builtin_macros.h"
 #include "preprocessor/cpp_buff.h"
@@ -14,6 +13,7 @@
 #include "preprocessor/cpp_hashnode.h"
 #include "preprocessor/cpp_macro.h"
 #include "preprocessor/cpp_reader.h"
+#include "preprocessor/expanded_arrays.h"
 #include "preprocessor/locations/line_map_build.h"
 #include "preprocessor/macro_args.h"
 #include "preprocessor/token_run.h"
@@ -41,6 +41,9 @@ const unsigned int ARG_TOKENS_PER_SLOT = 50;
 const size_t ARG_BUFF_EXTENSION = 8000;
 const unsigned int ARG_VIRT_LOCS_INITIAL = 50;
 const unsigned int ARG_VIRT_LOCS_GROWTH = 1000;
+
+// Slots an argument's pre-expansion starts with.
+const size_t EXPANDED_INITIAL_CAPACITY = 256;
 
 [[noreturn]] void internal_error(const char *func) {
   fancy_abort(__FILE__, __LINE__, func);
@@ -163,13 +166,7 @@ void add_pragma_token(cpp_reader *pfile, _cpp_buff **chain, const cpp_token *tok
 void free_arg_arrays(cpp_reader *pfile, macro_arg *args, unsigned int slots) {
   for (unsigned int i = 0; i < slots; i++) {
     macro_arg &arg = args[i];
-    if (arg.expanded_capacity > pfile->spare_expanded_capacity) {
-      std::swap(arg.expanded, pfile->spare_expanded);
-      std::swap(arg.expanded_virt_locs, pfile->spare_expanded_locs);
-      pfile->spare_expanded_capacity = arg.expanded_capacity;
-    }
-    free(arg.expanded);
-    free(arg.expanded_virt_locs);
+    expanded_arrays_give_back(&pfile->expanded_pool, &arg);
     if (!arg.borrowed)
       free(arg.virt_locs);
   }
@@ -823,16 +820,11 @@ void start_arg_job(cpp_reader *pfile, arg_job_stack &stack, macro_arg *arg) {
                 "the inner ones are not expanded",
                 MAX_ARG_EXPANSION_DEPTH);
     pfile->arg_depth_reported = true;
-    arg->expanded =
-        static_cast<const cpp_token **>(xmalloc(arg->count * sizeof(const cpp_token *)));
+    expanded_arrays_take(&pfile->expanded_pool, arg, arg->count, track);
     memcpy(arg->expanded, arg->first, arg->count * sizeof(const cpp_token *));
-    if (track) {
-      arg->expanded_virt_locs =
-          static_cast<location_t *>(xmalloc(arg->count * sizeof(location_t)));
+    if (track)
       memcpy(arg->expanded_virt_locs, arg->virt_locs, arg->count * sizeof(location_t));
-    }
     arg->expanded_count = arg->count;
-    arg->expanded_capacity = arg->count;
     return;
   }
 
@@ -854,12 +846,7 @@ void start_arg_job(cpp_reader *pfile, arg_job_stack &stack, macro_arg *arg) {
   pfile->opts.warn_traditional_c = false;
   pfile->ignore__Pragma = true;
 
-  arg->expanded_capacity = 256;
-  arg->expanded = static_cast<const cpp_token **>(
-      xmalloc(arg->expanded_capacity * sizeof(const cpp_token *)));
-  if (track)
-    arg->expanded_virt_locs =
-        static_cast<location_t *>(xmalloc(arg->expanded_capacity * sizeof(location_t)));
+  expanded_arrays_take(&pfile->expanded_pool, arg, EXPANDED_INITIAL_CAPACITY, track);
 
   if (arg->borrowed) {
     job.lent_token = arg->first[arg->count];
@@ -883,28 +870,8 @@ void add_expanded_token(cpp_reader *pfile, arg_job &job, const cpp_token *token,
                         location_t loc) {
   macro_arg *arg = job.arg;
   const bool track = pfile->track_macro_expansion != 0;
-  if (arg->expanded_count + 1 >= arg->expanded_capacity) {
-    size_t capacity = 2 * (arg->expanded_count + 1);
-    if (pfile->spare_expanded_capacity >= capacity &&
-        (!track || pfile->spare_expanded_locs)) {
-      // The spare arrays are big enough: they take the tokens so far.
-      memcpy(pfile->spare_expanded, arg->expanded,
-             arg->expanded_count * sizeof(const cpp_token *));
-      if (track)
-        memcpy(pfile->spare_expanded_locs, arg->expanded_virt_locs,
-               arg->expanded_count * sizeof(location_t));
-      std::swap(arg->expanded, pfile->spare_expanded);
-      std::swap(arg->expanded_virt_locs, pfile->spare_expanded_locs);
-      std::swap(arg->expanded_capacity, pfile->spare_expanded_capacity);
-    } else {
-      arg->expanded_capacity = capacity;
-      arg->expanded = static_cast<const cpp_token **>(
-          xrealloc(arg->expanded, capacity * sizeof(const cpp_token *)));
-      if (track)
-        arg->expanded_virt_locs = static_cast<location_t *>(
-            xrealloc(arg->expanded_virt_locs, capacity * sizeof(location_t)));
-    }
-  }
+  if (arg->expanded_count + 1 >= arg->expanded_capacity)
+    expanded_arrays_grow(&pfile->expanded_pool, arg, 2 * (arg->expanded_count + 1));
   arg->expanded[arg->expanded_count] = token;
   if (track)
     arg->expanded_virt_locs[arg->expanded_count] = loc;

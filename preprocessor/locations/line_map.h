@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "support/region_arena.h"
+
 typedef uint32_t location_t;
 typedef unsigned int linenum_type;
 
@@ -105,12 +107,14 @@ struct location_adhoc_data_map {
 };
 
 // Macro maps' location pairs are carved from large blocks: one allocation
-// serves many small expansions. Each block starts with a pointer to the
-// block allocated before it.
+// serves many small expansions. With the default reallocator the blocks
+// are large mapped regions; a client's own reallocator gets blocks that
+// start with a pointer to the block allocated before them.
 struct macro_location_arena {
   void *blocks;
   location_t *next;
   size_t left;
+  region_arena regions;
 };
 
 typedef void *(*line_map_realloc)(void *, size_t);

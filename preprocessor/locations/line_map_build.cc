@@ -278,9 +278,11 @@ location_t linemap_position_for_loc_and_offset(line_maps *set, location_t loc,
   return r;
 }
 
-// Pairs in a block shared by many maps; a request larger than a quarter
-// of a block gets a block of its own, so a block never wastes more than
-// that quarter at its end.
+// With a client's reallocator, pairs in a block shared by many maps; a
+// request larger than a quarter of a block gets a block of its own, so a
+// block never wastes more than that quarter at its end. The default
+// reallocator's pairs come from large mapped regions instead: filling them
+// costs a page fault per 2 MiB rather than per 4 KiB.
 const size_t MACRO_LOCATION_BLOCK = (size_t(1) << 18) / sizeof(location_t);
 
 static location_t *new_macro_location_block(line_maps *set, size_t count) {
@@ -295,6 +297,9 @@ static location_t *macro_locations_alloc(line_maps *set, size_t count) {
   macro_location_arena &arena = set->m_macro_location_arena;
   if (count == 0)
     return nullptr;
+  if (set->m_reallocator == xrealloc)
+    return static_cast<location_t *>(
+        region_alloc(&arena.regions, count * sizeof(location_t)));
   if (count > MACRO_LOCATION_BLOCK / 4)
     return new_macro_location_block(set, count);
   if (count > arena.left) {
@@ -346,6 +351,7 @@ void linemap_release_macro_locations(line_maps *set, void (*release)(void *)) {
     release(block);
     block = before;
   }
+  region_arena_release(&arena.regions);
   arena = macro_location_arena();
 }
 

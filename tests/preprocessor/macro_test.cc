@@ -6,6 +6,7 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "preprocessor/cpp_init.h"
 #include "preprocessor/cpp_macro.h"
 #include "preprocessor/cpp_reader.h"
+#include "preprocessor/expanded_arrays.h"
 #include "preprocessor/locations/line_map_build.h"
 #include "preprocessor/macro_expand.h"
 #include "preprocessor/token_spell.h"
@@ -210,6 +212,37 @@ TEST_F(Macros, DeeperNestedCallsAreAnError) {
   EXPECT_EQ(diags,
             std::vector<std::string>{"macro arguments nested more than 10000 levels "
                                      "deep; the inner ones are not expanded"});
+}
+
+// The blocks of expanded arguments, from nested calls and from calls met
+// while an argument is pre-expanded, go back to the reader: after the
+// first line, lines of the same shape take only blocks already made.
+TEST_F(Macros, ExpandedArgumentBlocksAreReused) {
+  start("#define f(x) x\n#define g(x) f(x) f(x)\n"
+        "g(g(1))\ng(g(2))\ng(g(3))\n");
+  std::vector<std::set<const void *>> kept;
+  std::string got;
+  for (;;) {
+    const cpp_token *t = cpp_get_token(pfile);
+    if (t->type == CPP_EOF)
+      break;
+    if (t->type == CPP_PADDING)
+      continue;
+    std::string text = reinterpret_cast<const char *>(cpp_token_as_text(pfile, t));
+    // The first token of a line comes once its calls are all entered.
+    if (got.empty() || got.back() != text[0]) {
+      std::set<const void *> blocks;
+      for (expanded_block *b = pfile->expanded_pool.head; b; b = b->next)
+        blocks.insert(b);
+      kept.push_back(blocks);
+    }
+    got += text;
+  }
+  EXPECT_EQ(got, "111122223333");
+  ASSERT_EQ(kept.size(), 3u);
+  EXPECT_GE(kept[0].size(), 2u);
+  EXPECT_EQ(kept[1], kept[0]);
+  EXPECT_EQ(kept[2], kept[0]);
 }
 
 // Pasting spells both operands into one text: operands larger than the

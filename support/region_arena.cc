@@ -1,0 +1,73 @@
+// Regions from aligned mappings, or from the heap when none can be made.
+#include "support/region_arena.h"
+
+#include <cstdlib>
+
+#include "support/alloc.h"
+#include "support/platform/region_map.h"
+
+namespace {
+
+// Regions double from the alignment up to this size: a small user maps
+// little, a large one maps few times.
+const size_t MAX_REGION_SIZE = size_t(32) << 20;
+
+struct alignas(16) region_header {
+  region_header *prev;
+  size_t size;
+  bool mapped;
+};
+
+size_t round_up(size_t n, size_t to) { return (n + to - 1) / to * to; }
+
+// A region of TOTAL bytes (a multiple of the alignment) with its header,
+// linked into ARENA.
+region_header *new_region(region_arena *arena, size_t total) {
+  bool huge;
+  void *base = region_map(total, &huge);
+  bool mapped = base != nullptr;
+  if (!mapped)
+    base = xmalloc(total);
+  region_header *region = static_cast<region_header *>(base);
+  region->prev = static_cast<region_header *>(arena->regions);
+  region->size = total;
+  region->mapped = mapped;
+  arena->regions = region;
+  return region;
+}
+
+} // namespace
+
+void *region_alloc(region_arena *arena, size_t size) {
+  size = round_up(size ? size : 1, 8);
+  if (size <= arena->left) {
+    void *result = arena->next;
+    arena->next += size;
+    arena->left -= size;
+    return result;
+  }
+  if (!arena->next_size)
+    arena->next_size = REGION_ALIGNMENT;
+  if (size > arena->next_size / 4)
+    return new_region(arena, round_up(sizeof(region_header) + size, REGION_ALIGNMENT)) +
+           1;
+  region_header *region = new_region(arena, arena->next_size);
+  arena->next = reinterpret_cast<char *>(region + 1) + size;
+  arena->left = region->size - sizeof(region_header) - size;
+  if (arena->next_size < MAX_REGION_SIZE)
+    arena->next_size *= 2;
+  return region + 1;
+}
+
+void region_arena_release(region_arena *arena) {
+  region_header *region = static_cast<region_header *>(arena->regions);
+  while (region) {
+    region_header *prev = region->prev;
+    if (region->mapped)
+      region_unmap(region, region->size);
+    else
+      free(region);
+    region = prev;
+  }
+  *arena = region_arena();
+}
