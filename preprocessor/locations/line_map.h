@@ -51,7 +51,7 @@ enum lc_reason {
 };
 
 struct cpp_hashnode;
-struct htab;
+struct location_adhoc_index;
 
 struct line_map {
   location_t start_location;
@@ -98,7 +98,7 @@ struct maps_info_macro {
 };
 
 struct location_adhoc_data_map {
-  htab *htab;
+  location_adhoc_index *htab;
   unsigned int curr_loc;
   unsigned int allocated;
   location_adhoc_data *data;
