@@ -31,25 +31,14 @@ void adhoc_index_delete(location_adhoc_index *index) {
   free(index);
 }
 
-// The high 24 bits hash the caret's block of 256 locations, the low 8 bits
-// the whole entry.
 uint32_t location_adhoc_hash(const location_adhoc_data &entry) {
-  uint32_t block =
-      static_cast<uint32_t>((uint64_t(entry.locus >> 8) * 0x9e3779b97f4a7c15ull) >> 40);
   uint64_t h =
       ((uint64_t(entry.locus) << 32) | entry.src_range.start) * 0x9e3779b97f4a7c15ull;
   h = (h ^ (h >> 29)) + ((uint64_t(entry.src_range.finish) << 32) | entry.discriminator);
   h *= 0xbf58476d1ce4e5b9ull;
   h = (h ^ (h >> 32)) + reinterpret_cast<uintptr_t>(entry.data);
   h *= 0x94d049bb133111ebull;
-  return (block << 8) | static_cast<uint32_t>(h >> 56);
-}
-
-// The entries of one block start within one group of 8 slots, so the
-// tokens of a line, entered one after the other, share a cache line or
-// two instead of each missing the cache.
-static uint32_t home_slot(uint32_t hash, uint32_t mask) {
-  return (((hash >> 8) << 3) | (hash & 7)) & mask;
+  return static_cast<uint32_t>(h >> 32);
 }
 
 static bool same_entry(const location_adhoc_data &a, const location_adhoc_data &b) {
@@ -71,7 +60,7 @@ static void grow(location_adhoc_index *index) {
   for (uint32_t i = 0; i < old_count; i++) {
     if (!old[i].position)
       continue;
-    uint32_t k = home_slot(old[i].hash, mask);
+    uint32_t k = old[i].hash & mask;
     while (slots[k].position)
       k = (k + 1) & mask;
     slots[k] = old[i];
@@ -88,7 +77,7 @@ location_adhoc_slot *adhoc_index_find_slot(location_adhoc_index *index,
   if ((uint64_t(index->used) + 1) * 4 > (uint64_t(index->mask) + 1) * 3)
     grow(index);
   uint32_t mask = index->mask;
-  for (uint32_t k = home_slot(hash, mask);; k = (k + 1) & mask) {
+  for (uint32_t k = hash & mask;; k = (k + 1) & mask) {
     location_adhoc_slot *slot = &index->slots[k];
     if (!slot->position ||
         (slot->hash == hash && same_entry(data[slot->position - 1], entry)))

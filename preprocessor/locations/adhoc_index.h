@@ -26,8 +26,7 @@ struct location_adhoc_index {
 location_adhoc_index *adhoc_index_create(uint32_t min_slots);
 void adhoc_index_delete(location_adhoc_index *index);
 
-// Mixes every field (sums of nearby locations would collide in bulk), but
-// keeps entries with nearby carets in nearby slots.
+// Mixes every field: sums of nearby locations would collide in bulk.
 uint32_t location_adhoc_hash(const location_adhoc_data &entry);
 
 // The slot holding an entry of DATA equal to ENTRY (HASH is its hash), or

@@ -96,8 +96,9 @@ TEST(AdhocIndex, PositionsMatchNaiveMapAcrossGrowth) {
 }
 
 // The real hash tells apart entries that differ in one field only, and
-// spreads the carets of consecutive lines over the table.
-TEST(AdhocIndex, HashSeparatesFieldsAndSpreadsBlocks) {
+// spreads the tokens of consecutive lines, whose sums of fields would
+// crowd together, over the slots.
+TEST(AdhocIndex, HashSeparatesFieldsAndSpreadsLines) {
   location_adhoc_data a = {0x50000000u, {0x50000000u, 0x50000004u}, nullptr, 0};
   std::vector<location_adhoc_data> variants(5, a);
   variants[0].locus++;
@@ -107,17 +108,18 @@ TEST(AdhocIndex, HashSeparatesFieldsAndSpreadsBlocks) {
   variants[4].discriminator = 1;
   for (const location_adhoc_data &v : variants)
     EXPECT_NE(location_adhoc_hash(v), location_adhoc_hash(a));
-  // Lines of 128 locations each past the packing limit: the homes of their
-  // first tokens in a table of 4096 slots fall in many places.
+  // Six tokens on each of 1000 lines of 128 locations past the packing
+  // limit, homed in a table of 8192 slots.
   std::map<uint32_t, int> homes;
-  for (location_t line = 0; line < 1000; line++) {
-    location_t caret = 0x50000000u + line * 128;
-    location_adhoc_data e = {caret, {caret, caret + 5}, nullptr, 0};
-    homes[(location_adhoc_hash(e) >> 8) & 511]++;
-  }
-  EXPECT_GT(homes.size(), 400u);
+  for (location_t line = 0; line < 1000; line++)
+    for (location_t col = 0; col < 60; col += 10) {
+      location_t caret = 0x50000000u + line * 128 + col;
+      location_adhoc_data e = {caret, {caret, caret + 1 + col % 7}, nullptr, 0};
+      homes[location_adhoc_hash(e) & 8191]++;
+    }
+  EXPECT_GT(homes.size(), 4000u);
   for (auto &home : homes)
-    EXPECT_LT(home.second, 10) << home.first;
+    EXPECT_LT(home.second, 8) << home.first;
 }
 
 } // namespace
