@@ -128,6 +128,34 @@ static location_t macro_map_definition_loc(const line_maps *set,
   return map->macro_locations[2 * macro_token_index(set, map, loc) + 1];
 }
 
+// The location outside every macro map that MACRO's expansion leads to,
+// through the memo where an earlier walk passed. The maps walked (the
+// innermost ones of a deep nest) are remembered as leading there too.
+static location_t macro_map_expansion_point(const line_maps *set,
+                                            const line_map_macro *macro) {
+  const unsigned MAX_REMEMBERED = 32;
+  unsigned walked[MAX_REMEMBERED];
+  unsigned n_walked = 0;
+  location_t loc;
+  const line_map *m = macro;
+  do {
+    unsigned index = static_cast<unsigned>(linemap_check_macro(m) - set->info_macro.maps);
+    const macro_expansion_memo &memo =
+        set->m_expansion_memo[index % MACRO_EXPANSION_MEMO_SIZE];
+    if (memo.map == index + 1) {
+      loc = memo.point;
+      break;
+    }
+    if (n_walked < MAX_REMEMBERED)
+      walked[n_walked++] = index;
+    loc = linemap_check_macro(m)->expansion;
+    m = linemap_lookup(set, loc);
+  } while (linemap_macro_expansion_map_p(m));
+  for (unsigned i = 0; i < n_walked; i++)
+    set->m_expansion_memo[walked[i] % MACRO_EXPANSION_MEMO_SIZE] = {walked[i] + 1, loc};
+  return loc;
+}
+
 location_t linemap_resolve_location(const line_maps *set, location_t loc,
                                     location_resolution_kind kind,
                                     const line_map_ordinary **map) {
@@ -142,11 +170,15 @@ location_t linemap_resolve_location(const line_maps *set, location_t loc,
   }
 
   const line_map *m = linemap_lookup(set, loc);
+  if (kind == RESOLVE_TO_EXPANSION_POINT && linemap_macro_expansion_map_p(m)) {
+    loc = macro_map_expansion_point(set, linemap_check_macro(m));
+    if (map)
+      *map = linemap_check_ordinary(linemap_lookup(set, loc));
+    return loc;
+  }
   while (linemap_macro_expansion_map_p(m)) {
     const line_map_macro *macro = linemap_check_macro(m);
-    if (kind == RESOLVE_TO_EXPANSION_POINT)
-      loc = macro->expansion;
-    else if (kind == RESOLVE_TO_SPELLING)
+    if (kind == RESOLVE_TO_SPELLING)
       loc = linemap_macro_map_loc_unwind_toward_spelling(set, macro, loc);
     else
       loc = macro_map_definition_loc(set, macro, loc);

@@ -113,6 +113,17 @@ struct macro_location_arena {
   size_t left;
 };
 
+// Where macro maps' expansions were last found to lead, by map index: the
+// tokens of nested expansions, resolved one after another, mostly share
+// their outer expansions. Maps never change once made, so an entry stays
+// true.
+struct macro_expansion_memo {
+  // The map's index + 1; 0 for none.
+  unsigned int map;
+  location_t point;
+};
+const unsigned MACRO_EXPANSION_MEMO_SIZE = 256;
+
 typedef void *(*line_map_realloc)(void *, size_t);
 typedef size_t (*line_map_round_alloc_size_func)(size_t);
 
@@ -143,6 +154,7 @@ struct line_maps {
   unsigned int num_optimized_ranges;
   unsigned int num_unoptimized_ranges;
   macro_location_arena m_macro_location_arena;
+  mutable macro_expansion_memo m_expansion_memo[MACRO_EXPANSION_MEMO_SIZE];
 };
 
 inline bool IS_ADHOC_LOC(location_t loc) { return (loc & ADHOC_LOCATION_BIT) != 0; }
