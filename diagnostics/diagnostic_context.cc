@@ -291,7 +291,8 @@ void diagnostic_context::emit_diagram(const diagnostic_diagram &diagram) {
 
 void diagnostic_option_classifier::init(int n) {
   option_count = n;
-  per_option_kind = static_cast<diagnostic_t *>(xcalloc(n ? n : 1, sizeof(diagnostic_t)));
+  // Made at the first setting: most runs set none.
+  per_option_kind = nullptr;
   // The history array of an earlier run is reused, not dropped.
   pragma_history_count = 0;
   free(push_stack);
@@ -315,6 +316,9 @@ diagnostic_option_classifier::classify_diagnostic(const diagnostic_context *cont
   if (option_index < 0 || option_index >= option_count || new_kind >= DIAG_KIND_COUNT)
     return DIAG_UNSPECIFIED;
 
+  if (!per_option_kind)
+    per_option_kind =
+        static_cast<diagnostic_t *>(xcalloc(size_t(option_count), sizeof(diagnostic_t)));
   diagnostic_t old_kind = per_option_kind[option_index];
   // A command-line setting such as -Werror=name.
   if (where == NO_LOCATION) {
@@ -386,7 +390,7 @@ diagnostic_t diagnostic_option_classifier::update_effective_level_from_pragmas(
 
 diagnostic_t diagnostic_option_classifier::get_current_override(int option_index) const {
   tolvar_assert(option_index >= 0 && option_index < option_count);
-  return per_option_kind[option_index];
+  return per_option_kind ? per_option_kind[option_index] : DIAG_UNSPECIFIED;
 }
 
 bool diagnostic_context::diagnostic_enabled(diagnostic_info *diagnostic) {

@@ -283,10 +283,25 @@ void fnotice(FILE *file, const char *cmsgid, ...) {
     free(text);
     return;
   }
+  // Formatted here and written whole: the C library formats for an
+  // unbuffered stream (stderr) in an 8 KiB stack buffer, which costs a
+  // short run two fresh stack pages.
+  char small[512];
   va_list ap;
   va_start(ap, cmsgid);
-  vfprintf(file, cmsgid, ap);
+  int n = vsnprintf(small, sizeof small, cmsgid, ap);
   va_end(ap);
+  if (n < 0)
+    return;
+  if (size_t(n) < sizeof small) {
+    fwrite(small, 1, size_t(n), file);
+    return;
+  }
+  va_start(ap, cmsgid);
+  char *text = xvasprintf(cmsgid, ap);
+  va_end(ap);
+  fwrite(text, 1, size_t(n), file);
+  free(text);
 }
 
 bool seen_error() {

@@ -272,13 +272,13 @@ TEST_F(ClassifierTest, KindsOutOfRangeAreRefused) {
   EXPECT_EQ(global_dc->classify_diagnostic(2, DIAG_KIND_COUNT, NO_LOCATION),
             DIAG_UNSPECIFIED);
   EXPECT_EQ(global_dc->classify_diagnostic(4, DIAG_ERROR, NO_LOCATION), DIAG_UNSPECIFIED);
-  EXPECT_EQ(global_dc->option_classifier.per_option_kind[2], DIAG_UNSPECIFIED);
+  EXPECT_EQ(global_dc->option_classifier.get_current_override(2), DIAG_UNSPECIFIED);
 }
 
 TEST_F(ClassifierTest, CommandLineSettingsReturnThePreviousKind) {
   EXPECT_EQ(global_dc->classify_diagnostic(2, DIAG_ERROR, NO_LOCATION), DIAG_UNSPECIFIED);
   EXPECT_EQ(global_dc->classify_diagnostic(2, DIAG_WARNING, NO_LOCATION), DIAG_ERROR);
-  EXPECT_EQ(global_dc->option_classifier.per_option_kind[2], DIAG_WARNING);
+  EXPECT_EQ(global_dc->option_classifier.get_current_override(2), DIAG_WARNING);
   EXPECT_EQ(global_dc->option_classifier.pragma_history_count, 0);
 }
 
@@ -304,7 +304,7 @@ TEST_F(ClassifierTest, LocationBoundSettingsAndPops) {
   // The first location-bound setting records the command-line state.
   EXPECT_EQ(global_dc->classify_diagnostic(1, DIAG_IGNORED, PREDEFINED_LOCATION),
             DIAG_ANY);
-  EXPECT_EQ(c.per_option_kind[1], DIAG_ANY);
+  EXPECT_EQ(c.get_current_override(1), DIAG_ANY);
   EXPECT_EQ(global_dc->classify_diagnostic(1, DIAG_ERROR, PREDEFINED_LOCATION),
             DIAG_IGNORED);
   ASSERT_EQ(c.pragma_history_count, 2);

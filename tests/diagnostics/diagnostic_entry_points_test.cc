@@ -1,7 +1,9 @@
 // The report functions: final kind, counters, printed text and result under
 // the settings that change a diagnostic's kind.
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <unistd.h>
 
 #include "diagnostics/diagnostic_core.h"
@@ -270,6 +272,22 @@ TEST_F(DiagnosticTest, NoticesToOtherStreamsAreNeverSilenced) {
   fclose(stream);
   EXPECT_STREQ(text, "kept here");
   free(text);
+}
+
+// Notices are formatted before they are written: short and long texts,
+// around the size of the formatting buffer, and a NUL byte inside.
+TEST_F(DiagnosticTest, NoticesAreWrittenWholeWhateverTheirLength) {
+  for (size_t length : {size_t(0), size_t(1), size_t(510), size_t(511), size_t(512),
+                        size_t(513), size_t(5000)}) {
+    std::string word(length, 'w');
+    char *text = nullptr;
+    size_t size = 0;
+    FILE *stream = open_memstream(&text, &size);
+    fnotice(stream, "%s|%c|", word.c_str(), 0);
+    fclose(stream);
+    EXPECT_EQ(std::string(text, size), word + "|" + std::string(1, '\0') + "|") << length;
+    free(text);
+  }
 }
 
 TEST_F(DiagnosticTest, AppendedNoteGoesStraightToThePrinter) {

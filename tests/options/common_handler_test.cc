@@ -218,7 +218,7 @@ TEST_F(CommonHandler, WerrorOfAWarningIsSilent) {
 TEST_F(CommonHandler, PedanticErrors) {
   run({"-pedantic-errors"});
   EXPECT_TRUE(global_dc->pedantic_errors);
-  EXPECT_EQ(global_dc->option_classifier.per_option_kind[OPT_Wpedantic], DIAG_ERROR);
+  EXPECT_EQ(global_dc->option_classifier.get_current_override(OPT_Wpedantic), DIAG_ERROR);
   EXPECT_EQ(opts.opt_Wpedantic, 1);
   // -Wpedantic in turn implies -Wexpansion-to-defined.
   EXPECT_EQ(opts.opt_Wexpansion_to_defined, 1);

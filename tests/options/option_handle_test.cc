@@ -190,14 +190,14 @@ TEST_F(OptionHandle, GeneratedOptionsLeaveTheSetRecord) {
 TEST_F(OptionHandle, ControlWarningOption) {
   control_warning_option(OPT_Wunused, DIAG_ERROR, nullptr, true, NO_LOCATION, OPTF_COMMON,
                          &handlers, &opts, &opts_set, global_dc);
-  EXPECT_EQ(global_dc->option_classifier.per_option_kind[OPT_Wunused], DIAG_ERROR);
+  EXPECT_EQ(global_dc->option_classifier.get_current_override(OPT_Wunused), DIAG_ERROR);
   EXPECT_EQ(opts.opt_Wunused, 1);
   EXPECT_EQ(opts_set.opt_Wunused, 1);
 
   // Without imply only the kind changes.
   control_warning_option(OPT_Wshadow, DIAG_WARNING, nullptr, false, NO_LOCATION,
                          OPTF_COMMON, &handlers, &opts, &opts_set, global_dc);
-  EXPECT_EQ(global_dc->option_classifier.per_option_kind[OPT_Wshadow], DIAG_WARNING);
+  EXPECT_EQ(global_dc->option_classifier.get_current_override(OPT_Wshadow), DIAG_WARNING);
   EXPECT_EQ(opts.opt_Wshadow, 0);
 
   struct Case {

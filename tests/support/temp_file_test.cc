@@ -75,6 +75,13 @@ TEST(ChooseTmpdir, TakesTheFirstUsableCandidate) {
       // The '/' is added even after one that is there.
       {a_slash.c_str(), nullptr, nullptr, a + "//"},
   };
+  // The candidates are judged as another user would; a TMPDIR closed to
+  // others (mktemp -d makes it 0700) leaves that user nothing to judge.
+  if (child_result([&] {
+        drop_root();
+        return std::string(access(a.c_str(), W_OK | X_OK) == 0 ? "open" : "closed");
+      }) != "open")
+    GTEST_SKIP() << "the scratch directory's parents are closed to other users";
   for (const auto &t : cases) {
     std::string got = child_result([&] {
       drop_root();
