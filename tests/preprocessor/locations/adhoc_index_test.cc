@@ -57,8 +57,9 @@ location_adhoc_data random_entry(std::mt19937 &rng, location_t base) {
 }
 
 // Every hash rule must give the naive positions: all hashes equal (one
-// cluster, told apart only by comparing entries), hashes of one home slot
-// that differ in their entry bits, and the real hash.
+// cluster, told apart only by comparing entries), 32 hashes homed close
+// together (clusters that run into each other and wrap around on small
+// tables), and the real hash.
 TEST(AdhocIndex, PositionsMatchNaiveMapAcrossGrowth) {
   struct hash_rule {
     const char *name;
@@ -67,7 +68,7 @@ TEST(AdhocIndex, PositionsMatchNaiveMapAcrossGrowth) {
   // clang-format off
   const hash_rule rules[] = {
       {"constant", [](const location_adhoc_data &) -> uint32_t { return 0x12345678u; }},
-      {"one home", [](const location_adhoc_data &e) -> uint32_t { return 0xab00u | (location_adhoc_hash(e) & 0xf8u); }},
+      {"crowded", [](const location_adhoc_data &e) -> uint32_t { return 0xab00u | (location_adhoc_hash(e) & 0xf8u); }},
       {"real", location_adhoc_hash},
   };
   // clang-format on
