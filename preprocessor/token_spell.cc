@@ -166,12 +166,17 @@ void cpp_output_token(const cpp_token *token, FILE *fp) {
     cpp_hashnode *node = token->val.node.node;
     const unsigned char *name = NODE_NAME(node);
     unsigned char ucn[10];
+    // Runs of plain characters go out in one call each.
     for (size_t i = 0; i < NODE_LEN(node);) {
       if (name[i] & 0x80) {
         i += static_cast<size_t>(utf8_to_ucn(ucn, name + i));
         fwrite(ucn, 1, sizeof ucn, fp);
       } else {
-        putc(name[i++], fp);
+        size_t run = i + 1;
+        while (run < NODE_LEN(node) && !(name[run] & 0x80))
+          run++;
+        fwrite(name + i, 1, run - i, fp);
+        i = run;
       }
     }
     break;

@@ -128,6 +128,68 @@ static location_t macro_map_definition_loc(const line_maps *set,
   return map->macro_locations[2 * macro_token_index(set, map, loc) + 1];
 }
 
+// The location outside every macro map that MACRO's expansion leads to,
+// through the memo where an earlier walk passed. The maps walked (the
+// innermost ones of a deep nest) are remembered as leading there too. Kept
+// out of line: its frame would slow every caller's ordinary locations.
+__attribute__((noinline)) static location_t
+macro_map_expansion_point(const line_maps *set, const line_map_macro *macro) {
+  const unsigned MAX_REMEMBERED = 32;
+  unsigned walked[MAX_REMEMBERED];
+  unsigned n_walked = 0;
+  location_t loc;
+  const line_map *m = macro;
+  do {
+    unsigned index = static_cast<unsigned>(linemap_check_macro(m) - set->info_macro.maps);
+    const macro_expansion_memo &memo =
+        set->m_expansion_memo[index % MACRO_EXPANSION_MEMO_SIZE];
+    if (memo.map == index + 1) {
+      loc = memo.point;
+      break;
+    }
+    if (n_walked < MAX_REMEMBERED)
+      walked[n_walked++] = index;
+    loc = linemap_check_macro(m)->expansion;
+    m = linemap_lookup(set, loc);
+  } while (linemap_macro_expansion_map_p(m));
+  for (unsigned i = 0; i < n_walked; i++)
+    set->m_expansion_memo[walked[i] % MACRO_EXPANSION_MEMO_SIZE] = {walked[i] + 1, loc};
+  return loc;
+}
+
+// The spelling or definition location, one macro map at a time. Out of line
+// with the walk above: the expansion point, which most callers want, stays
+// cheap enough to be inlined.
+__attribute__((noinline)) static location_t
+unwind_macro_maps(const line_maps *set, location_t loc, const line_map *m,
+                  location_resolution_kind kind, const line_map_ordinary **map) {
+  while (linemap_macro_expansion_map_p(m)) {
+    const line_map_macro *macro = linemap_check_macro(m);
+    if (kind == RESOLVE_TO_SPELLING)
+      loc = linemap_macro_map_loc_unwind_toward_spelling(set, macro, loc);
+    else
+      loc = macro_map_definition_loc(set, macro, loc);
+    m = linemap_lookup(set, loc);
+  }
+  if (map)
+    *map = linemap_check_ordinary(m);
+  return loc;
+}
+
+// The expansion point of a location whose caret is not reserved.
+static inline location_t resolve_to_expansion_point(const line_maps *set, location_t loc,
+                                                    const line_map_ordinary **map) {
+  const line_map *m = linemap_lookup(set, loc);
+  if (linemap_macro_expansion_map_p(m)) {
+    loc = macro_map_expansion_point(set, linemap_check_macro(m));
+    if (map)
+      m = linemap_lookup(set, loc);
+  }
+  if (map)
+    *map = linemap_check_ordinary(m);
+  return loc;
+}
+
 location_t linemap_resolve_location(const line_maps *set, location_t loc,
                                     location_resolution_kind kind,
                                     const line_map_ordinary **map) {
@@ -140,21 +202,9 @@ location_t linemap_resolve_location(const line_maps *set, location_t loc,
       *map = nullptr;
     return loc;
   }
-
-  const line_map *m = linemap_lookup(set, loc);
-  while (linemap_macro_expansion_map_p(m)) {
-    const line_map_macro *macro = linemap_check_macro(m);
-    if (kind == RESOLVE_TO_EXPANSION_POINT)
-      loc = macro->expansion;
-    else if (kind == RESOLVE_TO_SPELLING)
-      loc = linemap_macro_map_loc_unwind_toward_spelling(set, macro, loc);
-    else
-      loc = macro_map_definition_loc(set, macro, loc);
-    m = linemap_lookup(set, loc);
-  }
-  if (map)
-    *map = linemap_check_ordinary(m);
-  return loc;
+  if (kind == RESOLVE_TO_EXPANSION_POINT)
+    return resolve_to_expansion_point(set, loc, map);
+  return unwind_macro_maps(set, loc, linemap_lookup(set, loc), kind, map);
 }
 
 location_t linemap_unwind_toward_expansion(const line_maps *set, location_t loc,
@@ -212,14 +262,20 @@ expanded_location linemap_expand_location(const line_maps *set, const line_map *
 }
 
 int linemap_get_expansion_line(const line_maps *set, location_t loc) {
+  require_table_or_reserved(set, loc);
+  if (!set || strip_adhoc(set, loc) < RESERVED_LOCATIONS)
+    return 0;
   const line_map_ordinary *map = nullptr;
-  loc = linemap_resolve_location(set, loc, RESOLVE_TO_EXPANSION_POINT, &map);
+  loc = resolve_to_expansion_point(set, loc, &map);
   return map ? static_cast<int>(SOURCE_LINE(map, strip_adhoc(set, loc))) : 0;
 }
 
 const char *linemap_get_expansion_filename(const line_maps *set, location_t loc) {
+  require_table_or_reserved(set, loc);
+  if (!set || strip_adhoc(set, loc) < RESERVED_LOCATIONS)
+    return nullptr;
   const line_map_ordinary *map = nullptr;
-  linemap_resolve_location(set, loc, RESOLVE_TO_EXPANSION_POINT, &map);
+  resolve_to_expansion_point(set, loc, &map);
   return map ? map->to_file : nullptr;
 }
 

@@ -53,7 +53,7 @@ enum lc_reason {
 };
 
 struct cpp_hashnode;
-struct htab;
+struct location_adhoc_index;
 
 struct line_map {
   location_t start_location;
@@ -100,7 +100,7 @@ struct maps_info_macro {
 };
 
 struct location_adhoc_data_map {
-  htab *htab;
+  location_adhoc_index *htab;
   unsigned int curr_loc;
   unsigned int allocated;
   location_adhoc_data *data;
@@ -116,6 +116,17 @@ struct macro_location_arena {
   size_t left;
   region_arena regions;
 };
+
+// Where macro maps' expansions were last found to lead, by map index: the
+// tokens of nested expansions, resolved one after another, mostly share
+// their outer expansions. Maps never change once made, so an entry stays
+// true.
+struct macro_expansion_memo {
+  // The map's index + 1; 0 for none.
+  unsigned int map;
+  location_t point;
+};
+const unsigned MACRO_EXPANSION_MEMO_SIZE = 256;
 
 typedef void *(*line_map_realloc)(void *, size_t);
 typedef size_t (*line_map_round_alloc_size_func)(size_t);
@@ -147,6 +158,7 @@ struct line_maps {
   unsigned int num_optimized_ranges;
   unsigned int num_unoptimized_ranges;
   macro_location_arena m_macro_location_arena;
+  mutable macro_expansion_memo m_expansion_memo[MACRO_EXPANSION_MEMO_SIZE];
 };
 
 inline bool IS_ADHOC_LOC(location_t loc) { return (loc & ADHOC_LOCATION_BIT) != 0; }

@@ -2,40 +2,24 @@
 // bits, everything else an index into the ad-hoc table.
 #include "preprocessor/locations/line_map_adhoc.h"
 
+#include "preprocessor/locations/adhoc_index.h"
 #include "support/alloc.h"
 #include "support/fancy_abort.h"
-#include "support/hashtab.h"
 
-static hashval_t location_adhoc_data_hash(const void *l) {
-  const location_adhoc_data *lb = static_cast<const location_adhoc_data *>(l);
-  return static_cast<hashval_t>(
-      lb->locus + lb->src_range.start + lb->src_range.finish +
-      static_cast<uint32_t>(reinterpret_cast<uintptr_t>(lb->data)) + lb->discriminator);
-}
-
-static int location_adhoc_data_eq(const void *l1, const void *l2) {
-  const location_adhoc_data *a = static_cast<const location_adhoc_data *>(l1);
-  const location_adhoc_data *b = static_cast<const location_adhoc_data *>(l2);
-  return a->locus == b->locus && a->src_range.start == b->src_range.start &&
-         a->src_range.finish == b->src_range.finish && a->data == b->data &&
-         a->discriminator == b->discriminator;
-}
-
+// A later duplicate in a restored array takes the slot, as the one a
+// lookup then finds.
 void rebuild_location_adhoc_htab(line_maps *set) {
   location_adhoc_data_map &map = set->m_location_adhoc_data_map;
-  if (map.htab)
-    htab_delete(map.htab);
-  map.htab = htab_create(100, location_adhoc_data_hash, location_adhoc_data_eq, nullptr);
+  adhoc_index_delete(map.htab);
+  map.htab = adhoc_index_create(100);
   for (unsigned i = 0; i < map.curr_loc; i++) {
-    void **slot = htab_find_slot(map.htab, &map.data[i], FIND_OR_INSERT);
-    *slot = &map.data[i];
+    uint32_t hash = location_adhoc_hash(map.data[i]);
+    adhoc_index_fill(
+        map.htab, adhoc_index_find_slot(map.htab, map.data, map.data[i], hash), hash, i);
   }
 }
 
-line_maps::~line_maps() {
-  if (m_location_adhoc_data_map.htab)
-    htab_delete(m_location_adhoc_data_map.htab);
-}
+line_maps::~line_maps() { adhoc_index_delete(m_location_adhoc_data_map.htab); }
 
 static const location_adhoc_data &adhoc_entry(const line_maps *set, location_t loc) {
   tolvar_assert(IS_ADHOC_LOC(loc));
@@ -71,18 +55,6 @@ static const line_map_ordinary *ordinary_map_of(const line_maps *set, location_t
   return linemap_check_ordinary(map);
 }
 
-// After the entry array moved, the table's pointers move with it by the
-// same distance: cheaper than hashing every entry again.
-static void rebase_location_adhoc_htab(htab *table, uintptr_t old_base,
-                                       uintptr_t new_base) {
-  for (size_t i = 0; i < table->size; i++) {
-    void *entry = table->entries[i];
-    if (entry != HTAB_EMPTY_SLOT && entry != HTAB_DELETED_SLOT)
-      table->entries[i] = reinterpret_cast<void *>(reinterpret_cast<uintptr_t>(entry) -
-                                                   old_base + new_base);
-  }
-}
-
 // Steps 3 and 4 of combining, once packing was ruled out.
 static location_t combine_unpacked(line_maps *set, location_t locus,
                                    source_range src_range, void *data,
@@ -95,25 +67,21 @@ static location_t combine_unpacked(line_maps *set, location_t locus,
     set->num_unoptimized_ranges++;
 
   location_adhoc_data lb = {locus, src_range, data, discriminator};
-  void **slot = htab_find_slot(map.htab, &lb, FIND_OR_INSERT);
-  if (*slot)
-    return static_cast<location_t>(static_cast<location_adhoc_data *>(*slot) - map.data) |
-           ADHOC_LOCATION_BIT;
+  uint32_t hash = location_adhoc_hash(lb);
+  location_adhoc_slot *slot = adhoc_index_find_slot(map.htab, map.data, lb, hash);
+  if (slot->position)
+    return (slot->position - 1) | ADHOC_LOCATION_BIT;
 
   tolvar_assert(map.curr_loc < ADHOC_LOCATION_BIT);
   if (map.curr_loc >= map.allocated) {
     line_map_realloc reallocator = set->m_reallocator ? set->m_reallocator : xrealloc;
-    uintptr_t old_base = reinterpret_cast<uintptr_t>(map.data);
     map.allocated = map.allocated == 0 ? 128 : map.allocated * 2;
     map.data = static_cast<location_adhoc_data *>(
         reallocator(map.data, map.allocated * sizeof(location_adhoc_data)));
-    uintptr_t new_base = reinterpret_cast<uintptr_t>(map.data);
-    if (old_base != 0 && new_base != old_base)
-      rebase_location_adhoc_htab(map.htab, old_base, new_base);
   }
   unsigned index = map.curr_loc++;
   map.data[index] = lb;
-  *slot = &map.data[index];
+  adhoc_index_fill(map.htab, slot, hash, index);
   return index | ADHOC_LOCATION_BIT;
 }
 

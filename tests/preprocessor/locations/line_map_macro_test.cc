@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "preprocessor/line_map_dump.h"
 #include "tests/preprocessor/line_table_fixture.h"
@@ -187,6 +189,74 @@ TEST_F(expansions, Statistics) {
   EXPECT_EQ(s.macro_maps_locations_size, static_cast<int64_t>(6 * sizeof(location_t)));
   EXPECT_EQ(s.duplicated_macro_maps_locations_size,
             static_cast<int64_t>(2 * sizeof(location_t)));
+}
+
+// The expansion point by walking out one map at a time.
+location_t naive_expansion_point(const line_maps *set, location_t loc,
+                                 const line_map_ordinary **map) {
+  const line_map *m = linemap_lookup(set, loc);
+  while (linemap_macro_expansion_map_p(m)) {
+    loc = linemap_check_macro(m)->expansion;
+    m = linemap_lookup(set, loc);
+  }
+  *map = linemap_check_ordinary(m);
+  return loc;
+}
+
+// Expansions nested far deeper than the walks remembered, and more maps
+// than remembered places, each expanded at a token of an earlier map, at a
+// line of the file or at a combined location: tokens resolved in any order
+// reach the point (and map) of the walk, also after new maps were added.
+TEST(ExpansionPoints, NestedExpansionsMatchTheWalk) {
+  owned_line_table t(5);
+  line_maps *set = &t.set;
+  linemap_add(set, LC_ENTER, 0, "main.c", 1);
+  std::vector<location_t> file_locs;
+  for (linenum_type line = 1; line < 40; line++) {
+    linemap_line_start(set, line, 80);
+    file_locs.push_back(linemap_position_for_column(set, 1 + line % 7));
+  }
+  linemap_add(set, LC_ENTER, 0, "a.h", 1);
+  linemap_line_start(set, 1, 80);
+  int client;
+  file_locs.push_back(set->get_or_create_combined_loc(linemap_position_for_column(set, 3),
+                                                      {0, 0}, &client, 0));
+  std::mt19937 rng(17);
+  std::vector<location_t> tokens;
+  auto enter = [&](location_t expansion, unsigned n) {
+    const line_map_macro *map = linemap_enter_macro(set, nullptr, expansion, n);
+    ASSERT_NE(map, nullptr);
+    for (unsigned k = 0; k < n; k++)
+      tokens.push_back(
+          linemap_add_macro_token(map, k, file_locs[k % file_locs.size()], file_locs[0]));
+  };
+  auto check = [&](int queries) {
+    for (int i = 0; i < queries; i++) {
+      location_t loc = rng() % 3 ? tokens[tokens.size() - 1 - rng() % 40 % tokens.size()]
+                                 : tokens[rng() % tokens.size()];
+      const line_map_ordinary *want_map = nullptr, *got_map = nullptr;
+      location_t want = naive_expansion_point(set, loc, &want_map);
+      ASSERT_EQ(linemap_resolve_location(set, loc, RESOLVE_TO_EXPANSION_POINT, &got_map),
+                want)
+          << loc;
+      ASSERT_EQ(got_map, want_map);
+      ASSERT_EQ(linemap_resolve_location(set, loc, RESOLVE_TO_EXPANSION_POINT, nullptr),
+                want);
+    }
+  };
+  // One chain 300 deep, then siblings expanded anywhere.
+  enter(file_locs[5], 3);
+  for (int depth = 1; depth < 300; depth++)
+    enter(tokens[tokens.size() - 1 - rng() % 3], 1 + rng() % 4);
+  check(3000);
+  for (int round = 0; round < 10; round++) {
+    for (int i = 0; i < 200; i++) {
+      location_t expansion =
+          rng() % 5 ? tokens[rng() % tokens.size()] : file_locs[rng() % file_locs.size()];
+      enter(expansion, 1 + rng() % 5);
+    }
+    check(2000);
+  }
 }
 
 TEST(FilesExited, EachOpenIncludeIsNamed) {

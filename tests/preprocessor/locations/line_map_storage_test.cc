@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "preprocessor/locations/line_map.h"
+#include "preprocessor/locations/line_map_adhoc.h"
 #include "preprocessor/locations/line_map_build.h"
 #include "tests/preprocessor/line_table_fixture.h"
 
@@ -186,6 +187,68 @@ TEST(AdhocTable, RandomCombinationsMatchNaiveTable) {
     }
     EXPECT_EQ(t.set.m_location_adhoc_data_map.curr_loc, naive.index.size());
   }
+}
+
+// Tokens of lines past the location where packing stops, entered as the
+// lexer enters them (each token's range once, a few again later), keep the
+// naive indexes; a rebuilt index finds them all again.
+TEST(AdhocTable, TokensPastPackingLimitMatchNaiveTable) {
+  owned_line_table t(5);
+  line_maps *set = &t.set;
+  linemap_add(set, LC_ENTER, 0, "far.c", 1);
+  linemap_line_start(set, 1, 80);
+  linemap_line_start(set, 330000, 80);
+  ASSERT_GT(set->highest_line, PACKED_RANGE_LOCATION_LIMIT);
+  naive_adhoc naive;
+  std::mt19937 rng(13);
+  std::vector<std::pair<source_range, location_t>> made;
+  for (linenum_type line = 330000; line < 360000; line++) {
+    linemap_line_start(set, line, 80);
+    for (unsigned col = 1; col < 60; col += 2 + rng() % 8) {
+      location_t caret = linemap_position_for_column(set, col);
+      location_t finish = linemap_position_for_column(set, col + rng() % 6);
+      location_t loc = set->make_location(caret, caret, finish);
+      if (finish == caret) {
+        ASSERT_EQ(loc, caret);
+        continue;
+      }
+      ASSERT_TRUE(IS_ADHOC_LOC(loc));
+      ASSERT_EQ(loc & MAX_LOCATION_T, naive.lookup(caret, {caret, finish}, nullptr, 0));
+      made.push_back({{caret, finish}, loc});
+      if (rng() % 16 == 0) {
+        auto again = made[rng() % made.size()];
+        ASSERT_EQ(
+            set->make_location(again.first.start, again.first.start, again.first.finish),
+            again.second);
+      }
+    }
+  }
+  ASSERT_EQ(set->m_location_adhoc_data_map.curr_loc, naive.index.size());
+  ASSERT_GT(naive.index.size(), 100000u);
+  rebuild_location_adhoc_htab(set);
+  for (auto &m : made)
+    ASSERT_EQ(set->get_or_create_combined_loc(m.first.start, m.first, nullptr, 0),
+              m.second);
+  EXPECT_EQ(set->m_location_adhoc_data_map.curr_loc, naive.index.size());
+}
+
+// An array restored with an entry twice: the later one is what lookups
+// find after the rebuild, and a new entry still goes to the end.
+TEST(AdhocTable, RebuildFindsLaterDuplicate) {
+  owned_line_table t(5);
+  line_maps *set = &t.set;
+  int client;
+  location_t a = set->get_or_create_combined_loc(10, {10, 20}, &client, 0);
+  location_t b = set->get_or_create_combined_loc(30, {30, 40}, &client, 0);
+  ASSERT_EQ(a, ADHOC_LOCATION_BIT | 0);
+  ASSERT_EQ(b, ADHOC_LOCATION_BIT | 1);
+  location_adhoc_data_map &map = set->m_location_adhoc_data_map;
+  map.data[1] = map.data[0];
+  rebuild_location_adhoc_htab(set);
+  EXPECT_EQ(set->get_or_create_combined_loc(10, {10, 20}, &client, 0),
+            ADHOC_LOCATION_BIT | 1);
+  EXPECT_EQ(set->get_or_create_combined_loc(30, {30, 40}, &client, 0),
+            ADHOC_LOCATION_BIT | 2);
 }
 
 // Lines of a header and of the main file on both sides of the location

@@ -1,0 +1,94 @@
+// Open addressing with linear probing over a power-of-two slot array: the
+// probes of one search mostly share a cache line.
+#include "preprocessor/locations/adhoc_index.h"
+
+#include <cstdlib>
+
+#include "support/alloc.h"
+#include "support/fancy_abort.h"
+
+static uint32_t slot_count_for(uint32_t min_slots) {
+  uint32_t count = 8;
+  while (count < min_slots)
+    count *= 2;
+  return count;
+}
+
+location_adhoc_index *adhoc_index_create(uint32_t min_slots) {
+  location_adhoc_index *index =
+      static_cast<location_adhoc_index *>(xcalloc(1, sizeof(location_adhoc_index)));
+  uint32_t count = slot_count_for(min_slots);
+  index->slots =
+      static_cast<location_adhoc_slot *>(xcalloc(count, sizeof(location_adhoc_slot)));
+  index->mask = count - 1;
+  return index;
+}
+
+void adhoc_index_delete(location_adhoc_index *index) {
+  if (!index)
+    return;
+  free(index->slots);
+  free(index);
+}
+
+uint32_t location_adhoc_hash(const location_adhoc_data &entry) {
+  uint64_t h =
+      ((uint64_t(entry.locus) << 32) | entry.src_range.start) * 0x9e3779b97f4a7c15ull;
+  h = (h ^ (h >> 29)) + ((uint64_t(entry.src_range.finish) << 32) | entry.discriminator);
+  h *= 0xbf58476d1ce4e5b9ull;
+  h = (h ^ (h >> 32)) + reinterpret_cast<uintptr_t>(entry.data);
+  h *= 0x94d049bb133111ebull;
+  return static_cast<uint32_t>(h >> 32);
+}
+
+static bool same_entry(const location_adhoc_data &a, const location_adhoc_data &b) {
+  return a.locus == b.locus && a.src_range.start == b.src_range.start &&
+         a.src_range.finish == b.src_range.finish && a.data == b.data &&
+         a.discriminator == b.discriminator;
+}
+
+// Doubles the slot array; the stored hashes place every slot again.
+static void grow(location_adhoc_index *index) {
+  uint32_t old_count = index->mask + 1;
+  // The slot count stays within 32 bits.
+  tolvar_assert(old_count < 0x80000000u);
+  uint32_t count = old_count * 2;
+  location_adhoc_slot *old = index->slots;
+  location_adhoc_slot *slots =
+      static_cast<location_adhoc_slot *>(xcalloc(count, sizeof(location_adhoc_slot)));
+  uint32_t mask = count - 1;
+  for (uint32_t i = 0; i < old_count; i++) {
+    if (!old[i].position)
+      continue;
+    uint32_t k = old[i].hash & mask;
+    while (slots[k].position)
+      k = (k + 1) & mask;
+    slots[k] = old[i];
+  }
+  free(old);
+  index->slots = slots;
+  index->mask = mask;
+}
+
+location_adhoc_slot *adhoc_index_find_slot(location_adhoc_index *index,
+                                           const location_adhoc_data *data,
+                                           const location_adhoc_data &entry,
+                                           uint32_t hash) {
+  if ((uint64_t(index->used) + 1) * 4 > (uint64_t(index->mask) + 1) * 3)
+    grow(index);
+  uint32_t mask = index->mask;
+  for (uint32_t k = hash & mask;; k = (k + 1) & mask) {
+    location_adhoc_slot *slot = &index->slots[k];
+    if (!slot->position ||
+        (slot->hash == hash && same_entry(data[slot->position - 1], entry)))
+      return slot;
+  }
+}
+
+void adhoc_index_fill(location_adhoc_index *index, location_adhoc_slot *slot,
+                      uint32_t hash, uint32_t position) {
+  if (!slot->position)
+    index->used++;
+  slot->hash = hash;
+  slot->position = position + 1;
+}
