@@ -6,6 +6,7 @@
 
 #include "support/alloc.h"
 #include "support/fancy_abort.h"
+#include "support/platform/region_map.h"
 
 static uint32_t slot_count_for(uint32_t min_slots) {
   uint32_t count = 8;
@@ -14,12 +15,34 @@ static uint32_t slot_count_for(uint32_t min_slots) {
   return count;
 }
 
+// Zeroed slots. Large arrays are mappings with the huge-page hint: probes
+// land at random, so with small pages nearly every probe of a large index
+// would touch a page, and a fresh one at first.
+static location_adhoc_slot *alloc_slots(uint32_t count, bool *mapped) {
+  size_t bytes = size_t(count) * sizeof(location_adhoc_slot);
+  *mapped = false;
+  if (bytes % REGION_ALIGNMENT == 0) {
+    bool huge;
+    if (void *p = region_map(bytes, &huge)) {
+      *mapped = true;
+      return static_cast<location_adhoc_slot *>(p);
+    }
+  }
+  return static_cast<location_adhoc_slot *>(xcalloc(count, sizeof(location_adhoc_slot)));
+}
+
+static void free_slots(location_adhoc_slot *slots, uint32_t count, bool mapped) {
+  if (mapped)
+    region_unmap(slots, size_t(count) * sizeof(location_adhoc_slot));
+  else
+    free(slots);
+}
+
 location_adhoc_index *adhoc_index_create(uint32_t min_slots) {
   location_adhoc_index *index =
       static_cast<location_adhoc_index *>(xcalloc(1, sizeof(location_adhoc_index)));
   uint32_t count = slot_count_for(min_slots);
-  index->slots =
-      static_cast<location_adhoc_slot *>(xcalloc(count, sizeof(location_adhoc_slot)));
+  index->slots = alloc_slots(count, &index->mapped);
   index->mask = count - 1;
   return index;
 }
@@ -27,7 +50,7 @@ location_adhoc_index *adhoc_index_create(uint32_t min_slots) {
 void adhoc_index_delete(location_adhoc_index *index) {
   if (!index)
     return;
-  free(index->slots);
+  free_slots(index->slots, index->mask + 1, index->mapped);
   free(index);
 }
 
@@ -54,8 +77,8 @@ static void grow(location_adhoc_index *index) {
   tolvar_assert(old_count < 0x80000000u);
   uint32_t count = old_count * 2;
   location_adhoc_slot *old = index->slots;
-  location_adhoc_slot *slots =
-      static_cast<location_adhoc_slot *>(xcalloc(count, sizeof(location_adhoc_slot)));
+  bool old_mapped = index->mapped;
+  location_adhoc_slot *slots = alloc_slots(count, &index->mapped);
   uint32_t mask = count - 1;
   for (uint32_t i = 0; i < old_count; i++) {
     if (!old[i].position)
@@ -65,7 +88,7 @@ static void grow(location_adhoc_index *index) {
       k = (k + 1) & mask;
     slots[k] = old[i];
   }
-  free(old);
+  free_slots(old, old_count, old_mapped);
   index->slots = slots;
   index->mask = mask;
 }

@@ -20,6 +20,8 @@ struct location_adhoc_index {
   // Slot count - 1; the count is a power of two.
   uint32_t mask;
   uint32_t used;
+  // Whether the slots are a mapping of their own rather than heap memory.
+  bool mapped;
 };
 
 // An index of at least MIN_SLOTS empty slots.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "preprocessor/locations/adhoc_index.h"
+#include "support/platform/region_map.h"
 
 namespace {
 
@@ -124,3 +125,41 @@ TEST(AdhocIndex, HashSeparatesFieldsAndSpreadsLines) {
 }
 
 } // namespace
+
+namespace {
+
+void *refuse_mapping(size_t) { return nullptr; }
+
+// Enters N distinct entries (one per token of consecutive lines) and checks
+// each is found at its position; returns whether the slots ended mapped.
+bool enter_distinct(unsigned n) {
+  index_run run;
+  for (unsigned i = 0; i < n; i++) {
+    location_adhoc_data e = {};
+    e.locus = 0x50000000u + i * 32;
+    e.src_range.start = e.locus;
+    e.src_range.finish = e.locus + 3;
+    EXPECT_EQ(run.enter(e, location_adhoc_hash(e)), i);
+  }
+  for (unsigned k = 0; k < n; k += 97) {
+    location_adhoc_slot *slot = adhoc_index_find_slot(
+        run.index, run.data.data(), run.data[k], location_adhoc_hash(run.data[k]));
+    EXPECT_EQ(slot->position, k + 1);
+  }
+  return run.index->mapped;
+}
+
+} // namespace
+
+// Slot arrays of the mapping alignment and more are mappings of their own,
+// grown into and freed as such; when the system refuses the mapping they
+// are heap memory, with the same positions.
+TEST(AdhocIndex, LargeSlotArraysAreMappingsOrHeapMemory) {
+  const unsigned n = 400000; // past 2^18 slots, a 2 MiB array
+  EXPECT_TRUE(enter_distinct(n));
+  EXPECT_FALSE(enter_distinct(1000));
+  region_map_calls saved = region_system_calls;
+  region_system_calls.map = refuse_mapping;
+  EXPECT_FALSE(enter_distinct(n));
+  region_system_calls = saved;
+}
