@@ -23,12 +23,9 @@ size_t round_up(size_t n, size_t to) { return (n + to - 1) / to * to; }
 // A region of TOTAL bytes (a multiple of the alignment) with its header,
 // linked into ARENA.
 region_header *new_region(region_arena *arena, size_t total) {
-  bool huge;
-  void *base = region_map(total, &huge);
-  bool mapped = base != nullptr;
-  if (!mapped)
-    base = xmalloc(total);
-  region_header *region = static_cast<region_header *>(base);
+  bool mapped;
+  region_header *region =
+      static_cast<region_header *>(region_block_alloc(total, &mapped));
   region->prev = static_cast<region_header *>(arena->regions);
   region->size = total;
   region->mapped = mapped;
@@ -63,11 +60,27 @@ void region_arena_release(region_arena *arena) {
   region_header *region = static_cast<region_header *>(arena->regions);
   while (region) {
     region_header *prev = region->prev;
-    if (region->mapped)
-      region_unmap(region, region->size);
-    else
-      free(region);
+    region_block_free(region, region->size, region->mapped);
     region = prev;
   }
   *arena = region_arena();
+}
+
+void *region_block_alloc(size_t size, bool *mapped) {
+  *mapped = false;
+  if (size % REGION_ALIGNMENT == 0) {
+    bool huge;
+    if (void *block = region_map(size, &huge)) {
+      *mapped = true;
+      return block;
+    }
+  }
+  return xcalloc(1, size);
+}
+
+void region_block_free(void *block, size_t size, bool mapped) {
+  if (mapped)
+    region_unmap(block, size);
+  else
+    free(block);
 }

@@ -21,4 +21,10 @@ void *region_alloc(region_arena *arena, size_t size);
 // Frees every region; the arena is empty afterwards.
 void region_arena_release(region_arena *arena);
 
+// One block of SIZE zeroed bytes: an aligned mapping with the huge-page
+// hint when SIZE is a multiple of the alignment and the system gives one,
+// else heap memory. *MAPPED tells which, for region_block_free.
+void *region_block_alloc(size_t size, bool *mapped);
+void region_block_free(void *block, size_t size, bool mapped);
+
 #endif

@@ -6,7 +6,7 @@
 
 #include "support/alloc.h"
 #include "support/fancy_abort.h"
-#include "support/platform/region_map.h"
+#include "support/region_arena.h"
 
 static uint32_t slot_count_for(uint32_t min_slots) {
   uint32_t count = 8;
@@ -15,27 +15,16 @@ static uint32_t slot_count_for(uint32_t min_slots) {
   return count;
 }
 
-// Zeroed slots. Large arrays are mappings with the huge-page hint: probes
-// land at random, so with small pages nearly every probe of a large index
-// would touch a page, and a fresh one at first.
+// Large slot arrays are mappings with the huge-page hint: probes land at
+// random, so with small pages nearly every probe of a large index would
+// touch a page, and a fresh one at first.
 static location_adhoc_slot *alloc_slots(uint32_t count, bool *mapped) {
-  size_t bytes = size_t(count) * sizeof(location_adhoc_slot);
-  *mapped = false;
-  if (bytes % REGION_ALIGNMENT == 0) {
-    bool huge;
-    if (void *p = region_map(bytes, &huge)) {
-      *mapped = true;
-      return static_cast<location_adhoc_slot *>(p);
-    }
-  }
-  return static_cast<location_adhoc_slot *>(xcalloc(count, sizeof(location_adhoc_slot)));
+  return static_cast<location_adhoc_slot *>(
+      region_block_alloc(size_t(count) * sizeof(location_adhoc_slot), mapped));
 }
 
 static void free_slots(location_adhoc_slot *slots, uint32_t count, bool mapped) {
-  if (mapped)
-    region_unmap(slots, size_t(count) * sizeof(location_adhoc_slot));
-  else
-    free(slots);
+  region_block_free(slots, size_t(count) * sizeof(location_adhoc_slot), mapped);
 }
 
 location_adhoc_index *adhoc_index_create(uint32_t min_slots) {
