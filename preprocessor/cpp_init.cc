@@ -138,6 +138,7 @@ cpp_reader *cpp_create_reader(c_lang lang, ht *table, line_maps *line_table,
   _cpp_expand_op_stack(pfile);
   obstack_specify_allocation(&pfile->buffer_ob, 0, 0, xmalloc, free);
   _cpp_init_tokenrun(&pfile->base_run, 250);
+  pfile->base_run.arena = &pfile->token_arena;
   pfile->cur_run = &pfile->base_run;
   pfile->cur_token = pfile->base_run.base;
   pfile->a_buff = _cpp_get_buff(pfile, 0);

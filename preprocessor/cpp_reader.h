@@ -16,6 +16,7 @@
 #include "preprocessor/macro_expand.h"
 #include "preprocessor/token_run.h"
 #include "support/obstack.h"
+#include "support/region_arena.h"
 
 struct line_maps;
 class rich_location;
@@ -258,6 +259,8 @@ struct cpp_reader {
   _cpp_buff *u_buff;
   _cpp_buff *free_buffs;
   tokenrun base_run;
+  // The regions of the runs past the first few.
+  region_arena token_arena;
   tokenrun *cur_run;
   cpp_token *cur_token;
   unsigned int lookaheads;

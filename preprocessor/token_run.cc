@@ -8,6 +8,7 @@
 #include "preprocessor/cpp_reader.h"
 #include "preprocessor/cpp_token.h"
 #include "support/alloc.h"
+#include "support/region_arena.h"
 
 void _cpp_init_tokenrun(tokenrun *run, unsigned int count) {
   run->base = static_cast<cpp_token *>(xcalloc(count, sizeof(cpp_token)));
@@ -17,9 +18,25 @@ void _cpp_init_tokenrun(tokenrun *run, unsigned int count) {
 
 tokenrun *next_tokenrun(tokenrun *run) {
   if (!run->next) {
-    tokenrun *fresh = static_cast<tokenrun *>(xcalloc(1, sizeof(tokenrun)));
+    const unsigned int count = 250;
+    const unsigned int index = run->index + 1;
+    tokenrun *fresh;
+    if (run->arena && index >= TOKENRUN_HEAP_RUNS) {
+      // One long line takes its runs by the thousand: from bulk memory
+      // that costs few page faults, record and tokens together. Every slot
+      // is written before it is read, so none is cleared.
+      fresh = static_cast<tokenrun *>(
+          region_alloc(run->arena, sizeof(tokenrun) + count * sizeof(cpp_token)));
+      fresh->base = reinterpret_cast<cpp_token *>(fresh + 1);
+      fresh->limit = fresh->base + count;
+      fresh->next = nullptr;
+    } else {
+      fresh = static_cast<tokenrun *>(xcalloc(1, sizeof(tokenrun)));
+      _cpp_init_tokenrun(fresh, count);
+    }
     fresh->prev = run;
-    _cpp_init_tokenrun(fresh, 250);
+    fresh->arena = run->arena;
+    fresh->index = index;
     run->next = fresh;
   }
   return run->next;
@@ -27,12 +44,14 @@ tokenrun *next_tokenrun(tokenrun *run) {
 
 void _cpp_free_tokenruns(tokenrun *base) {
   tokenrun *run = base->next;
-  while (run) {
+  while (run && !(run->arena && run->index >= TOKENRUN_HEAP_RUNS)) {
     tokenrun *next = run->next;
     free(run->base);
     free(run);
     run = next;
   }
+  if (base->arena)
+    region_arena_release(base->arena);
   free(base->base);
   base->base = base->limit = nullptr;
   base->next = nullptr;
