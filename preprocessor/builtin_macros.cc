@@ -370,8 +370,8 @@ int expand_builtin(cpp_reader *pfile, cpp_hashnode *node, location_t loc,
   if (pfile->context->tokens_kind == TOKENS_KIND_EXTENDED) {
     // Tracking expansions: the token gets a virtual location in a map of
     // its own.
-    _cpp_buff *token_buf = _cpp_get_buff(pfile, sizeof(cpp_token *));
-    location_t *virt_locs = static_cast<location_t *>(xmalloc(sizeof(location_t)));
+    _cpp_buff *token_buf = extended_buff_new(pfile, 1);
+    location_t *virt_locs = extended_buff_locs(token_buf, 1);
     const cpp_token **first = reinterpret_cast<const cpp_token **>(token_buf->base);
     first[0] = token;
     token_buf->cur = token_buf->base + sizeof(cpp_token *);
@@ -380,7 +380,7 @@ int expand_builtin(cpp_reader *pfile, cpp_hashnode *node, location_t loc,
         linemap_enter_macro_unzeroed(pfile->line_table, node, loc, 1);
     virt_locs[0] =
         map ? linemap_add_macro_token(map, 0, builtin_loc, builtin_loc) : builtin_loc;
-    push_extended_tokens_context(pfile, node, token_buf, virt_locs, first, 1);
+    push_extended_buff_context(pfile, node, token_buf, virt_locs, first, 1);
   } else {
     _cpp_push_token_context(pfile, nullptr, token, 1);
   }

@@ -419,9 +419,14 @@ void cpp_destroy(cpp_reader *pfile) {
   free(pfile->comments.entries);
   while (pfile->context && pfile->context != &pfile->base_context)
     _cpp_pop_context(pfile);
+  while (cpp_context *spare = pfile->spare_contexts) {
+    pfile->spare_contexts = spare->next;
+    free(spare);
+  }
   free(pfile->macro_param_saved);
   free(pfile->macro_buffer);
   expanded_arrays_free_pool(&pfile->expanded_pool);
+  expanded_arrays_free_pool(&pfile->arg_locs_pool);
   obstack_free(&pfile->buffer_ob, nullptr);
   _cpp_free_buff(pfile->a_buff);
   _cpp_free_buff(pfile->u_buff);

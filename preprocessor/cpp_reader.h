@@ -317,6 +317,8 @@ struct cpp_reader {
   // Macro expansion: the context stack (base_context has no previous entry).
   cpp_context base_context;
   cpp_context *context;
+  // Contexts popped, for the next pushes (linked by NEXT).
+  cpp_context *spare_contexts;
   cpp_hashnode *top_most_macro_node;
   cpp_token avoid_paste; // PADDING, no source, location 0
   cpp_token endarg;      // EOF ending a collected argument
@@ -338,6 +340,8 @@ struct cpp_reader {
   cpp_context *arg_expansion_context;
   // Expanded arguments' arrays given back, for the next pre-expansions.
   expanded_block_pool expanded_pool;
+  // Location arrays of collected arguments, kept for reuse.
+  expanded_block_pool arg_locs_pool;
   // _Pragma stays a name (while arguments are pre-expanded).
   bool ignore__Pragma;
 

@@ -27,9 +27,11 @@ expanded_block *block_of(const macro_arg *arg) {
          1;
 }
 
-// A block of at least CAPACITY slots: the newest kept one when it is big
-// enough, else a new one.
-expanded_block *take_block(expanded_block_pool *pool, size_t capacity) {
+// A block of at least CAPACITY slots of SLOT_SIZE bytes: the newest kept
+// one when it is big enough, else a new one.
+expanded_block *take_block(expanded_block_pool *pool, size_t capacity,
+                           size_t slot_size = sizeof(const cpp_token *) +
+                                              sizeof(location_t)) {
   expanded_block *block = pool->head;
   if (block && block->capacity >= capacity) {
     pool->head = block->next;
@@ -37,8 +39,7 @@ expanded_block *take_block(expanded_block_pool *pool, size_t capacity) {
     return block;
   }
   block = static_cast<expanded_block *>(
-      xmalloc(sizeof(expanded_block) +
-              capacity * (sizeof(const cpp_token *) + sizeof(location_t))));
+      xmalloc(sizeof(expanded_block) + capacity * slot_size));
   block->capacity = capacity;
   return block;
 }
@@ -96,4 +97,21 @@ void expanded_arrays_free_pool(expanded_block_pool *pool) {
     free(block);
   }
   pool->count = 0;
+}
+
+location_t *arg_locs_grow(expanded_block_pool *pool, location_t *locs, size_t count,
+                          size_t capacity, size_t *got) {
+  expanded_block *fresh = take_block(pool, capacity, sizeof(location_t));
+  location_t *fresh_locs = reinterpret_cast<location_t *>(fresh + 1);
+  if (locs) {
+    memcpy(fresh_locs, locs, count * sizeof(location_t));
+    arg_locs_give_back(pool, locs);
+  }
+  *got = fresh->capacity;
+  return fresh_locs;
+}
+
+void arg_locs_give_back(expanded_block_pool *pool, location_t *locs) {
+  if (locs)
+    give_block(pool, reinterpret_cast<expanded_block *>(locs) - 1);
 }

@@ -1,11 +1,14 @@
 // The arrays an argument's pre-expansion fills: its tokens and their
 // locations, in one block. The reader keeps the blocks given back for the
 // next pre-expansion, so that expanding arguments over and over allocates
-// nothing once the first few blocks exist.
+// nothing once the first few blocks exist. Collected arguments' location
+// arrays are kept alike.
 #ifndef PREPROCESSOR_EXPANDED_ARRAYS_H
 #define PREPROCESSOR_EXPANDED_ARRAYS_H
 
 #include <cstddef>
+
+#include "preprocessor/locations/line_map.h"
 
 struct cpp_reader;
 struct macro_arg;
@@ -33,5 +36,13 @@ void expanded_arrays_grow(expanded_block_pool *pool, macro_arg *arg, size_t capa
 void expanded_arrays_give_back(expanded_block_pool *pool, macro_arg *arg);
 // Frees every block kept.
 void expanded_arrays_free_pool(expanded_block_pool *pool);
+
+// The location arrays of collected arguments, kept the same way in a pool
+// of their own. LOCS (null for none) becomes an array of at least
+// CAPACITY locations that keeps its first COUNT; *GOT is its capacity.
+location_t *arg_locs_grow(expanded_block_pool *pool, location_t *locs, size_t count,
+                          size_t capacity, size_t *got);
+// Takes LOCS back (nothing when null).
+void arg_locs_give_back(expanded_block_pool *pool, location_t *locs);
 
 #endif

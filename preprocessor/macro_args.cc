@@ -47,13 +47,16 @@ struct output {
       // The sizing pass bounds the output; grow rather than overrun if it
       // is ever short.
       unsigned int bigger = capacity * 2 + 8;
-      _cpp_buff *fresh = _cpp_get_buff(pfile, bigger * sizeof(const cpp_token *));
+      _cpp_buff *fresh = new_block(pfile, bigger, locs != nullptr);
       memcpy(fresh->base, tokens, count * sizeof(const cpp_token *));
+      if (locs) {
+        location_t *fresh_locs = extended_buff_locs(fresh, bigger);
+        memcpy(fresh_locs, locs, count * sizeof(location_t));
+        locs = fresh_locs;
+      }
       _cpp_release_buff(pfile, buff);
       buff = fresh;
       tokens = reinterpret_cast<const cpp_token **>(buff->base);
-      if (locs)
-        locs = static_cast<location_t *>(xrealloc(locs, bigger * sizeof(location_t)));
       capacity = bigger;
     }
     tokens[count] = token;
@@ -79,6 +82,19 @@ struct output {
     count++;
   }
   const cpp_token *last() const { return count ? tokens[count - 1] : nullptr; }
+
+  // A block for CAPACITY token pointers and, with TRACKED, their locations
+  // after them. A power of two, so that the block released by one
+  // replacement serves the next when calls nested in arguments make each a
+  // little longer.
+  static _cpp_buff *new_block(cpp_reader *pfile, size_t capacity, bool tracked) {
+    size_t want =
+        capacity * (sizeof(const cpp_token *) + (tracked ? sizeof(location_t) : 0));
+    size_t block = 1;
+    while (block < want)
+      block *= 2;
+    return _cpp_get_buff(pfile, block);
+  }
 };
 
 bool is_literal_to_escape(const cpp_token *token) {
@@ -344,13 +360,6 @@ void replace_args(cpp_reader *pfile, cpp_hashnode *node, cpp_macro *macro,
   output out;
   out.pfile = pfile;
   out.capacity = total + 1;
-  // A power of two, so that the block released by one replacement serves
-  // the next when calls nested in arguments make each a little longer.
-  size_t block = 1;
-  while (block < out.capacity * sizeof(const cpp_token *))
-    block *= 2;
-  out.buff = _cpp_get_buff(pfile, block);
-  out.tokens = reinterpret_cast<const cpp_token **>(out.buff->base);
   out.locs = nullptr;
   out.count = 0;
   out.map = nullptr;
@@ -365,9 +374,12 @@ void replace_args(cpp_reader *pfile, cpp_hashnode *node, cpp_macro *macro,
                                                    expansion_point_loc, entries)
                     : linemap_enter_macro(pfile->line_table, node, expansion_point_loc,
                                           entries);
-    if (out.map)
-      out.locs = static_cast<location_t *>(xmalloc(out.capacity * sizeof(location_t)));
   }
+  // The locations share the block of the token pointers.
+  out.buff = output::new_block(pfile, out.capacity, out.map != nullptr);
+  out.tokens = reinterpret_cast<const cpp_token **>(out.buff->base);
+  if (out.map)
+    out.locs = extended_buff_locs(out.buff, out.capacity);
 
   // __VA_OPT__ groups of a variadic macro: kept or dropped.
   va_opt_tracker vaopt;
@@ -506,7 +518,7 @@ void replace_args(cpp_reader *pfile, cpp_hashnode *node, cpp_macro *macro,
   if (out.map && out.track_level == 2)
     linemap_clear_macro_tokens(out.map, out.pairs_set);
   if (out.locs)
-    push_extended_tokens_context(pfile, node, out.buff, out.locs, out.tokens, out.count);
+    push_extended_buff_context(pfile, node, out.buff, out.locs, out.tokens, out.count);
   else
     push_ptoken_context(pfile, node, out.buff, out.tokens, out.count);
   num_macro_tokens_counter += out.count;

@@ -49,8 +49,16 @@ const size_t EXPANDED_INITIAL_CAPACITY = 256;
   fancy_abort(__FILE__, __LINE__, func);
 }
 
+// Contexts popped are kept for the next push: every expansion pushes one
+// or more.
 cpp_context *next_context(cpp_reader *pfile) {
-  cpp_context *result = static_cast<cpp_context *>(xcalloc(1, sizeof(cpp_context)));
+  cpp_context *result = pfile->spare_contexts;
+  if (result) {
+    pfile->spare_contexts = result->next;
+    *result = cpp_context();
+  } else {
+    result = static_cast<cpp_context *>(xcalloc(1, sizeof(cpp_context)));
+  }
   result->prev = pfile->context;
   pfile->context->next = result;
   pfile->context = result;
@@ -92,11 +100,6 @@ bool in_macro_expansion_p(cpp_reader *pfile) {
   return pfile->state.about_to_expand_macro_p || macro_of_context(pfile->context);
 }
 
-// A token-pointer block with room for COUNT pointers.
-_cpp_buff *tokens_buff_new(cpp_reader *pfile, size_t count) {
-  return _cpp_get_buff(pfile, count * sizeof(const cpp_token *));
-}
-
 // Pastes the tokens of the current context that follow LHS, while the
 // operands ask for it, and pushes the result as a context of its own.
 void paste_all_tokens(cpp_reader *pfile, const cpp_token *lhs) {
@@ -122,30 +125,30 @@ void paste_all_tokens(cpp_reader *pfile, const cpp_token *lhs) {
   } while (rhs->flags & TF_PASTE_NEXT);
 
   if (context->tokens_kind == TOKENS_KIND_EXTENDED) {
-    _cpp_buff *buff = tokens_buff_new(pfile, 1);
+    _cpp_buff *buff = extended_buff_new(pfile, 1);
     const cpp_token **first = reinterpret_cast<const cpp_token **>(buff->base);
     first[0] = lhs;
-    location_t *locs = static_cast<location_t *>(xmalloc(sizeof(location_t)));
+    location_t *locs = extended_buff_locs(buff, 1);
     locs[0] = virt_loc;
-    push_extended_tokens_context(pfile, context->c.mc->macro_node, buff, locs, first, 1);
+    push_extended_buff_context(pfile, context->c.mc->macro_node, buff, locs, first, 1);
   } else {
     _cpp_push_token_context(pfile, nullptr, lhs, 1);
   }
 }
 
 // Stores TOKEN as the argument's token number INDEX, growing its location
-// array as needed.
-void set_arg_token(macro_arg *arg, const cpp_token *token, location_t loc,
-                   unsigned int index, unsigned int *virt_cap, bool track) {
+// array (from the reader's pool) as needed.
+void set_arg_token(cpp_reader *pfile, macro_arg *arg, const cpp_token *token,
+                   location_t loc, unsigned int index, size_t *virt_cap, bool track) {
   arg->first[index] = token;
   if (!track)
     return;
   if (index >= *virt_cap) {
-    *virt_cap = *virt_cap ? *virt_cap + ARG_VIRT_LOCS_GROWTH : ARG_VIRT_LOCS_INITIAL;
-    if (*virt_cap <= index)
-      *virt_cap = index + ARG_VIRT_LOCS_GROWTH;
-    arg->virt_locs = static_cast<location_t *>(
-        xrealloc(arg->virt_locs, *virt_cap * sizeof(location_t)));
+    size_t want = *virt_cap ? *virt_cap + ARG_VIRT_LOCS_GROWTH : ARG_VIRT_LOCS_INITIAL;
+    if (want <= index)
+      want = index + ARG_VIRT_LOCS_GROWTH;
+    arg->virt_locs =
+        arg_locs_grow(&pfile->arg_locs_pool, arg->virt_locs, index, want, virt_cap);
   }
   arg->virt_locs[index] = loc;
 }
@@ -168,7 +171,7 @@ void free_arg_arrays(cpp_reader *pfile, macro_arg *args, unsigned int slots) {
     macro_arg &arg = args[i];
     expanded_arrays_give_back(&pfile->expanded_pool, &arg);
     if (!arg.borrowed)
-      free(arg.virt_locs);
+      arg_locs_give_back(&pfile->arg_locs_pool, arg.virt_locs);
   }
 }
 
@@ -227,9 +230,10 @@ _cpp_buff *collect_args(cpp_reader *pfile, const cpp_hashnode *node,
   do {
     macro_arg *arg = &args[argc < slots ? argc : slots - 1];
     argc++;
-    unsigned int paren_depth = 0, ntokens = 0, virt_cap = 0;
+    unsigned int paren_depth = 0, ntokens = 0;
+    size_t virt_cap = 0;
     if (!arg->borrowed)
-      free(arg->virt_locs);
+      arg_locs_give_back(&pfile->arg_locs_pool, arg->virt_locs);
     arg->virt_locs = nullptr;
     arg->borrowed = false;
     arg->first = reinterpret_cast<const cpp_token **>(buff->cur);
@@ -289,14 +293,15 @@ _cpp_buff *collect_args(cpp_reader *pfile, const cpp_hashnode *node,
           arg->first = reinterpret_cast<const cpp_token **>(buff->base);
         }
         for (unsigned int i = 0; i < ntokens; i++)
-          set_arg_token(arg, borrow[i], track ? borrow_locs[i] : 0, i, &virt_cap, track);
+          set_arg_token(pfile, arg, borrow[i], track ? borrow_locs[i] : 0, i, &virt_cap,
+                        track);
         borrow = nullptr;
       }
       if (borrow) {
         ntokens++;
         continue;
       }
-      set_arg_token(arg, token, virt_loc, ntokens, &virt_cap, track);
+      set_arg_token(pfile, arg, token, virt_loc, ntokens, &virt_cap, track);
       ntokens++;
     }
     if (borrow) {
@@ -310,7 +315,8 @@ _cpp_buff *collect_args(cpp_reader *pfile, const cpp_hashnode *node,
     if (arg->borrowed) {
       arg->end_loc = token->src_loc;
     } else {
-      set_arg_token(arg, &pfile->endarg, token->src_loc, ntokens, &virt_cap, track);
+      set_arg_token(pfile, arg, &pfile->endarg, token->src_loc, ntokens, &virt_cap,
+                    track);
       buff->cur = reinterpret_cast<unsigned char *>(&arg->first[ntokens + 1]);
     }
   } while (token->type != CPP_CLOSE_PAREN && token->type != CPP_EOF &&
@@ -379,15 +385,15 @@ void push_object_like(cpp_reader *pfile, cpp_hashnode *node, cpp_macro *macro,
     map = linemap_enter_macro_unzeroed(pfile->line_table, node, location, count);
   if (map) {
     // Every token's pair is set below.
-    _cpp_buff *buff = tokens_buff_new(pfile, count);
+    _cpp_buff *buff = extended_buff_new(pfile, count);
     const cpp_token **first = reinterpret_cast<const cpp_token **>(buff->base);
-    location_t *locs = static_cast<location_t *>(xmalloc(count * sizeof(location_t)));
+    location_t *locs = extended_buff_locs(buff, count);
     for (unsigned int i = 0; i < count; i++) {
       const cpp_token *token = &macro->exp.tokens[i];
       first[i] = token;
       locs[i] = linemap_add_macro_token(map, i, token->src_loc, token->src_loc);
     }
-    push_extended_tokens_context(pfile, node, buff, locs, first, count);
+    push_extended_buff_context(pfile, node, buff, locs, first, count);
   } else {
     _cpp_push_token_context(pfile, node, macro->exp.tokens, count);
   }
@@ -574,19 +580,44 @@ void push_ptoken_context(cpp_reader *pfile, cpp_hashnode *macro, _cpp_buff *buff
   context->u.iso.last.ptoken = first + count;
 }
 
-void push_extended_tokens_context(cpp_reader *pfile, cpp_hashnode *macro, _cpp_buff *buff,
-                                  location_t *virt_locs, const cpp_token **first,
-                                  unsigned int count) {
+namespace {
+
+void push_extended(cpp_reader *pfile, cpp_hashnode *macro, _cpp_buff *buff,
+                   location_t *virt_locs, bool locs_in_buff, const cpp_token **first,
+                   unsigned int count) {
   cpp_context *context = next_context(pfile);
-  macro_context *m = static_cast<macro_context *>(xmalloc(sizeof(macro_context)));
+  macro_context *m = &context->own_mc;
   m->macro_node = macro ? macro : macro_of_context(context->prev);
   m->virt_locs = virt_locs;
   m->cur_virt_loc = virt_locs;
+  context->virt_locs_in_buff = locs_in_buff;
   context->tokens_kind = TOKENS_KIND_EXTENDED;
   context->c.mc = m;
   context->buff = buff;
   context->u.iso.first.ptoken = first;
   context->u.iso.last.ptoken = first + count;
+}
+
+} // namespace
+
+void push_extended_tokens_context(cpp_reader *pfile, cpp_hashnode *macro, _cpp_buff *buff,
+                                  location_t *virt_locs, const cpp_token **first,
+                                  unsigned int count) {
+  push_extended(pfile, macro, buff, virt_locs, false, first, count);
+}
+
+_cpp_buff *extended_buff_new(cpp_reader *pfile, size_t count) {
+  return _cpp_get_buff(pfile, count * (sizeof(const cpp_token *) + sizeof(location_t)));
+}
+
+location_t *extended_buff_locs(_cpp_buff *buff, size_t count) {
+  return reinterpret_cast<location_t *>(buff->base + count * sizeof(const cpp_token *));
+}
+
+void push_extended_buff_context(cpp_reader *pfile, cpp_hashnode *macro, _cpp_buff *buff,
+                                location_t *virt_locs, const cpp_token **first,
+                                unsigned int count) {
+  push_extended(pfile, macro, buff, virt_locs, true, first, count);
 }
 
 void _cpp_push_text_context(cpp_reader *pfile, cpp_hashnode *macro,
@@ -605,11 +636,9 @@ void _cpp_pop_context(cpp_reader *pfile) {
   if (context == &pfile->base_context)
     internal_error(__func__);
   cpp_hashnode *macro = macro_of_context(context);
-  if (context->tokens_kind == TOKENS_KIND_EXTENDED) {
-    if (context->buff)
-      free(context->c.mc->virt_locs);
-    free(context->c.mc);
-  }
+  if (context->tokens_kind == TOKENS_KIND_EXTENDED && context->buff &&
+      !context->virt_locs_in_buff)
+    free(context->c.mc->virt_locs);
   if (macro && macro != macro_of_context(context->prev))
     macro->flags &= ~ID_DISABLED;
   if (macro == pfile->top_most_macro_node && context->prev == &pfile->base_context)
@@ -618,7 +647,8 @@ void _cpp_pop_context(cpp_reader *pfile) {
     _cpp_release_buff(pfile, context->buff);
   pfile->context = context->prev;
   pfile->context->next = nullptr;
-  free(context);
+  context->next = pfile->spare_contexts;
+  pfile->spare_contexts = context;
 }
 
 int cpp_sys_macro_p(cpp_reader *pfile) {

@@ -50,6 +50,12 @@ struct cpp_context {
     cpp_hashnode *macro;
   } c;
   context_tokens_kind tokens_kind;
+  // What MC points to once pushed, so that an extended context costs no
+  // allocation of its own.
+  macro_context own_mc;
+  // MC's locations lie in BUFF after the token pointers and go with it,
+  // not on their own.
+  bool virt_locs_in_buff;
 };
 
 // Which of an argument's token lists.
@@ -128,6 +134,15 @@ void push_ptoken_context(cpp_reader *pfile, cpp_hashnode *macro, _cpp_buff *buff
 void push_extended_tokens_context(cpp_reader *pfile, cpp_hashnode *macro, _cpp_buff *buff,
                                   location_t *virt_locs, const cpp_token **first,
                                   unsigned int count);
+// A block for COUNT token pointers followed by their COUNT virtual
+// locations (extended_buff_locs), both released with the block.
+_cpp_buff *extended_buff_new(cpp_reader *pfile, size_t count);
+location_t *extended_buff_locs(_cpp_buff *buff, size_t count);
+// push_extended_tokens_context for a block from extended_buff_new, whose
+// locations are not freed on their own.
+void push_extended_buff_context(cpp_reader *pfile, cpp_hashnode *macro, _cpp_buff *buff,
+                                location_t *virt_locs, const cpp_token **first,
+                                unsigned int count);
 // Fully macro-expands ARG once.
 void expand_arg(cpp_reader *pfile, macro_arg *arg);
 
