@@ -1,5 +1,6 @@
 // The blocks of expanded-argument arrays: taken back and handed out again,
-// grown with their contents, and kept only up to a bound.
+// grown with their contents, and kept only up to a bound; the location
+// arrays of collected arguments alike.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -78,6 +79,48 @@ TEST_F(Pool, KeepsABoundedNumber) {
   expanded_arrays_free_pool(&pool);
   EXPECT_EQ(pool.count, 0u);
   EXPECT_EQ(pool.head, nullptr);
+}
+
+// A collected argument's location array starts from none, grows keeping
+// the locations stored so far, and what it outgrew serves the next
+// argument; given back in bulk, only a bounded number is kept.
+TEST_F(Pool, ArgumentLocationArrays) {
+  size_t cap = 0;
+  location_t *locs = arg_locs_grow(&pool, nullptr, 0, 50, &cap);
+  EXPECT_EQ(cap, 50u);
+  for (unsigned i = 0; i < 50; i++)
+    locs[i] = 1000 + i;
+  location_t *small = locs;
+  locs = arg_locs_grow(&pool, locs, 50, 1050, &cap);
+  EXPECT_GE(cap, 1050u);
+  EXPECT_NE(locs, small);
+  for (unsigned i = 0; i < 50; i++)
+    ASSERT_EQ(locs[i], 1000 + i) << i;
+  locs[1049] = 7;
+  EXPECT_EQ(pool.count, 1u);
+
+  // The next argument gets the outgrown array; one that wants more than
+  // the newest kept array holds gets a new one.
+  size_t other_cap = 0;
+  location_t *other = arg_locs_grow(&pool, nullptr, 0, 50, &other_cap);
+  EXPECT_EQ(other, small);
+  EXPECT_EQ(pool.count, 0u);
+  arg_locs_give_back(&pool, locs);
+  arg_locs_give_back(&pool, other);
+  location_t *big = arg_locs_grow(&pool, nullptr, 0, 2000, &cap);
+  EXPECT_NE(big, locs);
+  EXPECT_NE(big, other);
+  EXPECT_EQ(pool.count, 2u);
+  arg_locs_give_back(&pool, big);
+  arg_locs_give_back(&pool, nullptr);
+  EXPECT_EQ(pool.count, 3u);
+
+  std::vector<location_t *> many;
+  for (int i = 0; i < 1000; i++)
+    many.push_back(arg_locs_grow(&pool, nullptr, 0, 50, &cap));
+  for (location_t *l : many)
+    arg_locs_give_back(&pool, l);
+  EXPECT_EQ(pool.count, 64u);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // macros and deferred pragmas collected from arguments.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 #include <set>
@@ -243,6 +244,121 @@ TEST_F(Macros, ExpandedArgumentBlocksAreReused) {
   EXPECT_GE(kept[0].size(), 2u);
   EXPECT_EQ(kept[1], kept[0]);
   EXPECT_EQ(kept[2], kept[0]);
+}
+
+// "P0 P1 ... P(N-1)".
+std::string words(const char *prefix, int n) {
+  std::string s;
+  for (int i = 0; i < n; i++)
+    s += (i ? " " : "") + std::string(prefix) + std::to_string(i);
+  return s;
+}
+
+// Calls of one shape on three lines, each with arguments longer than a
+// location array starts with, calls in arguments and the same macros
+// active at several levels: OUTER(A, B) gives B A A.
+const char *const kNestedDefinitions = "#define ID(x) x\n"
+                                       "#define TWO(a, b) ID(a) ID(b)\n"
+                                       "#define OUTER(a, b) TWO(b, a) ID(a)\n";
+
+// Where the name NAME is written in SOURCE as a word of its own.
+size_t spelled_at(const std::string &source, const std::string &name) {
+  for (size_t at = source.find(name); at != std::string::npos;
+       at = source.find(name, at + 1)) {
+    char before = source[at - 1], after = source[at + name.size()];
+    if ((before == ' ' || before == '(') &&
+        (after == ' ' || after == ',' || after == ')'))
+      return at;
+  }
+  return std::string::npos;
+}
+
+std::string nested_line(char line) {
+  std::string p(1, 'p'), q(1, 'q'), r(1, 'r');
+  p += line, q += line, r += line;
+  return "OUTER(" + words(p.c_str(), 60) + ", TWO(" + words(q.c_str(), 70) + ", ID(" +
+         words(r.c_str(), 55) + "))) ;\n";
+}
+
+// Every token keeps its own virtual location while the arrays that hold
+// them are handed from one expansion to the next: each resolves to where
+// its name is spelled (its line; with every token tracked, its column)
+// and to the line of its outermost call.
+TEST_F(Macros, ReusedLocationArraysKeepEachTokensLocation) {
+  for (int level : {1, 2}) {
+    SCOPED_TRACE(level);
+    if (pfile)
+      cpp_destroy(pfile);
+    std::string source = kNestedDefinitions;
+    for (char line : {'a', 'b', 'c'})
+      source += nested_line(line);
+    start(source, level);
+    std::vector<Tok> got = tokens();
+    std::vector<std::string> want;
+    for (char line : {'a', 'b', 'c'}) {
+      const std::pair<char, int> parts[] = {{'q', 70}, {'r', 55}, {'p', 60}, {'p', 60}};
+      for (auto [prefix, n] : parts)
+        for (int k = 0; k < n; k++)
+          want.push_back(std::string{prefix, line} + std::to_string(k));
+      want.push_back(";");
+    }
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < got.size(); i++) {
+      ASSERT_EQ(got[i].text, want[i]) << i;
+      if (got[i].text == ";")
+        continue;
+      // The names are unique in the source: where each is spelled.
+      size_t at = spelled_at(source, want[i]);
+      ASSERT_NE(at, std::string::npos) << want[i];
+      size_t line_start = source.rfind('\n', at) + 1;
+      int line =
+          1 + static_cast<int>(std::count(source.begin(), source.begin() + at, '\n'));
+      location_t spelled =
+          linemap_resolve_location(&table.set, got[i].loc, RESOLVE_TO_SPELLING, nullptr);
+      expanded_location e = linemap_expand_location(
+          &table.set, linemap_lookup(&table.set, spelled), spelled);
+      ASSERT_EQ(e.line, line) << want[i];
+      // With arguments tracked only, an argument's tokens share one slot.
+      if (level == 2)
+        ASSERT_EQ(e.column, static_cast<int>(at - line_start) + 1) << want[i];
+      ASSERT_EQ(line_of(got[i].loc, RESOLVE_TO_EXPANSION_POINT), line) << want[i];
+    }
+    EXPECT_TRUE(diags.empty());
+  }
+}
+
+// After the first line, lines of the same shape take only contexts and
+// argument location arrays already made: each line leaves the same ones
+// kept.
+TEST_F(Macros, ContextsAndArgumentLocationArraysAreReused) {
+  std::string source = kNestedDefinitions;
+  for (char line : {'a', 'b', 'c'})
+    source += nested_line(line);
+  start(source);
+  std::vector<std::set<const void *>> contexts, locs;
+  for (;;) {
+    const cpp_token *t = cpp_get_token(pfile);
+    if (t->type == CPP_EOF)
+      break;
+    if (t->type != CPP_SEMICOLON)
+      continue;
+    // Read from the file: every context is popped.
+    EXPECT_EQ(pfile->context, &pfile->base_context);
+    std::set<const void *> c, l;
+    for (cpp_context *x = pfile->spare_contexts; x; x = x->next)
+      c.insert(x);
+    for (expanded_block *b = pfile->arg_locs_pool.head; b; b = b->next)
+      l.insert(b);
+    contexts.push_back(c);
+    locs.push_back(l);
+  }
+  ASSERT_EQ(contexts.size(), 3u);
+  EXPECT_GE(contexts[0].size(), 3u);
+  EXPECT_GE(locs[0].size(), 2u);
+  EXPECT_EQ(contexts[1], contexts[0]);
+  EXPECT_EQ(contexts[2], contexts[0]);
+  EXPECT_EQ(locs[1], locs[0]);
+  EXPECT_EQ(locs[2], locs[0]);
 }
 
 // Pasting spells both operands into one text: operands larger than the
