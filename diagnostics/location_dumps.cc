@@ -147,8 +147,8 @@ static void dump_macro_map(FILE *stream, unsigned idx) {
   fprintf(stream, "  map->start_location: %u\n", start);
   fprintf(stream, "  macro_locations:\n");
   for (unsigned i = 0; i < map->n_tokens; ++i) {
-    location_t x = map->macro_locations[2 * i];
-    location_t y = map->macro_locations[2 * i + 1];
+    location_t x = macro_map_spelling(map, i);
+    location_t y = macro_map_definition(map, i);
     fprintf(stream, "    %u: %u, %u\n", i, x, y);
     if (x == y) {
       if (x < start)

@@ -377,7 +377,7 @@ int expand_builtin(cpp_reader *pfile, cpp_hashnode *node, location_t loc,
     token_buf->cur = token_buf->base + sizeof(cpp_token *);
     location_t builtin_loc = pfile->line_table->builtin_location;
     const line_map_macro *map =
-        linemap_enter_macro_unzeroed(pfile->line_table, node, loc, 1);
+        linemap_enter_macro_unzeroed(pfile->line_table, node, loc, 1, 0);
     virt_locs[0] =
         map ? linemap_add_macro_token(map, 0, builtin_loc, builtin_loc) : builtin_loc;
     push_extended_buff_context(pfile, node, token_buf, virt_locs, first, 1);

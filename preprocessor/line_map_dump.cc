@@ -122,7 +122,7 @@ void linemap_get_statistics(const line_maps *set, linemap_stats *s) {
     s->num_macro_tokens += map->n_tokens;
     s->macro_maps_locations_size += 2 * map->n_tokens * sizeof(location_t);
     for (unsigned t = 0; t < map->n_tokens; t++)
-      if (map->macro_locations[2 * t] == map->macro_locations[2 * t + 1])
+      if (macro_map_spelling(map, t) == macro_map_definition(map, t))
         s->duplicated_macro_maps_locations_size += sizeof(location_t);
   }
   s->adhoc_table_size =

@@ -368,12 +368,13 @@ void replace_args(cpp_reader *pfile, cpp_hashnode *node, cpp_macro *macro,
   if (out.track_level) {
     unsigned int entries =
         out.track_level == 2 ? total : num_macro_tokens + 2 * param_uses;
+    // Only an argument's tokens are defined where they are not spelled,
+    // each use's one after another.
     if (entries)
-      out.map = out.track_level == 2
-                    ? linemap_enter_macro_unzeroed(pfile->line_table, node,
-                                                   expansion_point_loc, entries)
-                    : linemap_enter_macro(pfile->line_table, node, expansion_point_loc,
-                                          entries);
+      out.map = linemap_enter_macro_unzeroed(pfile->line_table, node, expansion_point_loc,
+                                             entries, param_uses);
+    if (out.map && out.track_level != 2)
+      linemap_clear_macro_tokens(out.map, 0);
   }
   // The locations share the block of the token pointers.
   out.buff = output::new_block(pfile, out.capacity, out.map != nullptr);

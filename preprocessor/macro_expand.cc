@@ -382,7 +382,7 @@ void push_object_like(cpp_reader *pfile, cpp_hashnode *node, cpp_macro *macro,
   unsigned int count = macro_real_token_count(macro);
   const line_map_macro *map = nullptr;
   if (pfile->track_macro_expansion && count)
-    map = linemap_enter_macro_unzeroed(pfile->line_table, node, location, count);
+    map = linemap_enter_macro_unzeroed(pfile->line_table, node, location, count, 0);
   if (map) {
     // Every token's pair is set below.
     _cpp_buff *buff = extended_buff_new(pfile, count);

@@ -120,12 +120,12 @@ static unsigned macro_token_index(const line_maps *set, const line_map_macro *ma
 location_t linemap_macro_map_loc_unwind_toward_spelling(const line_maps *set,
                                                         const line_map_macro *map,
                                                         location_t loc) {
-  return map->macro_locations[2 * macro_token_index(set, map, loc)];
+  return macro_map_spelling(map, macro_token_index(set, map, loc));
 }
 
 static location_t macro_map_definition_loc(const line_maps *set,
                                            const line_map_macro *map, location_t loc) {
-  return map->macro_locations[2 * macro_token_index(set, map, loc) + 1];
+  return macro_map_definition(map, macro_token_index(set, map, loc));
 }
 
 // The location outside every macro map that MACRO's expansion leads to,

@@ -72,10 +72,31 @@ struct line_map_ordinary : line_map {
 struct line_map_macro : line_map {
   unsigned int n_tokens;
   cpp_hashnode *macro;
-  // Spelling location of token i at 2i, its definition location at 2i+1.
+  // Each token's spelling and definition locations; read them with
+  // macro_map_spelling and macro_map_definition. With m_definitions 0 they
+  // are pairs: token i's spelling at 2i, its definition at 2i+1. Otherwise
+  // the map keeps them compactly, since most tokens are defined where they
+  // are spelled: the spelling locations, then how many definitions are
+  // kept, then room for m_definitions - 1 definitions that differ from
+  // their token's spelling, then a byte per token: 0 when its definition is
+  // its spelling, else 1 + the index of its definition.
   location_t *macro_locations;
   location_t expansion;
+  unsigned int m_definitions;
 };
+
+inline location_t macro_map_spelling(const line_map_macro *map, unsigned int token) {
+  return map->macro_locations[map->m_definitions ? token : 2 * token];
+}
+
+inline location_t macro_map_definition(const line_map_macro *map, unsigned int token) {
+  if (!map->m_definitions)
+    return map->macro_locations[2 * token + 1];
+  const location_t *definitions = map->macro_locations + map->n_tokens + 1;
+  unsigned char tag = reinterpret_cast<const unsigned char *>(
+      definitions + map->m_definitions - 1)[token];
+  return tag ? definitions[tag - 1] : map->macro_locations[token];
+}
 
 struct location_adhoc_data {
   location_t locus;

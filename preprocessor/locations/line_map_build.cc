@@ -312,9 +312,22 @@ static location_t *macro_locations_alloc(line_maps *set, size_t count) {
   return result;
 }
 
+// Compact maps tag each token's definition in a byte.
+const unsigned int MAX_COMPACT_DEFINITIONS = 255;
+
+static location_t *compact_definitions(const line_map_macro *map) {
+  return map->macro_locations + map->n_tokens + 1;
+}
+
+static unsigned char *compact_tags(const line_map_macro *map) {
+  return reinterpret_cast<unsigned char *>(compact_definitions(map) + map->m_definitions -
+                                           1);
+}
+
 const line_map_macro *linemap_enter_macro_unzeroed(line_maps *set, cpp_hashnode *node,
                                                    location_t expansion,
-                                                   unsigned int num_tokens) {
+                                                   unsigned int num_tokens,
+                                                   unsigned int definitions) {
   location_t start_location = LINEMAPS_MACRO_LOWEST_LOCATION(set) - num_tokens;
   if (start_location < ORDINARY_LOCATION_LIMIT ||
       num_tokens > LINEMAPS_MACRO_LOWEST_LOCATION(set))
@@ -323,7 +336,16 @@ const line_map_macro *linemap_enter_macro_unzeroed(line_maps *set, cpp_hashnode 
   map->start_location = start_location;
   map->n_tokens = num_tokens;
   map->macro = node;
-  map->macro_locations = macro_locations_alloc(set, 2 * size_t(num_tokens));
+  const bool compact = num_tokens && definitions <= MAX_COMPACT_DEFINITIONS;
+  map->m_definitions = compact ? definitions + 1 : 0;
+  if (compact) {
+    size_t tag_words = (size_t(num_tokens) + sizeof(location_t) - 1) / sizeof(location_t);
+    map->macro_locations =
+        macro_locations_alloc(set, size_t(num_tokens) + 1 + definitions + tag_words);
+    map->macro_locations[num_tokens] = 0;
+  } else {
+    map->macro_locations = macro_locations_alloc(set, 2 * size_t(num_tokens));
+  }
   map->expansion = expansion;
   set->info_macro.m_cache = set->info_macro.used - 1;
   return map;
@@ -332,16 +354,24 @@ const line_map_macro *linemap_enter_macro_unzeroed(line_maps *set, cpp_hashnode 
 const line_map_macro *linemap_enter_macro(line_maps *set, cpp_hashnode *node,
                                           location_t expansion, unsigned int num_tokens) {
   const line_map_macro *map =
-      linemap_enter_macro_unzeroed(set, node, expansion, num_tokens);
+      linemap_enter_macro_unzeroed(set, node, expansion, num_tokens, MACRO_MAP_PAIRS);
   if (map)
     linemap_clear_macro_tokens(map, 0);
   return map;
 }
 
 void linemap_clear_macro_tokens(const line_map_macro *map, unsigned int from) {
-  if (from < map->n_tokens)
-    memset(map->macro_locations + 2 * size_t(from), 0,
-           2 * size_t(map->n_tokens - from) * sizeof(location_t));
+  if (from >= map->n_tokens)
+    return;
+  const size_t count = map->n_tokens - from;
+  if (!map->m_definitions) {
+    memset(map->macro_locations + 2 * size_t(from), 0, 2 * count * sizeof(location_t));
+    return;
+  }
+  memset(map->macro_locations + from, 0, count * sizeof(location_t));
+  memset(compact_tags(map) + from, 0, count);
+  if (from == 0)
+    map->macro_locations[map->n_tokens] = 0;
 }
 
 void linemap_release_macro_locations(line_maps *set, void (*release)(void *)) {
@@ -355,12 +385,38 @@ void linemap_release_macro_locations(line_maps *set, void (*release)(void *)) {
   arena = macro_location_arena();
 }
 
+// The tag of DEFINITION in a compact map. The tokens of one argument are
+// added one after another with the same definition, so the last one kept
+// mostly matches; the room was sized to the differing definitions the
+// caller can add, so a full map has this one already.
+static unsigned char definition_tag(const line_map_macro *map, location_t definition) {
+  location_t &kept = map->macro_locations[map->n_tokens];
+  location_t *definitions = compact_definitions(map);
+  if (kept && definitions[kept - 1] == definition)
+    return static_cast<unsigned char>(kept);
+  if (kept < map->m_definitions - 1) {
+    definitions[kept++] = definition;
+    return static_cast<unsigned char>(kept);
+  }
+  for (unsigned int i = 0; i < kept; i++)
+    if (definitions[i] == definition)
+      return static_cast<unsigned char>(i + 1);
+  tolvar_unreachable();
+}
+
 location_t linemap_add_macro_token(const line_map_macro *map, unsigned int token_no,
                                    location_t orig_loc,
                                    location_t orig_parm_replacement_loc) {
   tolvar_assert(token_no < map->n_tokens);
-  map->macro_locations[2 * token_no] = orig_loc;
-  map->macro_locations[2 * token_no + 1] = orig_parm_replacement_loc;
+  if (!map->m_definitions) {
+    map->macro_locations[2 * token_no] = orig_loc;
+    map->macro_locations[2 * token_no + 1] = orig_parm_replacement_loc;
+  } else {
+    map->macro_locations[token_no] = orig_loc;
+    compact_tags(map)[token_no] = orig_parm_replacement_loc == orig_loc
+                                      ? 0
+                                      : definition_tag(map, orig_parm_replacement_loc);
+  }
   return map->start_location + token_no;
 }
 

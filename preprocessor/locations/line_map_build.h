@@ -21,12 +21,18 @@ location_t linemap_position_for_line_and_column(line_maps *set,
 // None when the macro locations would reach the ordinary ones.
 const line_map_macro *linemap_enter_macro(line_maps *set, cpp_hashnode *node,
                                           location_t expansion, unsigned int num_tokens);
-// The same with the location pairs left unset: for a caller that sets every
-// token's pair before the table is read again.
+// The same with the tokens' locations left unset: for a caller that sets
+// every token's locations before the table is read again. DEFINITIONS
+// bounds how many tokens' definition locations differ from their spelling
+// ones, counting a run of tokens added one after another with the same
+// definition as one: within that bound the map keeps them compactly.
+// MACRO_MAP_PAIRS makes no bound.
+const unsigned int MACRO_MAP_PAIRS = ~0u;
 const line_map_macro *linemap_enter_macro_unzeroed(line_maps *set, cpp_hashnode *node,
                                                    location_t expansion,
-                                                   unsigned int num_tokens);
-// Zeroes the pairs of the map's tokens FROM and on.
+                                                   unsigned int num_tokens,
+                                                   unsigned int definitions);
+// Zeroes the locations of the map's tokens FROM and on.
 void linemap_clear_macro_tokens(const line_map_macro *map, unsigned int from);
 // Hands every block of macro location pairs to RELEASE (the reallocator's
 // counterpart); the macro maps' pair arrays are gone afterwards.

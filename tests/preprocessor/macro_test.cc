@@ -130,6 +130,47 @@ TEST_F(Macros, TrackedExpansionsKeepSpellingAndExpansionPoint) {
   }
 }
 
+// Each token's definition location: an argument's tokens are defined at
+// their parameter's use, every other token where it is spelled in the
+// definition. Many uses of many parameters, in and out of order, nested.
+TEST_F(Macros, DefinitionLocationsAreTheParametersUses) {
+  const char *source = "#define G(a, b, c, d, e, f, g, h, i) i h a + b c d a e f g h i\n"
+                       "#define H(p) [G(p, 1, 2, 3, 4, 5, 6, 7, p)]\n"
+                       "G(x y, z, , w, v, u, t s, r, q)\n"
+                       "H(k)\n";
+  struct want {
+    const char *text;
+    int line, column;
+  };
+  // clang-format off
+  const want wants[] = {
+    {"q", 1, 38}, {"r", 1, 40}, {"x", 1, 42}, {"y", 1, 42}, {"+", 1, 44}, {"z", 1, 46},
+    {"w", 1, 50}, {"x", 1, 52}, {"y", 1, 52}, {"v", 1, 54}, {"u", 1, 56}, {"t", 1, 58},
+    {"s", 1, 58}, {"r", 1, 60}, {"q", 1, 62},
+    {"[", 2, 14}, {"k", 1, 38}, {"7", 1, 40}, {"k", 1, 42}, {"+", 1, 44}, {"1", 1, 46},
+    {"2", 1, 48}, {"3", 1, 50}, {"k", 1, 52}, {"4", 1, 54}, {"5", 1, 56}, {"6", 1, 58},
+    {"7", 1, 60}, {"k", 1, 62}, {"]", 2, 43},
+  };
+  // clang-format on
+  for (int level : {1, 2}) {
+    SCOPED_TRACE(level);
+    if (pfile)
+      cpp_destroy(pfile);
+    start(source, level);
+    std::vector<Tok> t = tokens();
+    ASSERT_EQ(t.size(), std::size(wants));
+    for (size_t i = 0; i < t.size(); i++) {
+      const line_map_ordinary *map;
+      location_t def =
+          linemap_resolve_location(&table.set, t[i].loc, RESOLVE_TO_DEFINITION, &map);
+      expanded_location where = linemap_expand_location(&table.set, map, def);
+      EXPECT_EQ(t[i].text, wants[i].text) << i;
+      EXPECT_EQ(where.line, wants[i].line) << i << " " << t[i].text;
+      EXPECT_EQ(where.column, wants[i].column) << i << " " << t[i].text;
+    }
+  }
+}
+
 // The macro map of a substitution has one entry per output token the
 // sizing allows for (level 2), or per expansion token plus two per
 // parameter use (level 1). For f below: 3 expansion tokens; "a" adds its

@@ -36,9 +36,14 @@ TEST(MacroLocationArena, PairsOfEveryMapSurviveLaterMaps) {
     counts.push_back(i % 97 == 0 ? 0 : i % 1009 == 0 ? 40000 + i : 1 + i % 13);
   std::vector<const line_map_macro *> maps;
   for (unsigned m = 0; m < counts.size(); m++) {
+    // Zeroed pairs, unset pairs, and compact maps with room for every
+    // token's own definition.
     const line_map_macro *map =
-        m % 2 ? linemap_enter_macro(set, nullptr, expansion, counts[m])
-              : linemap_enter_macro_unzeroed(set, nullptr, expansion, counts[m]);
+        m % 3 == 0 ? linemap_enter_macro(set, nullptr, expansion, counts[m])
+        : m % 3 == 1
+            ? linemap_enter_macro_unzeroed(set, nullptr, expansion, counts[m],
+                                           MACRO_MAP_PAIRS)
+            : linemap_enter_macro_unzeroed(set, nullptr, expansion, counts[m], counts[m]);
     ASSERT_NE(map, nullptr);
     for (unsigned k = 0; k < counts[m]; k++)
       EXPECT_EQ(linemap_add_macro_token(map, k, spelling_of(m, k), definition_of(m, k)),
@@ -54,8 +59,8 @@ TEST(MacroLocationArena, PairsOfEveryMapSurviveLaterMaps) {
     ASSERT_EQ(map->start_location, lowest - counts[m]);
     lowest = map->start_location;
     for (unsigned k = 0; k < counts[m]; k++) {
-      ASSERT_EQ(map->macro_locations[2 * k], spelling_of(m, k)) << m << " " << k;
-      ASSERT_EQ(map->macro_locations[2 * k + 1], definition_of(m, k)) << m << " " << k;
+      ASSERT_EQ(macro_map_spelling(map, k), spelling_of(m, k)) << m << " " << k;
+      ASSERT_EQ(macro_map_definition(map, k), definition_of(m, k)) << m << " " << k;
     }
   }
   // Lookups from anywhere to anywhere, the cache left where the last one
@@ -97,28 +102,134 @@ TEST(MacroLocationArena, EnteredMapsReadZero) {
   location_t expansion = linemap_line_start(&set, 1, 80);
   struct {
     unsigned tokens;
-  } cases[] = {{1}, {3}, {20000}, {70000}, {2}};
+    bool compact;
+  } cases[] = {{1, false}, {3, false}, {20000, false}, {70000, false}, {2, false},
+               {1, true},  {5, true},  {20001, true},  {70003, true}};
   for (auto c : cases) {
-    const line_map_macro *map = linemap_enter_macro(&set, nullptr, expansion, c.tokens);
+    const line_map_macro *map =
+        c.compact ? linemap_enter_macro_unzeroed(&set, nullptr, expansion, c.tokens, 7)
+                  : linemap_enter_macro(&set, nullptr, expansion, c.tokens);
     ASSERT_NE(map, nullptr);
-    for (unsigned k = 0; k < 2 * c.tokens; k++)
-      ASSERT_EQ(map->macro_locations[k], 0u) << c.tokens << " " << k;
-    linemap_clear_macro_tokens(map, 0);
+    if (c.compact)
+      linemap_clear_macro_tokens(map, 0);
+    if (c.compact)
+      ASSERT_EQ(map->macro_locations[map->n_tokens], 0u) << "definitions kept";
+    for (unsigned k = 0; k < c.tokens; k++) {
+      ASSERT_EQ(macro_map_spelling(map, k), 0u) << c.tokens << " " << k;
+      ASSERT_EQ(macro_map_definition(map, k), 0u) << c.tokens << " " << k;
+    }
+    // The tags sit after the definitions: the last token's tag must not
+    // run into whatever comes next.
+    linemap_add_macro_token(map, c.tokens - 1, 40, 41);
+    EXPECT_EQ(macro_map_definition(map, c.tokens - 1), 41u);
   }
-  // Clearing from a token on leaves the tokens before it.
-  const line_map_macro *map = linemap_enter_macro_unzeroed(&set, nullptr, expansion, 4);
-  for (unsigned k = 0; k < 4; k++)
-    linemap_add_macro_token(map, k, 10 + k, 20 + k);
-  linemap_clear_macro_tokens(map, 2);
-  const location_t want[] = {10, 20, 11, 21, 0, 0, 0, 0};
-  for (unsigned k = 0; k < 8; k++)
-    EXPECT_EQ(map->macro_locations[k], want[k]) << k;
-  linemap_clear_macro_tokens(map, 4);
+  // Clearing from a token on leaves the tokens before it, in both forms.
+  for (unsigned definitions : {MACRO_MAP_PAIRS, 4u}) {
+    const line_map_macro *map =
+        linemap_enter_macro_unzeroed(&set, nullptr, expansion, 4, definitions);
+    for (unsigned k = 0; k < 4; k++)
+      linemap_add_macro_token(map, k, 10 + k, 20 + k);
+    linemap_clear_macro_tokens(map, 2);
+    const location_t want[] = {10, 20, 11, 21, 0, 0, 0, 0};
+    for (unsigned k = 0; k < 4; k++) {
+      EXPECT_EQ(macro_map_spelling(map, k), want[2 * k]) << definitions << " " << k;
+      EXPECT_EQ(macro_map_definition(map, k), want[2 * k + 1]) << definitions << " " << k;
+    }
+    linemap_clear_macro_tokens(map, 4);
+  }
   linemap_release_macro_locations(&set, free);
   EXPECT_EQ(set.m_macro_location_arena.blocks, nullptr);
   free(set.info_macro.maps);
   free(set.info_ordinary.maps);
   free(set.m_location_adhoc_data_map.data);
+}
+
+// Compact maps written the ways expansions write them, against plain pairs:
+// tokens defined where they are spelled, arguments' runs of tokens sharing
+// their parameter's definition, a slot written again (arguments tracked
+// only), and tokens written again after the output shrank.
+TEST(MacroLocationArena, CompactMapsReadWhatWasWritten) {
+  owned_line_table t(0);
+  linemap_add(&t.set, LC_ENTER, 0, "main.c", 1);
+  location_t expansion = linemap_line_start(&t.set, 1, 80);
+  struct shape {
+    unsigned tokens, uses;
+    bool same_slot; // every token of a run written to one slot
+    bool rewind;    // the last runs written again over earlier slots
+  };
+  // clang-format off
+  const shape shapes[] = {
+    {1, 0, false, false},
+    {12, 1, false, false},
+    {366, 8, false, false},
+    {300, 255, false, false},
+    {40, 6, true, false},
+    {500, 30, false, true},
+  };
+  // clang-format on
+  std::mt19937 rng(11);
+  for (const shape &sh : shapes) {
+    for (int round = 0; round < 20; round++) {
+      const line_map_macro *map =
+          linemap_enter_macro_unzeroed(&t.set, nullptr, expansion, sh.tokens, sh.uses);
+      ASSERT_NE(map, nullptr);
+      ASSERT_NE(map->m_definitions, 0u);
+      std::vector<std::pair<location_t, location_t>> want(sh.tokens);
+      auto put = [&](unsigned k, location_t spelling, location_t definition) {
+        linemap_add_macro_token(map, k, spelling, definition);
+        want[k] = {spelling, definition};
+      };
+      // Runs: a parameter's definition shared by its argument's tokens,
+      // some of which may be spelled where the parameter is.
+      unsigned k = 0, used = 0;
+      std::vector<location_t> uses;
+      while (k < sh.tokens) {
+        if (used < sh.uses && rng() % 3 == 0) {
+          location_t definition = 100 + used++ * 2;
+          unsigned run = 1 + rng() % 5;
+          bool kept = false;
+          for (unsigned i = 0; i < run && k < sh.tokens; i++) {
+            location_t spelling = rng() % 4 ? 5000 + rng() % 100000 : definition;
+            put(k, spelling, definition);
+            kept |= spelling != definition;
+            if (!sh.same_slot || i + 1 == run)
+              k++;
+          }
+          if (kept)
+            uses.push_back(definition);
+        } else {
+          location_t spelling = rng() % 8 ? 1 + rng() % 4000 : 0;
+          put(k++, spelling, spelling);
+        }
+      }
+      // Written again: definitions kept before only (as when the output
+      // shrinks and grows again), with the room used up or not.
+      if (sh.rewind && !uses.empty())
+        for (unsigned i = 0; i < 50; i++) {
+          unsigned slot = rng() % sh.tokens;
+          put(slot, 7 + i, uses[rng() % uses.size()]);
+        }
+      for (unsigned i = 0; i < sh.tokens; i++) {
+        ASSERT_EQ(macro_map_spelling(map, i), want[i].first) << sh.tokens << " " << i;
+        ASSERT_EQ(macro_map_definition(map, i), want[i].second) << sh.tokens << " " << i;
+      }
+    }
+  }
+  // With the room used up, a definition kept before is found again.
+  const line_map_macro *full =
+      linemap_enter_macro_unzeroed(&t.set, nullptr, expansion, 5, 2);
+  const location_t writes[][2] = {{1, 70}, {2, 80}, {3, 70}, {4, 4}, {5, 80}};
+  for (unsigned i = 0; i < 5; i++)
+    linemap_add_macro_token(full, i, writes[i][0], writes[i][1]);
+  EXPECT_EQ(full->macro_locations[full->n_tokens], 2u) << "definitions kept";
+  for (unsigned i = 0; i < 5; i++) {
+    EXPECT_EQ(macro_map_spelling(full, i), writes[i][0]) << i;
+    EXPECT_EQ(macro_map_definition(full, i), writes[i][1]) << i;
+  }
+  // More definitions than a byte can tag: the map keeps pairs.
+  EXPECT_EQ(
+      linemap_enter_macro_unzeroed(&t.set, nullptr, expansion, 300, 256)->m_definitions,
+      0u);
 }
 
 // Every growth of the ad-hoc array moves it here.
