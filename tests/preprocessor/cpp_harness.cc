@@ -218,7 +218,8 @@ void print_all_tokens(cpp_reader *pfile, FILE *out) {
 // back (after #line), or into another file, is a linemarker (dropped under
 // -P, where the jump is one newline); a shorter one is blank lines.
 void move_to(text_printer &p, const char *tfile, int tline) {
-  bool new_file = !p.file || !tfile || strcmp(p.file, tfile) != 0;
+  // Names from the line table mostly are the same pointer.
+  bool new_file = !p.file || !tfile || (p.file != tfile && strcmp(p.file, tfile) != 0);
   if (!new_file && tline == p.line)
     return;
   if (p.line_has_tokens)
@@ -288,10 +289,16 @@ void print_preprocessed(cpp_reader *pfile, text_printer &p) {
     if (t->type == CPP_EOF)
       break;
     if (t->type != CPP_PADDING) {
+      // One resolution gives both the file and the line.
+      const line_map_ordinary *map = nullptr;
       location_t point = linemap_resolve_location(pfile->line_table, loc,
-                                                  RESOLVE_TO_EXPANSION_POINT, nullptr);
-      move_to(p, linemap_get_expansion_filename(pfile->line_table, point),
-              linemap_get_expansion_line(pfile->line_table, point));
+                                                  RESOLVE_TO_EXPANSION_POINT, &map);
+      if (map)
+        move_to(p, map->to_file,
+                static_cast<int>(
+                    SOURCE_LINE(map, get_pure_location(pfile->line_table, point))));
+      else
+        move_to(p, nullptr, 0);
     }
     print_token(pfile, p, t);
   }
