@@ -14,6 +14,9 @@ void _cpp_init_tokenrun(tokenrun *run, unsigned int count) {
   run->base = static_cast<cpp_token *>(xcalloc(count, sizeof(cpp_token)));
   run->limit = run->base + count;
   run->next = nullptr;
+  // A chain of its own on the heap until the owner gives it an arena.
+  run->arena = nullptr;
+  run->index = 0;
 }
 
 tokenrun *next_tokenrun(tokenrun *run) {
