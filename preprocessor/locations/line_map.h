@@ -89,13 +89,21 @@ inline location_t macro_map_spelling(const line_map_macro *map, unsigned int tok
   return map->macro_locations[map->m_definitions ? token : 2 * token];
 }
 
+// The parts of a compact map's block after its spelling locations.
+inline location_t *macro_map_compact_definitions(const line_map_macro *map) {
+  return map->macro_locations + map->n_tokens + 1;
+}
+
+inline unsigned char *macro_map_compact_tags(const line_map_macro *map) {
+  return reinterpret_cast<unsigned char *>(macro_map_compact_definitions(map) +
+                                           map->m_definitions - 1);
+}
+
 inline location_t macro_map_definition(const line_map_macro *map, unsigned int token) {
   if (!map->m_definitions)
     return map->macro_locations[2 * token + 1];
-  const location_t *definitions = map->macro_locations + map->n_tokens + 1;
-  unsigned char tag = reinterpret_cast<const unsigned char *>(
-      definitions + map->m_definitions - 1)[token];
-  return tag ? definitions[tag - 1] : map->macro_locations[token];
+  unsigned char tag = macro_map_compact_tags(map)[token];
+  return tag ? macro_map_compact_definitions(map)[tag - 1] : map->macro_locations[token];
 }
 
 struct location_adhoc_data {

@@ -315,15 +315,6 @@ static location_t *macro_locations_alloc(line_maps *set, size_t count) {
 // Compact maps tag each token's definition in a byte.
 const unsigned int MAX_COMPACT_DEFINITIONS = 255;
 
-static location_t *compact_definitions(const line_map_macro *map) {
-  return map->macro_locations + map->n_tokens + 1;
-}
-
-static unsigned char *compact_tags(const line_map_macro *map) {
-  return reinterpret_cast<unsigned char *>(compact_definitions(map) + map->m_definitions -
-                                           1);
-}
-
 const line_map_macro *linemap_enter_macro_unzeroed(line_maps *set, cpp_hashnode *node,
                                                    location_t expansion,
                                                    unsigned int num_tokens,
@@ -369,7 +360,7 @@ void linemap_clear_macro_tokens(const line_map_macro *map, unsigned int from) {
     return;
   }
   memset(map->macro_locations + from, 0, count * sizeof(location_t));
-  memset(compact_tags(map) + from, 0, count);
+  memset(macro_map_compact_tags(map) + from, 0, count);
   if (from == 0)
     map->macro_locations[map->n_tokens] = 0;
 }
@@ -391,7 +382,7 @@ void linemap_release_macro_locations(line_maps *set, void (*release)(void *)) {
 // caller can add, so a full map has this one already.
 static unsigned char definition_tag(const line_map_macro *map, location_t definition) {
   location_t &kept = map->macro_locations[map->n_tokens];
-  location_t *definitions = compact_definitions(map);
+  location_t *definitions = macro_map_compact_definitions(map);
   if (kept && definitions[kept - 1] == definition)
     return static_cast<unsigned char>(kept);
   if (kept < map->m_definitions - 1) {
@@ -413,9 +404,10 @@ location_t linemap_add_macro_token(const line_map_macro *map, unsigned int token
     map->macro_locations[2 * token_no + 1] = orig_parm_replacement_loc;
   } else {
     map->macro_locations[token_no] = orig_loc;
-    compact_tags(map)[token_no] = orig_parm_replacement_loc == orig_loc
-                                      ? 0
-                                      : definition_tag(map, orig_parm_replacement_loc);
+    macro_map_compact_tags(map)[token_no] =
+        orig_parm_replacement_loc == orig_loc
+            ? 0
+            : definition_tag(map, orig_parm_replacement_loc);
   }
   return map->start_location + token_no;
 }
