@@ -53,12 +53,6 @@ uint32_t location_adhoc_hash(const location_adhoc_data &entry) {
   return static_cast<uint32_t>(h >> 32);
 }
 
-static bool same_entry(const location_adhoc_data &a, const location_adhoc_data &b) {
-  return a.locus == b.locus && a.src_range.start == b.src_range.start &&
-         a.src_range.finish == b.src_range.finish && a.data == b.data &&
-         a.discriminator == b.discriminator;
-}
-
 // Doubles the slot array; the stored hashes place every slot again.
 static void grow(location_adhoc_index *index) {
   uint32_t old_count = index->mask + 1;
@@ -92,7 +86,7 @@ location_adhoc_slot *adhoc_index_find_slot(location_adhoc_index *index,
   for (uint32_t k = hash & mask;; k = (k + 1) & mask) {
     location_adhoc_slot *slot = &index->slots[k];
     if (!slot->position ||
-        (slot->hash == hash && same_entry(data[slot->position - 1], entry)))
+        (slot->hash == hash && location_adhoc_same(data[slot->position - 1], entry)))
       return slot;
   }
 }

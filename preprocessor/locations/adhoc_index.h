@@ -31,6 +31,13 @@ void adhoc_index_delete(location_adhoc_index *index);
 // Mixes every field: sums of nearby locations would collide in bulk.
 uint32_t location_adhoc_hash(const location_adhoc_data &entry);
 
+inline bool location_adhoc_same(const location_adhoc_data &a,
+                                const location_adhoc_data &b) {
+  return a.locus == b.locus && a.src_range.start == b.src_range.start &&
+         a.src_range.finish == b.src_range.finish && a.data == b.data &&
+         a.discriminator == b.discriminator;
+}
+
 // The slot holding an entry of DATA equal to ENTRY (HASH is its hash), or
 // else the empty slot where it belongs. The index grows first when one more
 // entry would fill it past three quarters, so the empty slot can be taken

@@ -133,6 +133,13 @@ struct location_adhoc_data_map {
   unsigned int curr_loc;
   unsigned int allocated;
   location_adhoc_data *data;
+  // The lexer asks for entries whose carets only grow: the entries at
+  // [tail_start, tail_end) have carets in that order, all above
+  // index_max, and are found by binary search, not through htab. Every
+  // other entry is in htab, with a caret of at most index_max.
+  unsigned int tail_start;
+  unsigned int tail_end;
+  location_t index_max;
 };
 
 // Macro maps' location pairs are carved from large blocks: one allocation

@@ -6,17 +6,26 @@
 #include "support/alloc.h"
 #include "support/fancy_abort.h"
 
-// A later duplicate in a restored array takes the slot, as the one a
-// lookup then finds.
+// Enters the entry at POSITION into the index; a later duplicate takes
+// the slot, as the one a lookup then finds.
+static void index_entry(location_adhoc_data_map &map, unsigned position) {
+  const location_adhoc_data &entry = map.data[position];
+  uint32_t hash = location_adhoc_hash(entry);
+  adhoc_index_fill(map.htab, adhoc_index_find_slot(map.htab, map.data, entry, hash), hash,
+                   position);
+}
+
 void rebuild_location_adhoc_htab(line_maps *set) {
   location_adhoc_data_map &map = set->m_location_adhoc_data_map;
   adhoc_index_delete(map.htab);
   map.htab = adhoc_index_create(100);
+  map.index_max = 0;
   for (unsigned i = 0; i < map.curr_loc; i++) {
-    uint32_t hash = location_adhoc_hash(map.data[i]);
-    adhoc_index_fill(
-        map.htab, adhoc_index_find_slot(map.htab, map.data, map.data[i], hash), hash, i);
+    index_entry(map, i);
+    if (map.data[i].locus > map.index_max)
+      map.index_max = map.data[i].locus;
   }
+  map.tail_start = map.tail_end = map.curr_loc;
 }
 
 line_maps::~line_maps() { adhoc_index_delete(m_location_adhoc_data_map.htab); }
@@ -55,6 +64,49 @@ static const line_map_ordinary *ordinary_map_of(const line_maps *set, location_t
   return linemap_check_ordinary(map);
 }
 
+// The position + 1 of ENTRY in the sorted run, 0 when it is not there.
+static unsigned tail_find(const location_adhoc_data_map &map,
+                          const location_adhoc_data &entry) {
+  unsigned lo = map.tail_start, hi = map.tail_end;
+  if (lo == hi || entry.locus > map.data[hi - 1].locus)
+    return 0;
+  while (lo < hi) {
+    unsigned mid = lo + (hi - lo) / 2;
+    if (map.data[mid].locus < entry.locus)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  for (; lo < map.tail_end && map.data[lo].locus == entry.locus; lo++)
+    if (location_adhoc_same(map.data[lo], entry))
+      return lo + 1;
+  return 0;
+}
+
+// Hands the sorted run to the index, which then holds every caret up to
+// the run's last; an empty run starts again at the end of the array.
+static void flush_tail(location_adhoc_data_map &map) {
+  for (unsigned i = map.tail_start; i < map.tail_end; i++)
+    index_entry(map, i);
+  if (map.tail_end > map.tail_start)
+    map.index_max = map.data[map.tail_end - 1].locus;
+  map.tail_start = map.tail_end = map.curr_loc;
+}
+
+static unsigned append_entry(line_maps *set, const location_adhoc_data &entry) {
+  location_adhoc_data_map &map = set->m_location_adhoc_data_map;
+  tolvar_assert(map.curr_loc < ADHOC_LOCATION_BIT);
+  if (map.curr_loc >= map.allocated) {
+    line_map_realloc reallocator = set->m_reallocator ? set->m_reallocator : xrealloc;
+    map.allocated = map.allocated == 0 ? 128 : map.allocated * 2;
+    map.data = static_cast<location_adhoc_data *>(
+        reallocator(map.data, map.allocated * sizeof(location_adhoc_data)));
+  }
+  unsigned index = map.curr_loc++;
+  map.data[index] = entry;
+  return index;
+}
+
 // Steps 3 and 4 of combining, once packing was ruled out.
 static location_t combine_unpacked(line_maps *set, location_t locus,
                                    source_range src_range, void *data,
@@ -67,20 +119,28 @@ static location_t combine_unpacked(line_maps *set, location_t locus,
     set->num_unoptimized_ranges++;
 
   location_adhoc_data lb = {locus, src_range, data, discriminator};
+  if (locus > map.index_max) {
+    if (unsigned found = tail_find(map, lb))
+      return (found - 1) | ADHOC_LOCATION_BIT;
+    // A caret below the run's last, or a run no longer at the end of the
+    // array, ends the run.
+    bool extends =
+        map.tail_end == map.curr_loc &&
+        (map.tail_start == map.tail_end || locus >= map.data[map.tail_end - 1].locus);
+    if (!extends)
+      flush_tail(map);
+    if (locus > map.index_max) {
+      unsigned index = append_entry(set, lb);
+      map.tail_end = map.curr_loc;
+      return index | ADHOC_LOCATION_BIT;
+    }
+  }
+
   uint32_t hash = location_adhoc_hash(lb);
   location_adhoc_slot *slot = adhoc_index_find_slot(map.htab, map.data, lb, hash);
   if (slot->position)
     return (slot->position - 1) | ADHOC_LOCATION_BIT;
-
-  tolvar_assert(map.curr_loc < ADHOC_LOCATION_BIT);
-  if (map.curr_loc >= map.allocated) {
-    line_map_realloc reallocator = set->m_reallocator ? set->m_reallocator : xrealloc;
-    map.allocated = map.allocated == 0 ? 128 : map.allocated * 2;
-    map.data = static_cast<location_adhoc_data *>(
-        reallocator(map.data, map.allocated * sizeof(location_adhoc_data)));
-  }
-  unsigned index = map.curr_loc++;
-  map.data[index] = lb;
+  unsigned index = append_entry(set, lb);
   adhoc_index_fill(map.htab, slot, hash, index);
   return index | ADHOC_LOCATION_BIT;
 }

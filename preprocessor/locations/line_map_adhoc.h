@@ -1,5 +1,6 @@
 // The ad-hoc location table: a caret joined with a range, client data or a
-// discriminator, deduplicated through a hash table.
+// discriminator, deduplicated through a hash index, or by binary search in
+// the run of entries added in caret order.
 #ifndef PREPROCESSOR_LINE_MAP_ADHOC_H
 #define PREPROCESSOR_LINE_MAP_ADHOC_H
 

@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "preprocessor/locations/adhoc_index.h"
 #include "preprocessor/locations/line_map.h"
 #include "preprocessor/locations/line_map_adhoc.h"
 #include "preprocessor/locations/line_map_build.h"
@@ -360,6 +361,122 @@ TEST(AdhocTable, RebuildFindsLaterDuplicate) {
             ADHOC_LOCATION_BIT | 1);
   EXPECT_EQ(set->get_or_create_combined_loc(30, {30, 40}, &client, 0),
             ADHOC_LOCATION_BIT | 2);
+}
+
+// One request to combine a caret with a range, client data and a
+// discriminator.
+struct adhoc_request {
+  location_t caret;
+  source_range range;
+  void *data;
+  unsigned discriminator;
+};
+
+int adhoc_clients[3];
+
+// Mostly plain ranges, now and then client data or a discriminator.
+adhoc_request request_at(std::mt19937 &rng, location_t caret) {
+  adhoc_request r = {caret, {caret, caret + 1 + location_t(rng() % 4)}, nullptr, 0};
+  unsigned kind = rng() % 8;
+  if (kind == 0)
+    r.data = &adhoc_clients[rng() % 3];
+  else if (kind == 1)
+    r.discriminator = 1 + unsigned(rng() % 2);
+  else if (kind == 2)
+    r.range.start = caret - location_t(rng() % 3);
+  return r;
+}
+
+// Carets at and past the packing limit need no map: plain ranges there
+// always go to the table.
+const location_t FAR_CARET = PACKED_RANGE_LOCATION_LIMIT;
+
+// Orders in which entries are asked for: the lexer's growing carets (with
+// several entries on one caret), macro locations handed out downward
+// between ordinary ones, runs that restart below where the last one got
+// to, carets 0 (below every other) and now and then a low one with data
+// between growing ones, and no order at all. A third of the requests repeat
+// an earlier one, recent or old. Each must give the naive table's indexes,
+// before and after the index is rebuilt over the array; carets that only
+// grow never enter the index.
+TEST(AdhocTable, RequestOrdersMatchNaiveTable) {
+  struct order {
+    const char *name;
+    adhoc_request (*next)(std::mt19937 &rng, unsigned i);
+    bool index_unused;
+  };
+  // clang-format off
+  const order orders[] = {
+      {"growing", [](std::mt19937 &rng, unsigned i) { return request_at(rng, FAR_CARET + i / 3 * 8); }, true},
+      {"one caret, many entries", [](std::mt19937 &rng, unsigned i) { return request_at(rng, FAR_CARET + i / 40 * 4); }, true},
+      {"macro and ordinary", [](std::mt19937 &rng, unsigned i) { return request_at(rng, i % 2 ? 0x7fffff00u - i * 2 : FAR_CARET + i * 4); }, false},
+      {"falling", [](std::mt19937 &rng, unsigned i) { return request_at(rng, 0x7ff00000u - i / 2 * 3); }, false},
+      {"restarting runs", [](std::mt19937 &rng, unsigned i) { return request_at(rng, FAR_CARET + i % 500 * 16 + i / 500); }, false},
+      {"low carets between", [](std::mt19937 &rng, unsigned i) { return i % 50 == 7 ? adhoc_request{i % 1000 == 507 ? 5u : 0u, {5, 9}, &adhoc_clients[rng() % 3], 0} : request_at(rng, FAR_CARET + i * 2); }, false},
+      {"random", [](std::mt19937 &rng, unsigned) { return request_at(rng, FAR_CARET + rng() % 5000); }, false},
+  };
+  // clang-format on
+  for (const order &o : orders) {
+    for (bool moving : {false, true}) {
+      owned_line_table t(5);
+      line_maps *set = &t.set;
+      if (moving)
+        set->m_reallocator = moving_realloc;
+      std::mt19937 rng(moving ? 5 : 6);
+      naive_adhoc naive;
+      std::vector<std::pair<adhoc_request, location_t>> made;
+      auto combine = [&](const adhoc_request &r) {
+        return set->get_or_create_combined_loc(r.caret, r.range, r.data, r.discriminator);
+      };
+      // A plain caret with its own one-location range needs no entry.
+      auto want = [&](const adhoc_request &r) {
+        if (!r.data && !r.discriminator && r.range.start == r.caret &&
+            r.range.finish == r.caret)
+          return r.caret;
+        return naive.lookup(r.caret, r.range, r.data, r.discriminator) |
+               ADHOC_LOCATION_BIT;
+      };
+      for (unsigned i = 0; i < 20000; i++) {
+        if (!made.empty() && rng() % 3 == 0) {
+          size_t back = rng() % 2 ? rng() % 8 : rng() % made.size();
+          const auto &again = made[made.size() - 1 - std::min(back, made.size() - 1)];
+          ASSERT_EQ(combine(again.first), again.second) << o.name << " " << i;
+        } else {
+          adhoc_request r = o.next(rng, i);
+          location_t loc = combine(r);
+          ASSERT_EQ(loc, want(r)) << o.name << " " << i;
+          made.push_back({r, loc});
+        }
+      }
+      location_adhoc_data_map &map = set->m_location_adhoc_data_map;
+      ASSERT_EQ(map.curr_loc, naive.index.size()) << o.name;
+      if (o.index_unused)
+        EXPECT_EQ(map.htab->used, 0u) << o.name;
+      for (const auto &m : made) {
+        location_t loc = m.second;
+        if (IS_ADHOC_LOC(loc)) {
+          source_range r = set->get_range_from_adhoc_loc(loc);
+          ASSERT_EQ(get_location_from_adhoc_loc(set, loc), m.first.caret);
+          ASSERT_EQ(r.start, m.first.range.start);
+          ASSERT_EQ(r.finish, m.first.range.finish);
+          ASSERT_EQ(get_data_from_adhoc_loc(set, loc), m.first.data);
+          ASSERT_EQ(get_discriminator_from_adhoc_loc(set, loc), m.first.discriminator);
+        }
+      }
+      // The array as a host restores it, then more requests of the same
+      // order: old entries are found, new ones go to the end.
+      rebuild_location_adhoc_htab(set);
+      for (const auto &m : made)
+        ASSERT_EQ(combine(m.first), m.second) << o.name;
+      for (unsigned i = 20000; i < 22000; i++) {
+        adhoc_request r = o.next(rng, i);
+        ASSERT_EQ(combine(r), want(r)) << o.name << " " << i;
+      }
+      for (const auto &m : made)
+        ASSERT_EQ(combine(m.first), m.second) << o.name;
+      EXPECT_EQ(map.curr_loc, naive.index.size()) << o.name;
+    }
+  }
 }
 
 // Lines of a header and of the main file on both sides of the location
