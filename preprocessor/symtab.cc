@@ -20,6 +20,8 @@ ht *ht_create(unsigned int order) {
   ht *table = static_cast<ht *>(xcalloc(1, sizeof(ht)));
   obstack_specify_allocation(&table->string_pool, 0, 0, xmalloc, free);
   table->slots = static_cast<hashnode *>(xcalloc(nslots, sizeof(hashnode)));
+  table->slot_hashes =
+      static_cast<unsigned int *>(xmalloc(nslots * sizeof(unsigned int)));
   table->slot_count = nslots;
   table->owns_slots = true;
   return table;
@@ -29,6 +31,7 @@ void ht_destroy(ht *table) {
   obstack_free(&table->string_pool, nullptr);
   if (table->owns_slots)
     free(table->slots);
+  free(table->slot_hashes);
   free(table);
 }
 
@@ -37,32 +40,39 @@ hashnode ht_lookup(ht *table, const unsigned char *str, size_t len,
   return ht_lookup_with_hash(table, str, len, ht_calc_hash(str, len), insert);
 }
 
-static bool node_matches(hashnode node, const unsigned char *str, size_t len,
-                         unsigned int hash) {
-  return node->hash == hash && node->length == len && memcmp(node->chars, str, len) == 0;
+// NODE is live and its slot holds SLOT_HASH.
+static bool node_matches(hashnode node, unsigned int slot_hash, const unsigned char *str,
+                         size_t len, unsigned int hash) {
+  return slot_hash == hash && node->length == len && memcmp(node->chars, str, len) == 0;
 }
 
 static void ht_expand(ht *table) {
   unsigned int size = table->slot_count * 2;
   hashnode *nentries = static_cast<hashnode *>(xcalloc(size, sizeof(hashnode)));
+  unsigned int *nhashes =
+      static_cast<unsigned int *>(xmalloc(size * sizeof(unsigned int)));
   unsigned int sizemask = size - 1;
   for (unsigned int i = 0; i < table->slot_count; i++) {
     hashnode node = table->slots[i];
     if (!node || node == HT_TOMBSTONE)
       continue;
-    unsigned int index = node->hash & sizemask;
+    unsigned int hash = table->slot_hashes[i];
+    unsigned int index = hash & sizemask;
     if (nentries[index]) {
-      unsigned int hash2 = ((node->hash * 17) & sizemask) | 1;
+      unsigned int hash2 = ((hash * 17) & sizemask) | 1;
       do
         index = (index + hash2) & sizemask;
       while (nentries[index]);
     }
     nentries[index] = node;
+    nhashes[index] = hash;
   }
   if (table->owns_slots)
     free(table->slots);
+  free(table->slot_hashes);
   table->owns_slots = true;
   table->slots = nentries;
+  table->slot_hashes = nhashes;
   table->slot_count = size;
 }
 
@@ -77,7 +87,7 @@ hashnode ht_lookup_with_hash(ht *table, const unsigned char *str, size_t len,
   if (node) {
     if (node == HT_TOMBSTONE)
       deleted = &table->slots[index];
-    else if (node_matches(node, str, len, hash))
+    else if (node_matches(node, table->slot_hashes[index], str, len, hash))
       return node;
 
     unsigned int hash2 = ((hash * 17) & sizemask) | 1;
@@ -90,7 +100,7 @@ hashnode ht_lookup_with_hash(ht *table, const unsigned char *str, size_t len,
       if (node == HT_TOMBSTONE) {
         if (!deleted)
           deleted = &table->slots[index];
-      } else if (node_matches(node, str, len, hash)) {
+      } else if (node_matches(node, table->slot_hashes[index], str, len, hash)) {
         return node;
       }
     }
@@ -102,6 +112,7 @@ hashnode ht_lookup_with_hash(ht *table, const unsigned char *str, size_t len,
   hashnode *slot = deleted ? deleted : &table->slots[index];
   node = table->make_node(table);
   *slot = node;
+  table->slot_hashes[slot - table->slots] = hash;
   node->length = static_cast<unsigned int>(len);
   node->hash = hash;
   unsigned char *chars;
@@ -143,6 +154,14 @@ void ht_load(ht *table, hashnode *slots, unsigned int slot_count,
   table->slot_count = slot_count;
   table->element_count = element_count;
   table->owns_slots = own;
+  free(table->slot_hashes);
+  table->slot_hashes =
+      static_cast<unsigned int *>(xmalloc(size_t(slot_count) * sizeof(unsigned int)));
+  for (unsigned int i = 0; i < slot_count; i++) {
+    hashnode node = slots[i];
+    if (node && node != HT_TOMBSTONE)
+      table->slot_hashes[i] = node->hash;
+  }
 }
 
 // Newton's method. A variance of 0 (an empty table, names of one length) or

@@ -21,6 +21,10 @@ enum ht_lookup_option { HT_NO_INSERT = 0, HT_ALLOC = 1 };
 struct ht {
   obstack string_pool;
   hashnode *slots;
+  // Each live slot's node hash, kept beside the slots so that probing and
+  // growth read no node; meaningless for empty slots and tombstones.
+  // Always the table's own.
+  unsigned int *slot_hashes;
   hashnode (*make_node)(ht *table);
   void *(*make_string)(size_t size);
   unsigned int slot_count;
@@ -49,6 +53,7 @@ hashnode ht_lookup_with_hash(ht *table, const unsigned char *str, size_t len,
 void ht_forall(ht *table, ht_cb callback, const void *data);
 // Deletes the nodes for which the callback returns non-zero.
 void ht_purge(ht *table, ht_cb callback, const void *data);
+// Takes SLOTS as the slot array; the slot hashes are read from its nodes.
 void ht_load(ht *table, hashnode *slots, unsigned int slot_count,
              unsigned int element_count, bool own);
 // The report on standard error.

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -112,6 +113,172 @@ TEST_F(Table, PurgeForallAndTombstones) {
   int left = 2;
   ht_forall(table, count_until, &left);
   EXPECT_EQ(left, 0);
+}
+
+// The placement every table must give, computed from the names' hashes
+// alone: the first slot, then the double-hash step; the first tombstone met
+// takes a new name; growth at three quarters re-places the live names in
+// slot order and drops the tombstones.
+struct reference_placement {
+  static constexpr int EMPTY = -1, DELETED = -2;
+  std::vector<int> slots;
+  unsigned element_count = 0;
+  const std::vector<std::string> &names;
+  const std::vector<unsigned> &hashes;
+  reference_placement(unsigned order, const std::vector<std::string> &n,
+                      const std::vector<unsigned> &h)
+      : slots(1u << order, EMPTY), names(n), hashes(h) {}
+
+  // The slot of name ID, placing it when absent and INSERT.
+  int find(int id, bool insert) {
+    unsigned mask = static_cast<unsigned>(slots.size()) - 1, hash = hashes[id];
+    unsigned index = hash & mask;
+    int deleted = -1;
+    if (slots[index] != EMPTY) {
+      if (slots[index] == DELETED)
+        deleted = static_cast<int>(index);
+      else if (names[slots[index]] == names[id])
+        return static_cast<int>(index);
+      unsigned step = ((hash * 17) & mask) | 1;
+      for (;;) {
+        index = (index + step) & mask;
+        if (slots[index] == EMPTY)
+          break;
+        if (slots[index] == DELETED) {
+          if (deleted < 0)
+            deleted = static_cast<int>(index);
+        } else if (names[slots[index]] == names[id]) {
+          return static_cast<int>(index);
+        }
+      }
+    }
+    if (!insert)
+      return -1;
+    int slot = deleted >= 0 ? deleted : static_cast<int>(index);
+    slots[slot] = id;
+    if (++element_count * 4 >= slots.size() * 3)
+      grow();
+    return slot;
+  }
+  void grow() {
+    std::vector<int> old = slots;
+    slots.assign(old.size() * 2, EMPTY);
+    unsigned mask = static_cast<unsigned>(slots.size()) - 1;
+    for (int id : old) {
+      if (id < 0)
+        continue;
+      unsigned index = hashes[id] & mask, step = ((hashes[id] * 17) & mask) | 1;
+      while (slots[index] != EMPTY)
+        index = (index + step) & mask;
+      slots[index] = id;
+    }
+  }
+};
+
+int purge_listed(cpp_reader *, hashnode n, const void *data) {
+  return static_cast<const std::set<hashnode> *>(data)->count(n) != 0;
+}
+int collect(cpp_reader *, hashnode n, const void *data) {
+  static_cast<std::vector<hashnode> *>(const_cast<void *>(data))->push_back(n);
+  return 1;
+}
+
+// Names whose hashes collide in bulk (a few values shared by names of one
+// length), entered, looked up, purged and entered again, through growths
+// and through slot arrays handed over with ht_load, owned or not: every
+// slot holds what the reference placement puts there, and the slot hashes
+// agree with the nodes.
+TEST(HtPlacement, SlotsFollowTheReferencePlacement) {
+  std::mt19937 rng(29);
+  std::vector<std::string> names;
+  std::vector<unsigned> hashes;
+  for (unsigned i = 0; i < 3000; i++) {
+    names.push_back("n" + std::to_string(1000 + i));
+    unsigned kind = rng() % 3;
+    hashes.push_back(kind == 0   ? 0x40u * (rng() % 4)
+                     : kind == 1 ? ht_calc_hash(reinterpret_cast<const unsigned char *>(
+                                                    names.back().data()),
+                                                names.back().size())
+                                 : static_cast<unsigned>(rng()));
+  }
+  ht *table = ht_create(3);
+  table->make_node = make_node;
+  reference_placement ref(3, names, hashes);
+  std::vector<hashnode> nodes(names.size(), nullptr);
+  std::vector<hashnode *> borrowed;
+  auto lookup = [&](int id, ht_lookup_option opt) {
+    return ht_lookup_with_hash(table,
+                               reinterpret_cast<const unsigned char *>(names[id].data()),
+                               names[id].size(), hashes[id], opt);
+  };
+  auto same_slots = [&]() {
+    if (table->slot_count != ref.slots.size())
+      return testing::AssertionFailure() << "slot count " << table->slot_count;
+    for (unsigned i = 0; i < table->slot_count; i++) {
+      int id = ref.slots[i];
+      hashnode want = id == reference_placement::EMPTY     ? nullptr
+                      : id == reference_placement::DELETED ? HT_TOMBSTONE
+                                                           : nodes[id];
+      if (table->slots[i] != want)
+        return testing::AssertionFailure() << "slot " << i << " wants name " << id;
+      if (id >= 0 && table->slot_hashes[i] != hashes[id])
+        return testing::AssertionFailure() << "hash of slot " << i;
+    }
+    return testing::AssertionSuccess();
+  };
+  for (unsigned round = 0; round < 12; round++) {
+    // Enter names, with lookups of names entered before and of absent ones.
+    for (unsigned k = 0; k < 400; k++) {
+      int id = static_cast<int>(rng() % names.size());
+      bool insert = rng() % 4 != 0;
+      hashnode got = lookup(id, insert ? HT_ALLOC : HT_NO_INSERT);
+      int slot = ref.find(id, insert);
+      if (insert && !nodes[id])
+        nodes[id] = got;
+      ASSERT_EQ(got, slot < 0 ? nullptr : nodes[id]) << round << " " << id;
+    }
+    ASSERT_TRUE(same_slots()) << "round " << round;
+    // Purge a tenth of the live names.
+    std::set<hashnode> doomed;
+    for (int &id : ref.slots)
+      if (id >= 0 && rng() % 10 == 0) {
+        doomed.insert(nodes[id]);
+        nodes[id] = nullptr;
+        id = reference_placement::DELETED;
+      }
+    ht_purge(table, purge_listed, &doomed);
+    for (hashnode n : doomed)
+      free(n);
+    ASSERT_TRUE(same_slots()) << "purge " << round;
+    // Hand the slots over as a copy, owned by the table or by the test.
+    if (round % 3 == 2) {
+      bool own = round % 2 == 0;
+      hashnode *copy =
+          static_cast<hashnode *>(xmalloc(table->slot_count * sizeof(hashnode)));
+      memcpy(copy, table->slots, table->slot_count * sizeof(hashnode));
+      if (!own)
+        borrowed.push_back(copy);
+      // Slots handed over as they are, with stale hashes where they were.
+      memset(table->slot_hashes, 0xa5, table->slot_count * sizeof(unsigned int));
+      ht_load(table, copy, table->slot_count, table->element_count, own);
+      ASSERT_TRUE(same_slots()) << "load " << round;
+    }
+  }
+  // Every live name is found where it is, and visited in slot order.
+  for (unsigned id = 0; id < names.size(); id++)
+    ASSERT_EQ(lookup(static_cast<int>(id), HT_NO_INSERT), nodes[id]) << id;
+  std::vector<hashnode> visited, want;
+  ht_forall(table, collect, &visited);
+  for (int id : ref.slots)
+    if (id >= 0)
+      want.push_back(nodes[id]);
+  EXPECT_EQ(visited, want);
+  EXPECT_GT(table->slot_count, 1024u);
+  for (hashnode n : nodes)
+    free(n);
+  ht_destroy(table);
+  for (hashnode *b : borrowed)
+    free(b);
 }
 
 std::string statistics(ht *table) {
