@@ -9,19 +9,43 @@
 
 #include "support/alloc.h"
 #include "support/fancy_abort.h"
+#include "support/region_arena.h"
 #include "support/string_hash.h"
 
 unsigned int ht_calc_hash(const unsigned char *str, size_t len) {
   return string_hash_bytes(0, str, len) + static_cast<unsigned int>(len);
 }
 
+// Large slot arrays are mappings with the huge-page hint: names land in
+// them at random, so with small pages nearly every new name would touch a
+// fresh page, and growth would touch the whole new array page by page.
+static hashnode *alloc_slots(unsigned int count, bool *mapped) {
+  return static_cast<hashnode *>(
+      region_block_alloc(size_t(count) * sizeof(hashnode), mapped));
+}
+
+static unsigned int *alloc_hashes(unsigned int count, bool *mapped) {
+  return static_cast<unsigned int *>(
+      region_block_alloc(size_t(count) * sizeof(unsigned int), mapped));
+}
+
+static void free_owned_slots(ht *table) {
+  if (table->owns_slots)
+    region_block_free(table->slots, size_t(table->slot_count) * sizeof(hashnode),
+                      table->slots_mapped);
+}
+
+static void free_hashes(ht *table) {
+  region_block_free(table->slot_hashes, size_t(table->slot_count) * sizeof(unsigned int),
+                    table->hashes_mapped);
+}
+
 ht *ht_create(unsigned int order) {
   unsigned int nslots = 1u << order;
   ht *table = static_cast<ht *>(xcalloc(1, sizeof(ht)));
   obstack_specify_allocation(&table->string_pool, 0, 0, xmalloc, free);
-  table->slots = static_cast<hashnode *>(xcalloc(nslots, sizeof(hashnode)));
-  table->slot_hashes =
-      static_cast<unsigned int *>(xmalloc(nslots * sizeof(unsigned int)));
+  table->slots = alloc_slots(nslots, &table->slots_mapped);
+  table->slot_hashes = alloc_hashes(nslots, &table->hashes_mapped);
   table->slot_count = nslots;
   table->owns_slots = true;
   return table;
@@ -29,9 +53,8 @@ ht *ht_create(unsigned int order) {
 
 void ht_destroy(ht *table) {
   obstack_free(&table->string_pool, nullptr);
-  if (table->owns_slots)
-    free(table->slots);
-  free(table->slot_hashes);
+  free_owned_slots(table);
+  free_hashes(table);
   free(table);
 }
 
@@ -48,9 +71,9 @@ static bool node_matches(hashnode node, unsigned int slot_hash, const unsigned c
 
 static void ht_expand(ht *table) {
   unsigned int size = table->slot_count * 2;
-  hashnode *nentries = static_cast<hashnode *>(xcalloc(size, sizeof(hashnode)));
-  unsigned int *nhashes =
-      static_cast<unsigned int *>(xmalloc(size * sizeof(unsigned int)));
+  bool slots_mapped, hashes_mapped;
+  hashnode *nentries = alloc_slots(size, &slots_mapped);
+  unsigned int *nhashes = alloc_hashes(size, &hashes_mapped);
   unsigned int sizemask = size - 1;
   for (unsigned int i = 0; i < table->slot_count; i++) {
     hashnode node = table->slots[i];
@@ -67,10 +90,11 @@ static void ht_expand(ht *table) {
     nentries[index] = node;
     nhashes[index] = hash;
   }
-  if (table->owns_slots)
-    free(table->slots);
-  free(table->slot_hashes);
+  free_owned_slots(table);
+  free_hashes(table);
   table->owns_slots = true;
+  table->slots_mapped = slots_mapped;
+  table->hashes_mapped = hashes_mapped;
   table->slots = nentries;
   table->slot_hashes = nhashes;
   table->slot_count = size;
@@ -148,15 +172,15 @@ void ht_purge(ht *table, ht_cb callback, const void *data) {
 
 void ht_load(ht *table, hashnode *slots, unsigned int slot_count,
              unsigned int element_count, bool own) {
-  if (table->owns_slots)
-    free(table->slots);
+  free_owned_slots(table);
+  free_hashes(table);
   table->slots = slots;
   table->slot_count = slot_count;
   table->element_count = element_count;
   table->owns_slots = own;
-  free(table->slot_hashes);
-  table->slot_hashes =
-      static_cast<unsigned int *>(xmalloc(size_t(slot_count) * sizeof(unsigned int)));
+  // Slots handed over are heap memory, freed with free when owned.
+  table->slots_mapped = false;
+  table->slot_hashes = alloc_hashes(slot_count, &table->hashes_mapped);
   for (unsigned int i = 0; i < slot_count; i++) {
     hashnode node = slots[i];
     if (node && node != HT_TOMBSTONE)

@@ -33,6 +33,10 @@ struct ht {
   unsigned int probes;
   cpp_reader *owner;
   bool owns_slots;
+  // Whether the owned slots, and the slot hashes, are mappings of their own
+  // rather than heap memory.
+  bool slots_mapped;
+  bool hashes_mapped;
 };
 
 // A deleted slot.

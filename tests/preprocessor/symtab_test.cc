@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/alloc.h"
+#include "support/platform/region_map.h"
 #include "tests/support/capture_output.h"
 
 namespace {
@@ -279,6 +280,52 @@ TEST(HtPlacement, SlotsFollowTheReferencePlacement) {
   ht_destroy(table);
   for (hashnode *b : borrowed)
     free(b);
+}
+
+void *refuse_mapping(size_t) { return nullptr; }
+
+// A table of 400,000 names, in which the slot arrays are mappings of their
+// own; with the mapping refused they are heap memory, and every name sits
+// in the same slot. Slots then handed over with ht_load replace the
+// mappings, and the names are still found.
+TEST(HtPlacement, LargeSlotArraysAreMappingsOrHeapMemory) {
+  const unsigned n = 400000;
+  std::vector<std::string> names;
+  for (unsigned i = 0; i < n; i++)
+    names.push_back("id" + std::to_string(i * 7919u));
+  std::vector<std::string> placed[2];
+  for (bool refused : {false, true}) {
+    region_map_calls saved = region_system_calls;
+    if (refused)
+      region_system_calls.map = refuse_mapping;
+    ht *table = ht_create(3);
+    table->make_node = make_node;
+    std::vector<hashnode> nodes;
+    for (const std::string &name : names)
+      nodes.push_back(ht_lookup(table,
+                                reinterpret_cast<const unsigned char *>(name.data()),
+                                name.size(), HT_ALLOC));
+    region_system_calls = saved;
+    EXPECT_EQ(table->slots_mapped, !refused);
+    EXPECT_EQ(table->hashes_mapped, !refused);
+    for (unsigned i = 0; i < table->slot_count; i++) {
+      hashnode node = table->slots[i];
+      placed[refused].push_back(node ? reinterpret_cast<const char *>(node->chars) : "");
+    }
+    hashnode *copy =
+        static_cast<hashnode *>(xmalloc(table->slot_count * sizeof(hashnode)));
+    memcpy(copy, table->slots, table->slot_count * sizeof(hashnode));
+    ht_load(table, copy, table->slot_count, table->element_count, true);
+    EXPECT_FALSE(table->slots_mapped);
+    for (unsigned i = 0; i < n; i += 101)
+      ASSERT_EQ(ht_lookup(table, reinterpret_cast<const unsigned char *>(names[i].data()),
+                          names[i].size(), HT_NO_INSERT),
+                nodes[i]);
+    for (hashnode node : nodes)
+      free(node);
+    ht_destroy(table);
+  }
+  EXPECT_EQ(placed[0], placed[1]);
 }
 
 std::string statistics(ht *table) {
