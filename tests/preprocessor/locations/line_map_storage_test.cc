@@ -16,6 +16,7 @@
 #include "preprocessor/locations/line_map.h"
 #include "preprocessor/locations/line_map_adhoc.h"
 #include "preprocessor/locations/line_map_build.h"
+#include "support/platform/region_map.h"
 #include "tests/preprocessor/line_table_fixture.h"
 
 namespace {
@@ -476,6 +477,45 @@ TEST(AdhocTable, RequestOrdersMatchNaiveTable) {
         ASSERT_EQ(combine(m.first), m.second) << o.name;
       EXPECT_EQ(map.curr_loc, naive.index.size()) << o.name;
     }
+  }
+}
+
+std::vector<std::pair<uintptr_t, uintptr_t>> hinted;
+int record_hint(void *base, size_t size) {
+  uintptr_t at = reinterpret_cast<uintptr_t>(base);
+  hinted.push_back({at, at + size});
+  return 0;
+}
+
+// The entry array grows through the reallocator; a large one of our own
+// heap memory gets the huge-page hint over all of it, a host's memory
+// none.
+TEST(AdhocTable, LargeEntryArraysOfOurOwnGetTheHugePageHint) {
+  for (bool host : {false, true}) {
+    owned_line_table t(5);
+    if (host)
+      t.set.m_reallocator = moving_realloc;
+    region_map_calls saved = region_system_calls;
+    region_system_calls.advise_huge = record_hint;
+    hinted.clear();
+    for (location_t i = 0; i < 300000; i++)
+      ASSERT_EQ(t.set.get_or_create_combined_loc(
+                    FAR_CARET + i, {FAR_CARET + i, FAR_CARET + i}, &adhoc_clients[0], 0),
+                i | ADHOC_LOCATION_BIT);
+    region_system_calls = saved;
+    const location_adhoc_data_map &map = t.set.m_location_adhoc_data_map;
+    if (host) {
+      EXPECT_TRUE(hinted.empty());
+      continue;
+    }
+    // Small arrays are left alone; each large one is hinted as it comes.
+    ASSERT_FALSE(hinted.empty());
+    EXPECT_LT(hinted.size(), 5u);
+    uintptr_t data = reinterpret_cast<uintptr_t>(map.data);
+    EXPECT_LE(hinted.back().first, data);
+    EXPECT_GE(hinted.back().second, data + map.allocated * sizeof(location_adhoc_data));
+    EXPECT_EQ(hinted.back().first % 4096, 0u);
+    EXPECT_EQ(hinted.back().second % 4096, 0u);
   }
 }
 
