@@ -304,11 +304,8 @@ macro_arg *next_arg_to_expand(cpp_reader *pfile, const cpp_macro *macro, macro_a
                               unsigned int *cursor) {
   const unsigned int count = macro_real_token_count(macro);
   const cpp_token *const base = macro->exp.tokens;
-  bool va_opt = false;
   for (; *cursor < count; ++*cursor) {
     const cpp_token *src = base + *cursor;
-    if (src->type == CPP_NAME && src->val.node.node == pfile->spec_nodes.n__VA_OPT__)
-      va_opt = true;
     if (src->type != CPP_MACRO_ARG)
       continue;
     macro_arg *arg = &args[src->val.macro_arg.arg_no - 1];
@@ -321,13 +318,16 @@ macro_arg *next_arg_to_expand(cpp_reader *pfile, const cpp_macro *macro, macro_a
       return arg;
     }
   }
-  // The uses before the cursor were passed in an earlier call.
-  for (unsigned int i = 0; i < count && !va_opt; i++)
-    va_opt = base[i].type == CPP_NAME &&
-             base[i].val.node.node == pfile->spec_nodes.n__VA_OPT__;
+  // Only a variable argument that a __VA_OPT__ group judges is left; the
+  // replacement is searched for such a group only when there is one to
+  // judge, since this runs once more for every invocation.
   macro_arg *va_arg = macro_variadic(macro) ? &args[macro->paramc - 1] : nullptr;
-  if (va_opt && va_arg && va_arg->count && !va_arg->expanded)
-    return va_arg;
+  if (!va_arg || !va_arg->count || va_arg->expanded)
+    return nullptr;
+  for (unsigned int i = 0; i < count; i++)
+    if (base[i].type == CPP_NAME &&
+        base[i].val.node.node == pfile->spec_nodes.n__VA_OPT__)
+      return va_arg;
   return nullptr;
 }
 
