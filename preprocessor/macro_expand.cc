@@ -469,9 +469,12 @@ int finish_macro_entry(cpp_reader *pfile, cpp_hashnode *node, _cpp_buff *args_bu
 // Enters NODE, named by RESULT at LOCATION. With DEFER, an invocation
 // whose arguments need expanding is left there instead (ENTRY_DEFERRED),
 // so that calls nested in arguments are not expanded one C stack frame
-// inside another.
-int enter_macro_context(cpp_reader *pfile, cpp_hashnode *node, const cpp_token *result,
-                        location_t location, deferred_invocation *defer) {
+// inside another. Kept out of get_token, whose every call would otherwise
+// pay for this one's registers and frame.
+__attribute__((noinline)) int enter_macro_context(cpp_reader *pfile, cpp_hashnode *node,
+                                                  const cpp_token *result,
+                                                  location_t location,
+                                                  deferred_invocation *defer) {
   pfile->guard_tracking = false;
   pfile->state.angled_headers = false;
   pfile->state.about_to_expand_macro_p = true;
