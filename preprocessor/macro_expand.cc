@@ -718,8 +718,9 @@ const cpp_token *end_read(cpp_reader *pfile, const cpp_token *result, location_t
 // SAVED_ABOUT_TO_EXPAND. With DEFER, an invocation whose arguments need
 // expanding is left there and the result is null: the caller goes on with
 // it and ends the read.
-const cpp_token *get_token(cpp_reader *pfile, location_t *location,
-                           deferred_invocation *defer, bool saved_about_to_expand) {
+__attribute__((noinline)) const cpp_token *
+get_token_the_long_way(cpp_reader *pfile, location_t *location,
+                       deferred_invocation *defer, bool saved_about_to_expand) {
   const cpp_token *result;
   location_t virt_loc = 0;
 
@@ -808,6 +809,37 @@ const cpp_token *get_token(cpp_reader *pfile, location_t *location,
     break;
   }
   return end_read(pfile, result, virt_loc, location, saved_about_to_expand);
+}
+
+// Whether the long way would hand TOKEN, the next of a macro context, out
+// at once: nothing to paste onto it, no macro to expand, no comment a
+// directive drops.
+bool plain_next_token_p(const cpp_reader *pfile, const cpp_token *token) {
+  if (token->flags & TF_PASTE_NEXT)
+    return false;
+  if (token->type == CPP_NAME)
+    return !cpp_macro_p(token->val.node.node) || (token->flags & TF_NO_EXPAND);
+  return token->type != CPP_COMMENT || !pfile->state.in_directive;
+}
+
+// Most tokens read come from a macro context and are handed out as they
+// are: that read stays small enough to be inlined where tokens are read.
+inline const cpp_token *get_token(cpp_reader *pfile, location_t *location,
+                                  deferred_invocation *defer,
+                                  bool saved_about_to_expand) {
+  cpp_context *context = pfile->context;
+  if (context->prev && !reached_end_of_context(context)) {
+    const cpp_token *next = context->tokens_kind == TOKENS_KIND_DIRECT
+                                ? context->u.iso.first.token
+                                : *context->u.iso.first.ptoken;
+    if (plain_next_token_p(pfile, next)) {
+      const cpp_token *result;
+      location_t virt_loc;
+      consume_next_token_from_context(pfile, &result, &virt_loc);
+      return end_read(pfile, result, virt_loc, location, saved_about_to_expand);
+    }
+  }
+  return get_token_the_long_way(pfile, location, defer, saved_about_to_expand);
 }
 
 // One argument being pre-expanded: its context is on the context stack,
