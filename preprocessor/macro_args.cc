@@ -41,24 +41,12 @@ struct output {
   // this mark are set, the rest are zeroed at the end.
   unsigned int pairs_set;
 
-  void add(const cpp_token *token, location_t spelling_loc, location_t def_loc,
-           unsigned int macro_index) {
-    if (count == capacity) {
-      // The sizing pass bounds the output; grow rather than overrun if it
-      // is ever short.
-      unsigned int bigger = capacity * 2 + 8;
-      _cpp_buff *fresh = new_block(pfile, bigger, locs != nullptr);
-      memcpy(fresh->base, tokens, count * sizeof(const cpp_token *));
-      if (locs) {
-        location_t *fresh_locs = extended_buff_locs(fresh, bigger);
-        memcpy(fresh_locs, locs, count * sizeof(location_t));
-        locs = fresh_locs;
-      }
-      _cpp_release_buff(pfile, buff);
-      buff = fresh;
-      tokens = reinterpret_cast<const cpp_token **>(buff->base);
-      capacity = bigger;
-    }
+  // Called for every token of every expansion: inlined, with the rare
+  // growth kept out.
+  __attribute__((always_inline)) void add(const cpp_token *token, location_t spelling_loc,
+                                          location_t def_loc, unsigned int macro_index) {
+    if (count == capacity)
+      grow();
     tokens[count] = token;
     if (locs) {
       // With arguments tracked only, an argument's tokens share the slot of
@@ -82,6 +70,23 @@ struct output {
     count++;
   }
   const cpp_token *last() const { return count ? tokens[count - 1] : nullptr; }
+
+  // The sizing pass bounds the output; grow rather than overrun if it is
+  // ever short.
+  __attribute__((noinline)) void grow() {
+    unsigned int bigger = capacity * 2 + 8;
+    _cpp_buff *fresh = new_block(pfile, bigger, locs != nullptr);
+    memcpy(fresh->base, tokens, count * sizeof(const cpp_token *));
+    if (locs) {
+      location_t *fresh_locs = extended_buff_locs(fresh, bigger);
+      memcpy(fresh_locs, locs, count * sizeof(location_t));
+      locs = fresh_locs;
+    }
+    _cpp_release_buff(pfile, buff);
+    buff = fresh;
+    tokens = reinterpret_cast<const cpp_token **>(buff->base);
+    capacity = bigger;
+  }
 
   // A block for CAPACITY token pointers and, with TRACKED, their locations
   // after them. A power of two, so that the block released by one
