@@ -30,6 +30,7 @@
 #include "support/filenames.h"
 #include "support/hashtab.h"
 #include "support/md5.h"
+#include "support/platform/region_map.h"
 
 // One lookup of a name from one directory (a file), or a directory made
 // by the file layer (origin_dir null).
@@ -336,6 +337,8 @@ static bool read_file_guts(cpp_reader *pfile, _cpp_file *file, location_t loc,
   bool regular = S_ISREG(file->stat_info.st_mode);
   size_t size = regular ? static_cast<size_t>(file->stat_info.st_size) : 8192;
   unsigned char *buf = static_cast<unsigned char *>(xmalloc(size + 16));
+  // A large file's text is read and cleaned in place page after page.
+  region_advise_huge_block(buf, size + 16);
   size_t total = 0;
   ssize_t count;
   while ((count = read(file->descriptor, buf + total, size - total)) > 0) {
@@ -345,6 +348,7 @@ static bool read_file_guts(cpp_reader *pfile, _cpp_file *file, location_t loc,
         break;
       size *= 2;
       buf = static_cast<unsigned char *>(xrealloc(buf, size + 16));
+      region_advise_huge_block(buf, size + 16);
     }
   }
   if (count < 0) {

@@ -23,6 +23,7 @@
 #include "preprocessor/symtab.h"
 #include "preprocessor/token_stream.h"
 #include "support/alloc.h"
+#include "support/obstack_growth.h"
 
 unsigned char _cpp_trigraph_map[256];
 
@@ -459,7 +460,7 @@ void _cpp_init_hashtable(cpp_reader *pfile, ht *table, ht *extra_table) {
     extra_table->make_node = alloc_node<cpp_hashnode_extra>;
   }
   if (pfile->our_hashtable || pfile->our_extra_hashtable)
-    obstack_specify_allocation(&pfile->hash_ob, 0, 0, xmalloc, free);
+    obstack_begin_growing(&pfile->hash_ob);
   table->owner = pfile;
   extra_table->owner = pfile;
   pfile->hash_table = table;

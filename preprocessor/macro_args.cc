@@ -41,24 +41,12 @@ struct output {
   // this mark are set, the rest are zeroed at the end.
   unsigned int pairs_set;
 
-  void add(const cpp_token *token, location_t spelling_loc, location_t def_loc,
-           unsigned int macro_index) {
-    if (count == capacity) {
-      // The sizing pass bounds the output; grow rather than overrun if it
-      // is ever short.
-      unsigned int bigger = capacity * 2 + 8;
-      _cpp_buff *fresh = new_block(pfile, bigger, locs != nullptr);
-      memcpy(fresh->base, tokens, count * sizeof(const cpp_token *));
-      if (locs) {
-        location_t *fresh_locs = extended_buff_locs(fresh, bigger);
-        memcpy(fresh_locs, locs, count * sizeof(location_t));
-        locs = fresh_locs;
-      }
-      _cpp_release_buff(pfile, buff);
-      buff = fresh;
-      tokens = reinterpret_cast<const cpp_token **>(buff->base);
-      capacity = bigger;
-    }
+  // Called for every token of every expansion: inlined, with the rare
+  // growth kept out.
+  __attribute__((always_inline)) void add(const cpp_token *token, location_t spelling_loc,
+                                          location_t def_loc, unsigned int macro_index) {
+    if (count == capacity)
+      grow();
     tokens[count] = token;
     if (locs) {
       // With arguments tracked only, an argument's tokens share the slot of
@@ -82,6 +70,23 @@ struct output {
     count++;
   }
   const cpp_token *last() const { return count ? tokens[count - 1] : nullptr; }
+
+  // The sizing pass bounds the output; grow rather than overrun if it is
+  // ever short.
+  __attribute__((noinline)) void grow() {
+    unsigned int bigger = capacity * 2 + 8;
+    _cpp_buff *fresh = new_block(pfile, bigger, locs != nullptr);
+    memcpy(fresh->base, tokens, count * sizeof(const cpp_token *));
+    if (locs) {
+      location_t *fresh_locs = extended_buff_locs(fresh, bigger);
+      memcpy(fresh_locs, locs, count * sizeof(location_t));
+      locs = fresh_locs;
+    }
+    _cpp_release_buff(pfile, buff);
+    buff = fresh;
+    tokens = reinterpret_cast<const cpp_token **>(buff->base);
+    capacity = bigger;
+  }
 
   // A block for CAPACITY token pointers and, with TRACKED, their locations
   // after them. A power of two, so that the block released by one
@@ -304,11 +309,8 @@ macro_arg *next_arg_to_expand(cpp_reader *pfile, const cpp_macro *macro, macro_a
                               unsigned int *cursor) {
   const unsigned int count = macro_real_token_count(macro);
   const cpp_token *const base = macro->exp.tokens;
-  bool va_opt = false;
   for (; *cursor < count; ++*cursor) {
     const cpp_token *src = base + *cursor;
-    if (src->type == CPP_NAME && src->val.node.node == pfile->spec_nodes.n__VA_OPT__)
-      va_opt = true;
     if (src->type != CPP_MACRO_ARG)
       continue;
     macro_arg *arg = &args[src->val.macro_arg.arg_no - 1];
@@ -321,13 +323,16 @@ macro_arg *next_arg_to_expand(cpp_reader *pfile, const cpp_macro *macro, macro_a
       return arg;
     }
   }
-  // The uses before the cursor were passed in an earlier call.
-  for (unsigned int i = 0; i < count && !va_opt; i++)
-    va_opt = base[i].type == CPP_NAME &&
-             base[i].val.node.node == pfile->spec_nodes.n__VA_OPT__;
+  // Only a variable argument that a __VA_OPT__ group judges is left; the
+  // replacement is searched for such a group only when there is one to
+  // judge, since this runs once more for every invocation.
   macro_arg *va_arg = macro_variadic(macro) ? &args[macro->paramc - 1] : nullptr;
-  if (va_opt && va_arg && va_arg->count && !va_arg->expanded)
-    return va_arg;
+  if (!va_arg || !va_arg->count || va_arg->expanded)
+    return nullptr;
+  for (unsigned int i = 0; i < count; i++)
+    if (base[i].type == CPP_NAME &&
+        base[i].val.node.node == pfile->spec_nodes.n__VA_OPT__)
+      return va_arg;
   return nullptr;
 }
 

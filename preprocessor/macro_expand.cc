@@ -469,9 +469,12 @@ int finish_macro_entry(cpp_reader *pfile, cpp_hashnode *node, _cpp_buff *args_bu
 // Enters NODE, named by RESULT at LOCATION. With DEFER, an invocation
 // whose arguments need expanding is left there instead (ENTRY_DEFERRED),
 // so that calls nested in arguments are not expanded one C stack frame
-// inside another.
-int enter_macro_context(cpp_reader *pfile, cpp_hashnode *node, const cpp_token *result,
-                        location_t location, deferred_invocation *defer) {
+// inside another. Kept out of get_token, whose every call would otherwise
+// pay for this one's registers and frame.
+__attribute__((noinline)) int enter_macro_context(cpp_reader *pfile, cpp_hashnode *node,
+                                                  const cpp_token *result,
+                                                  location_t location,
+                                                  deferred_invocation *defer) {
   pfile->guard_tracking = false;
   pfile->state.angled_headers = false;
   pfile->state.about_to_expand_macro_p = true;
@@ -714,16 +717,20 @@ const cpp_token *end_read(cpp_reader *pfile, const cpp_token *result, location_t
 // cpp_get_token_1 of a read that began with the about-to-expand flag
 // SAVED_ABOUT_TO_EXPAND. With DEFER, an invocation whose arguments need
 // expanding is left there and the result is null: the caller goes on with
-// it and ends the read.
-const cpp_token *get_token(cpp_reader *pfile, location_t *location,
-                           deferred_invocation *defer, bool saved_about_to_expand) {
+// it and ends the read. LEXED, when not null, is the token the read has
+// already taken from the lexer.
+__attribute__((noinline)) const cpp_token *
+get_token_the_long_way(cpp_reader *pfile, location_t *location,
+                       deferred_invocation *defer, bool saved_about_to_expand,
+                       const cpp_token *lexed) {
   const cpp_token *result;
   location_t virt_loc = 0;
 
   for (;;) {
     cpp_context *context = pfile->context;
     if (!context->prev) {
-      result = _cpp_lex_token(pfile);
+      result = lexed ? lexed : _cpp_lex_token(pfile);
+      lexed = nullptr;
       virt_loc = result->src_loc;
     } else if (!reached_end_of_context(context)) {
       consume_next_token_from_context(pfile, &result, &virt_loc);
@@ -805,6 +812,47 @@ const cpp_token *get_token(cpp_reader *pfile, location_t *location,
     break;
   }
   return end_read(pfile, result, virt_loc, location, saved_about_to_expand);
+}
+
+// Whether the long way would hand TOKEN out at once: no macro to expand,
+// no comment a directive drops. Of a macro context's tokens, only those
+// with nothing to paste onto them.
+bool plain_token_p(const cpp_reader *pfile, const cpp_token *token) {
+  if (token->type == CPP_NAME)
+    return !cpp_macro_p(token->val.node.node) || (token->flags & TF_NO_EXPAND);
+  return token->type != CPP_COMMENT || !pfile->state.in_directive;
+}
+
+// Most tokens read from a macro context are handed out as they are: that
+// read stays small enough to be inlined where arguments are expanded.
+__attribute__((always_inline)) inline const cpp_token *
+get_token(cpp_reader *pfile, location_t *location, deferred_invocation *defer,
+          bool saved_about_to_expand) {
+  cpp_context *context = pfile->context;
+  if (context->prev && !reached_end_of_context(context)) {
+    const cpp_token *next = context->tokens_kind == TOKENS_KIND_DIRECT
+                                ? context->u.iso.first.token
+                                : *context->u.iso.first.ptoken;
+    if (!(next->flags & TF_PASTE_NEXT) && plain_token_p(pfile, next)) {
+      const cpp_token *result;
+      location_t virt_loc;
+      consume_next_token_from_context(pfile, &result, &virt_loc);
+      return end_read(pfile, result, virt_loc, location, saved_about_to_expand);
+    }
+  }
+  return get_token_the_long_way(pfile, location, defer, saved_about_to_expand, nullptr);
+}
+
+// get_token where the read may reach the lexer, whose tokens are mostly
+// handed out as they come too.
+__attribute__((always_inline)) inline const cpp_token *
+get_token_or_lex(cpp_reader *pfile, location_t *location, bool saved_about_to_expand) {
+  if (pfile->context->prev)
+    return get_token(pfile, location, nullptr, saved_about_to_expand);
+  const cpp_token *lexed = _cpp_lex_token(pfile);
+  if (plain_token_p(pfile, lexed))
+    return end_read(pfile, lexed, lexed->src_loc, location, saved_about_to_expand);
+  return get_token_the_long_way(pfile, location, nullptr, saved_about_to_expand, lexed);
 }
 
 // One argument being pre-expanded: its context is on the context stack,
@@ -980,7 +1028,7 @@ void expand_arg(cpp_reader *pfile, macro_arg *arg) {
 }
 
 const cpp_token *cpp_get_token_1(cpp_reader *pfile, location_t *location) {
-  return get_token(pfile, location, nullptr, pfile->state.about_to_expand_macro_p);
+  return get_token_or_lex(pfile, location, pfile->state.about_to_expand_macro_p);
 }
 
 const cpp_token *cpp_get_token(cpp_reader *pfile) {

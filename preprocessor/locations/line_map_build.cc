@@ -8,6 +8,7 @@
 #include "preprocessor/locations/line_map_adhoc.h"
 #include "support/alloc.h"
 #include "support/fancy_abort.h"
+#include "support/platform/region_map.h"
 
 void linemap_init(line_maps *set, location_t builtin_location) {
   *set = line_maps();
@@ -37,6 +38,10 @@ static T *line_map_new_raw(line_maps *set, Info &info) {
     count = bytes / sizeof(T);
     info.maps = static_cast<T *>(set->m_reallocator(info.maps, count * sizeof(T)));
     info.allocated = static_cast<unsigned>(count);
+    // The array grows for the whole run and is written in order: with small
+    // pages each 4 KiB of it would cost a page fault.
+    if (set->m_reallocator == xrealloc)
+      region_advise_huge_block(info.maps, count * sizeof(T));
   }
   T *map = &info.maps[info.used++];
   memset(static_cast<void *>(map), 0, sizeof(T));

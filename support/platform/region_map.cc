@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -47,3 +48,12 @@ void *region_map(size_t size, bool *huge) {
 }
 
 void region_unmap(void *base, size_t size) { region_system_calls.unmap(base, size); }
+
+void region_advise_huge_block(void *block, size_t size) {
+  if (size < 2 * REGION_ALIGNMENT)
+    return;
+  static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  uintptr_t start = reinterpret_cast<uintptr_t>(block) / page * page;
+  uintptr_t end = (reinterpret_cast<uintptr_t>(block) + size + page - 1) / page * page;
+  region_system_calls.advise_huge(reinterpret_cast<void *>(start), end - start);
+}

@@ -16,6 +16,13 @@ const size_t REGION_ALIGNMENT = size_t(2) << 20;
 void *region_map(size_t size, bool *huge);
 void region_unmap(void *base, size_t size);
 
+// Hints that a large heap block, SIZE bytes at BLOCK, be backed by huge
+// pages as it is first touched. The hint covers the block's whole small
+// pages, so a block that is a mapping of its own stays one mapping and a
+// reallocation can still move it without copying. Blocks too small to hold
+// a huge page are left alone.
+void region_advise_huge_block(void *block, size_t size);
+
 // The system calls under the two above, which tests replace to make them
 // fail.
 struct region_map_calls {

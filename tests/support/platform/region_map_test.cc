@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 #include "support/platform/region_map.h"
@@ -96,6 +97,38 @@ TEST_F(RegionMap, RefusedMappingGivesNull) {
   EXPECT_EQ(region_map(REGION_ALIGNMENT, &huge), nullptr);
   EXPECT_FALSE(huge);
   ASSERT_EQ(calls.size(), 1u);
+}
+
+// A heap block's hint covers its whole small pages, so that a block which
+// is a mapping of its own is not split into several; blocks that cannot
+// hold a huge page get none.
+TEST_F(RegionMap, HeapBlockHintCoversItsWholePages) {
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t at = 64 * REGION_ALIGNMENT;
+  struct {
+    uintptr_t block;
+    size_t size;
+    bool hinted;
+    uintptr_t start, end;
+  } cases[] = {
+      {at + 16, 2 * REGION_ALIGNMENT - 1, false, 0, 0},
+      {at + 16, 2 * REGION_ALIGNMENT, true, at, at + 2 * REGION_ALIGNMENT + page},
+      {at, 3 * REGION_ALIGNMENT, true, at, at + 3 * REGION_ALIGNMENT},
+      {at + page - 1, 5 * REGION_ALIGNMENT + 2, true, at,
+       at + 5 * REGION_ALIGNMENT + 2 * page},
+  };
+  for (auto &c : cases) {
+    calls.clear();
+    region_advise_huge_block(reinterpret_cast<void *>(c.block), c.size);
+    if (!c.hinted) {
+      EXPECT_TRUE(calls.empty()) << c.size;
+      continue;
+    }
+    ASSERT_EQ(calls.size(), 1u) << c.size;
+    EXPECT_EQ(calls[0].kind, 'a');
+    EXPECT_EQ(calls[0].addr, c.start) << c.size;
+    EXPECT_EQ(calls[0].addr + calls[0].size, c.end) << c.size;
+  }
 }
 
 } // namespace
