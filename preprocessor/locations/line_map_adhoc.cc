@@ -2,10 +2,6 @@
 // bits, everything else an index into the ad-hoc table.
 #include "preprocessor/locations/line_map_adhoc.h"
 
-#include <unistd.h>
-
-#include <cstdint>
-
 #include "preprocessor/locations/adhoc_index.h"
 #include "support/alloc.h"
 #include "support/fancy_abort.h"
@@ -98,21 +94,6 @@ static void flush_tail(location_adhoc_data_map &map) {
   map.tail_start = map.tail_end = map.curr_loc;
 }
 
-// A large entry array of our own heap memory gets the huge-page hint, over
-// the whole pages it spans: it is filled entry by entry, and with small
-// pages every 4 KiB of it would cost a fault. A host's memory is left as
-// the host made it.
-static void hint_huge_pages(const line_maps *set, void *block, size_t size) {
-  if (set->m_reallocator && set->m_reallocator != xrealloc)
-    return;
-  if (size < 2 * REGION_ALIGNMENT)
-    return;
-  static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-  uintptr_t start = reinterpret_cast<uintptr_t>(block) / page * page;
-  uintptr_t end = (reinterpret_cast<uintptr_t>(block) + size + page - 1) / page * page;
-  region_system_calls.advise_huge(reinterpret_cast<void *>(start), end - start);
-}
-
 static unsigned append_entry(line_maps *set, const location_adhoc_data &entry) {
   location_adhoc_data_map &map = set->m_location_adhoc_data_map;
   tolvar_assert(map.curr_loc < ADHOC_LOCATION_BIT);
@@ -121,7 +102,11 @@ static unsigned append_entry(line_maps *set, const location_adhoc_data &entry) {
     map.allocated = map.allocated == 0 ? 128 : map.allocated * 2;
     size_t size = map.allocated * sizeof(location_adhoc_data);
     map.data = static_cast<location_adhoc_data *>(reallocator(map.data, size));
-    hint_huge_pages(set, map.data, size);
+    // The array is filled entry by entry for the whole run: with small
+    // pages each 4 KiB of it would cost a page fault. A host's memory is
+    // left as the host made it.
+    if (reallocator == xrealloc)
+      region_advise_huge_block(map.data, size);
   }
   unsigned index = map.curr_loc++;
   map.data[index] = entry;

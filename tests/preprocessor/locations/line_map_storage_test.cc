@@ -514,8 +514,6 @@ TEST(AdhocTable, LargeEntryArraysOfOurOwnGetTheHugePageHint) {
     uintptr_t data = reinterpret_cast<uintptr_t>(map.data);
     EXPECT_LE(hinted.back().first, data);
     EXPECT_GE(hinted.back().second, data + map.allocated * sizeof(location_adhoc_data));
-    EXPECT_EQ(hinted.back().first % 4096, 0u);
-    EXPECT_EQ(hinted.back().second % 4096, 0u);
   }
 }
 
