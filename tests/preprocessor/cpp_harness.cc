@@ -38,6 +38,7 @@
 #include "preprocessor/directives_only.h"
 #include "preprocessor/exec_charset.h"
 #include "preprocessor/lex.h"
+#include "preprocessor/locations/line_map_adhoc.h"
 #include "preprocessor/locations/rich_location.h"
 #include "preprocessor/macro_expand.h"
 #include "preprocessor/mkdeps.h"
@@ -289,14 +290,17 @@ void print_preprocessed(cpp_reader *pfile, text_printer &p) {
     if (t->type == CPP_EOF)
       break;
     if (t->type != CPP_PADDING) {
-      // One resolution gives both the file and the line.
+      // One resolution gives both the file and the line; a line does not
+      // depend on the range bits, so only an ad-hoc point needs its caret.
       const line_map_ordinary *map = nullptr;
       location_t point = linemap_resolve_location(pfile->line_table, loc,
                                                   RESOLVE_TO_EXPANSION_POINT, &map);
       if (map)
         move_to(p, map->to_file,
-                static_cast<int>(
-                    SOURCE_LINE(map, get_pure_location(pfile->line_table, point))));
+                static_cast<int>(SOURCE_LINE(
+                    map, IS_ADHOC_LOC(point)
+                             ? get_location_from_adhoc_loc(pfile->line_table, point)
+                             : point)));
       else
         move_to(p, nullptr, 0);
     }
