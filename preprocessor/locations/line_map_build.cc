@@ -400,9 +400,9 @@ static unsigned char definition_tag(const line_map_macro *map, location_t defini
   tolvar_unreachable();
 }
 
-location_t linemap_add_macro_token(const line_map_macro *map, unsigned int token_no,
-                                   location_t orig_loc,
-                                   location_t orig_parm_replacement_loc) {
+location_t linemap_add_macro_token_slow(const line_map_macro *map, unsigned int token_no,
+                                        location_t orig_loc,
+                                        location_t orig_parm_replacement_loc) {
   tolvar_assert(token_no < map->n_tokens);
   if (!map->m_definitions) {
     map->macro_locations[2 * token_no] = orig_loc;

@@ -37,9 +37,24 @@ void linemap_clear_macro_tokens(const line_map_macro *map, unsigned int from);
 // Hands every block of macro location pairs to RELEASE (the reallocator's
 // counterpart); the macro maps' pair arrays are gone afterwards.
 void linemap_release_macro_locations(line_maps *set, void (*release)(void *));
-location_t linemap_add_macro_token(const line_map_macro *map, unsigned int token_no,
-                                   location_t orig_loc,
-                                   location_t orig_parm_replacement_loc);
+// linemap_add_macro_token for every token but a compact map's one defined
+// where it is spelled.
+location_t linemap_add_macro_token_slow(const line_map_macro *map, unsigned int token_no,
+                                        location_t orig_loc,
+                                        location_t orig_parm_replacement_loc);
+// Called for nearly every token of every expansion, and most tokens of a
+// compact map are defined where they are spelled: that case is inlined.
+inline location_t linemap_add_macro_token(const line_map_macro *map,
+                                          unsigned int token_no, location_t orig_loc,
+                                          location_t orig_parm_replacement_loc) {
+  if (!map->m_definitions || orig_parm_replacement_loc != orig_loc ||
+      token_no >= map->n_tokens)
+    return linemap_add_macro_token_slow(map, token_no, orig_loc,
+                                        orig_parm_replacement_loc);
+  map->macro_locations[token_no] = orig_loc;
+  macro_map_compact_tags(map)[token_no] = 0;
+  return map->start_location + token_no;
+}
 location_t linemap_module_loc(line_maps *set, location_t from, const char *name);
 void linemap_module_reparent(line_maps *set, location_t loc, location_t new_parent);
 location_t linemap_module_restore(line_maps *set, unsigned int lwm);
