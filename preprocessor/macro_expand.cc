@@ -469,7 +469,7 @@ int finish_macro_entry(cpp_reader *pfile, cpp_hashnode *node, _cpp_buff *args_bu
 // Enters NODE, named by RESULT at LOCATION. With DEFER, an invocation
 // whose arguments need expanding is left there instead (ENTRY_DEFERRED),
 // so that calls nested in arguments are not expanded one C stack frame
-// inside another. Kept out of get_token, whose every call would otherwise
+// inside another. Kept out of the token loop, whose every call would otherwise
 // pay for this one's registers and frame.
 __attribute__((noinline)) int enter_macro_context(cpp_reader *pfile, cpp_hashnode *node,
                                                   const cpp_token *result,
