@@ -282,25 +282,45 @@ void print_unknown_pragma(cpp_reader *pfile, location_t loc) {
   p.prev = p.source = nullptr;
 }
 
+// Where the tokens of one macro map resolve: every token of a map has the
+// same expansion point, and a map's tokens mostly print one after another.
+struct resolved_span {
+  location_t lo = 0, hi = 0; // the map's locations
+  const line_map_ordinary *map = nullptr;
+  location_t point = 0;
+};
+
 // Preprocessed text: each token on the line of its expansion point.
 void print_preprocessed(cpp_reader *pfile, text_printer &p) {
+  line_maps *table = pfile->line_table;
+  resolved_span span;
   for (;;) {
     location_t loc;
     const cpp_token *t = cpp_get_token_with_location(pfile, &loc);
     if (t->type == CPP_EOF)
       break;
     if (t->type != CPP_PADDING) {
+      location_t caret =
+          IS_ADHOC_LOC(loc) ? get_location_from_adhoc_loc(table, loc) : loc;
+      if (caret < span.lo || caret >= span.hi) {
+        span = resolved_span();
+        span.point =
+            linemap_resolve_location(table, loc, RESOLVE_TO_EXPANSION_POINT, &span.map);
+        if (span.map && caret >= LINEMAPS_MACRO_LOWEST_LOCATION(table)) {
+          const line_map_macro *m = linemap_check_macro(linemap_lookup(table, caret));
+          span.lo = m->start_location;
+          span.hi = m->start_location + m->n_tokens;
+        }
+      }
       // One resolution gives both the file and the line; a line does not
       // depend on the range bits, so only an ad-hoc point needs its caret.
-      const line_map_ordinary *map = nullptr;
-      location_t point = linemap_resolve_location(pfile->line_table, loc,
-                                                  RESOLVE_TO_EXPANSION_POINT, &map);
+      const line_map_ordinary *map = span.map;
+      location_t point = span.point;
       if (map)
         move_to(p, map->to_file,
                 static_cast<int>(SOURCE_LINE(
-                    map, IS_ADHOC_LOC(point)
-                             ? get_location_from_adhoc_loc(pfile->line_table, point)
-                             : point)));
+                    map, IS_ADHOC_LOC(point) ? get_location_from_adhoc_loc(table, point)
+                                             : point)));
       else
         move_to(p, nullptr, 0);
     }
