@@ -284,9 +284,12 @@ void print_unknown_pragma(cpp_reader *pfile, location_t loc) {
 
 // Where the tokens of one macro map resolve: every token of a map has the
 // same expansion point, and a map's tokens mostly print one after another.
+// The ordinary map is kept by index: looking ahead for a call's "(" can add
+// a map, and the array may move, between two tokens of one macro map.
 struct resolved_span {
   location_t lo = 0, hi = 0; // the map's locations
   const line_map_ordinary *map = nullptr;
+  size_t map_index = 0;
   location_t point = 0;
 };
 
@@ -310,7 +313,10 @@ void print_preprocessed(cpp_reader *pfile, text_printer &p) {
           const line_map_macro *m = linemap_check_macro(linemap_lookup(table, caret));
           span.lo = m->start_location;
           span.hi = m->start_location + m->n_tokens;
+          span.map_index = static_cast<size_t>(span.map - table->info_ordinary.maps);
         }
+      } else {
+        span.map = table->info_ordinary.maps + span.map_index;
       }
       // One resolution gives both the file and the line; a line does not
       // depend on the range bits, so only an ad-hoc point needs its caret.

@@ -54,6 +54,29 @@ TEST(HarnessCases, EachCaseGivesItsExpectedOutput) {
   EXPECT_GT(cases, 0);
 }
 
+// A macro's tokens print on the line of its expansion point while the
+// lexer, looking for the "(" of a call after the macro's last name, reads a
+// line wide enough to need a new line map. With as many "#line" maps before
+// it as the table holds, the new map moves the array between the macro's
+// two tokens: the host must not print the second from the old one. (The
+// address sanitizer build sees the stale read; here the lines must hold.)
+TEST(HarnessOutput, MacroTokensKeepTheirLineWhileTheLineTableGrows) {
+  ScratchDir tree;
+  for (int maps = 230; maps <= 290; maps++) {
+    SCOPED_TRACE(maps);
+    std::string text;
+    for (int i = 1; i <= maps; i++)
+      text += "#line " + std::to_string(i * 10) + "\n";
+    text += "#define f(x) x\n#define M a f\nM\n" + std::string(3000, ' ') + "z\n";
+    tree.write("t.c", text);
+    auto [out, rc] = run_harness_in(tree.path, {"-E", "t.c"});
+    EXPECT_EQ(rc, 0);
+    std::string tail = "# " + std::to_string(maps * 10 + 2) + " \"t.c\"\na f\nz\n";
+    ASSERT_GE(out.size(), tail.size());
+    EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
+  }
+}
+
 std::string shell_output(const std::string &cmd) {
   FILE *p = popen(cmd.c_str(), "r");
   std::string out;
