@@ -180,6 +180,8 @@ int execute() {
 
   std::vector<command> commands;
   commands.push_back({});
+  // Mostly one command, which takes every word.
+  commands.back().argv.reserve(words.size() + 1);
   for (const char *w : words) {
     if (strcmp(w, "|") == 0) {
       commands.back().argv.push_back(nullptr);

@@ -172,15 +172,27 @@ bool atom_test(const atom_t &a) {
 // failed.
 bool expand_body(const char *start, const char *end, bool substitutes,
                  const std::string &atom) {
-  // Expanded as a text of its own, ending where the body ends.
-  const std::string body(start, end);
+  // Expanded as a text of its own, ending where the body ends. This runs
+  // for most bodies of every input, and most are short: their copy stays on
+  // the stack.
+  const size_t length = static_cast<size_t>(end - start);
+  char small[256];
+  std::string large;
+  const char *body = small;
+  if (length < sizeof small) {
+    memcpy(small, start, length);
+    small[length] = '\0';
+  } else {
+    large.assign(start, length);
+    body = large.c_str();
+  }
   if (!substitutes)
-    return do_spec_1_copy(body.c_str(), body.size(), start, nullptr) >= 0;
+    return do_spec_1_copy(body, length, start, nullptr) >= 0;
   for (int i = 0; i < cmdline.n_switches; i++) {
     const char *name = cmdline.switches[i].switch_name;
     if (strncmp(name, atom.c_str(), atom.size()) == 0 &&
         check_live_switch(i, static_cast<int>(atom.size()))) {
-      if (do_spec_1_copy(body.c_str(), body.size(), start, name + atom.size()) < 0)
+      if (do_spec_1_copy(body, length, start, name + atom.size()) < 0)
         return false;
       give_switch(i, 1);
       spec_state.suffix_subst = nullptr;

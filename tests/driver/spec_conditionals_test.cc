@@ -123,6 +123,20 @@ TEST(Braces, NestedBodiesAndFunctionAtoms) {
   EXPECT_EQ(words_for({}, "%{a:x{y}z}%{!a:p{q;r}s}"), "[p{q;r}s]");
 }
 
+// A body is expanded from a copy that ends where the body ends: copies
+// short and long, plain, substituted and nested.
+TEST(Braces, BodiesOfEveryLength) {
+  for (size_t n : {1, 254, 255, 256, 257, 1000}) {
+    SCOPED_TRACE(n);
+    const std::string x(n, 'x');
+    EXPECT_EQ(words_for({"-a"}, ("%{a:" + x + "}").c_str()), "[" + x + "]");
+    EXPECT_EQ(words_for({"-Wfoo", "-Wbar"}, ("%{W*:<" + x + "%*>}").c_str()),
+              "[<" + x + "foo>][<" + x + "bar>]");
+    EXPECT_EQ(words_for({"-a", "-b"}, ("%{a:" + x + "%{b:" + x + "y}}").c_str()),
+              "[" + x + x + "y]");
+  }
+}
+
 TEST(Braces, FatalMessages) {
   struct Fatal {
     const char *spec;
