@@ -210,10 +210,10 @@ bool came_from(cpp_reader *pfile, const arg_source &source, const cpp_token *tok
 // array, or null when the list is faulty. An argument whose tokens come
 // one after the other, unchanged, from the argument being pre-expanded
 // borrows them there: calls nested in an argument would otherwise copy
-// the rest of it once for each level.
-_cpp_buff *collect_args(cpp_reader *pfile, const cpp_hashnode *node,
+// the rest of it once for each level. MACRO is NODE's definition where its
+// name was read: a directive among the arguments may change NODE's.
+_cpp_buff *collect_args(cpp_reader *pfile, const cpp_hashnode *node, cpp_macro *macro,
                         _cpp_buff **pragma_buff, unsigned int *num_args) {
-  cpp_macro *macro = node->value.macro;
   const unsigned int slots = arg_slots(macro);
   const size_t args_size = slots * sizeof(macro_arg);
   const bool track = pfile->track_macro_expansion != 0;
@@ -349,7 +349,7 @@ _cpp_buff *collect_args(cpp_reader *pfile, const cpp_hashnode *node,
 
 // Looks for the "(" of a function-like macro's invocation and collects the
 // arguments after it; null when there is none or the list is faulty.
-_cpp_buff *funlike_invocation_p(cpp_reader *pfile, cpp_hashnode *node,
+_cpp_buff *funlike_invocation_p(cpp_reader *pfile, cpp_hashnode *node, cpp_macro *macro,
                                 _cpp_buff **pragma_buff, unsigned int *num_args) {
   const cpp_token *token, *padding = nullptr;
   for (;;) {
@@ -364,7 +364,7 @@ _cpp_buff *funlike_invocation_p(cpp_reader *pfile, cpp_hashnode *node,
   }
   if (token->type == CPP_OPEN_PAREN) {
     pfile->state.parsing_args = 2;
-    return collect_args(pfile, node, pragma_buff, num_args);
+    return collect_args(pfile, node, macro, pragma_buff, num_args);
   }
   // An EOF is left alone (it may end an included file) unless it ends an
   // argument being pre-expanded.
@@ -406,6 +406,7 @@ void push_object_like(cpp_reader *pfile, cpp_hashnode *node, cpp_macro *macro,
 // enters the macro (finish_macro_entry) and ends the read (end_read).
 struct deferred_invocation {
   cpp_hashnode *node; // null when there is none
+  cpp_macro *macro;   // its definition where its name was read
   _cpp_buff *args;
   _cpp_buff *pragma_buff;
   const cpp_token *name;      // the token that named the macro
@@ -421,12 +422,14 @@ const int ENTRY_PUSHED = 1;
 const int ENTRY_PUSHED_PRAGMAS = 2;
 const int ENTRY_DEFERRED = 3;
 
-// Enters NODE, whose arguments (ARGS_BUFF, null for an object-like macro)
-// are collected and expanded as its replacement needs them.
-int finish_macro_entry(cpp_reader *pfile, cpp_hashnode *node, _cpp_buff *args_buff,
-                       _cpp_buff *pragma_buff, const cpp_token *result,
-                       location_t location) {
-  cpp_macro *macro = node->value.macro;
+// Enters NODE with MACRO, the definition its arguments (ARGS_BUFF, null
+// for an object-like macro) were collected for and expanded as its
+// replacement needs them. That is the definition in force where the name
+// was read, even when a directive among the arguments has since undefined
+// or redefined NODE.
+int finish_macro_entry(cpp_reader *pfile, cpp_hashnode *node, cpp_macro *macro,
+                       _cpp_buff *args_buff, _cpp_buff *pragma_buff,
+                       const cpp_token *result, location_t location) {
   if (args_buff) {
     macro_arg *args = reinterpret_cast<macro_arg *>(args_buff->base);
     if (macro->paramc > 0)
@@ -498,7 +501,7 @@ __attribute__((noinline)) int enter_macro_context(cpp_reader *pfile, cpp_hashnod
     pfile->state.prevent_expansion++;
     pfile->keep_tokens++;
     pfile->state.parsing_args = 1;
-    buff = funlike_invocation_p(pfile, node, &pragma_buff, &num_args);
+    buff = funlike_invocation_p(pfile, node, macro, &pragma_buff, &num_args);
     pfile->state.parsing_args = 0;
     pfile->keep_tokens--;
     pfile->state.prevent_expansion--;
@@ -518,14 +521,14 @@ __attribute__((noinline)) int enter_macro_context(cpp_reader *pfile, cpp_hashnod
     unsigned int cursor = 0;
     if (macro->paramc > 0 && next_arg_to_expand(pfile, macro, args, &cursor)) {
       if (defer) {
-        *defer = {node, buff, pragma_buff, result, location, cursor, false};
+        *defer = {node, macro, buff, pragma_buff, result, location, cursor, false};
         return ENTRY_DEFERRED;
       }
       while (macro_arg *arg = next_arg_to_expand(pfile, macro, args, &cursor))
         expand_arg(pfile, arg);
     }
   }
-  return finish_macro_entry(pfile, node, buff, pragma_buff, result, location);
+  return finish_macro_entry(pfile, node, macro, buff, pragma_buff, result, location);
 }
 
 } // namespace
@@ -992,15 +995,14 @@ void expand_arg(cpp_reader *pfile, macro_arg *arg) {
     deferred_invocation &met = job.met;
     if (met.node) {
       macro_arg *args = reinterpret_cast<macro_arg *>(met.args->base);
-      if (macro_arg *next =
-              next_arg_to_expand(pfile, met.node->value.macro, args, &met.cursor)) {
+      if (macro_arg *next = next_arg_to_expand(pfile, met.macro, args, &met.cursor)) {
         start_arg_job(pfile, stack, next);
         continue;
       }
       deferred_invocation done = met;
       met.node = nullptr;
-      int ret = finish_macro_entry(pfile, done.node, done.args, done.pragma_buff,
-                                   done.name, done.location);
+      int ret = finish_macro_entry(pfile, done.node, done.macro, done.args,
+                                   done.pragma_buff, done.name, done.location);
       if (pfile->state.in_directive || ret == ENTRY_PUSHED_PRAGMAS) {
         job.resume = true;
         job.resume_about_to_expand = done.saved_about_to_expand;
