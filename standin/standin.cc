@@ -223,8 +223,8 @@ struct Deps {
   std::vector<std::string> iquote, include;         // -iquote, -I
 };
 
-// The value of option NAME at argv[*i], given joined or as the next word; the
-// word itself when it is not that option.
+// Whether argv[*i] is option NAME with its value, joined or in the next word
+// (then *i moves to it).
 bool option_value(const char *name, int argc, char **argv, int *i, std::string *value) {
   std::string a = argv[*i];
   size_t n = strlen(name);
@@ -349,48 +349,56 @@ void add_headers(const std::string &file, const Deps &deps,
   }
 }
 
-// The make rule for SOURCES: the targets, else the object named after the
-// first source; the sources and their headers as prerequisites; with -MP an
-// empty rule for each header, so that make goes on when one is removed.
-// False, naming the name, when make could not read one.
+// NAME as a prerequisite or target of a rule, after a space when it is not the
+// first; false, after a message naming it, when make could not read it.
+bool add_quoted(const std::string &name, std::string *rule) {
+  std::string quoted;
+  if (!make_quote(without_dot_slash(name), &quoted)) {
+    fprintf(stderr, "%s: error: cannot write '%s' as a Make dependency\n", tool_name,
+            name.c_str());
+    return false;
+  }
+  *rule += (rule->empty() || rule->back() == '\n' ? "" : " ") + quoted;
+  return true;
+}
+
+// The make rule for SOURCES: the -MT targets as given and the -MQ ones
+// quoted, else the object named after the first source; the sources and
+// their headers as prerequisites; with -MP an empty rule for each header, so
+// that make goes on when one is removed. False when make could not read a
+// name.
 bool dependency_rule(const Deps &deps, const std::vector<std::string> &sources,
                      std::string *rule) {
-  std::vector<std::string> targets, prerequisites, headers;
+  rule->clear();
   for (const std::string &t : deps.targets)
-    targets.push_back(without_dot_slash(t));
-  std::vector<std::string> to_quote = deps.quoted_targets;
-  if (targets.empty() && to_quote.empty()) {
+    *rule += (rule->empty() ? "" : " ") + without_dot_slash(t);
+  std::vector<std::string> quoted_targets = deps.quoted_targets;
+  if (deps.targets.empty() && quoted_targets.empty()) {
     std::string base = sources.empty() ? "-" : sources[0];
     base = base.substr(base.rfind('/') + 1);
-    to_quote.push_back(base == "-" ? base : base.substr(0, base.rfind('.')) + ".o");
+    quoted_targets.push_back(base == "-" ? base : base.substr(0, base.rfind('.')) + ".o");
   }
-  std::vector<std::pair<dev_t, ino_t>> seen;
-  for (const std::string &source : sources) {
-    to_quote.push_back(source);
-    if (first_visit(source, &seen))
-      add_headers(source, deps, &seen, &headers);
-  }
-  to_quote.insert(to_quote.end(), headers.begin(), headers.end());
-  size_t first_prerequisite = to_quote.size() - sources.size() - headers.size();
-  for (size_t i = 0; i < to_quote.size(); i++) {
-    std::string quoted;
-    if (!make_quote(without_dot_slash(to_quote[i]), &quoted)) {
-      fprintf(stderr, "%s: error: cannot write '%s' as a Make dependency\n", tool_name,
-              to_quote[i].c_str());
+  for (const std::string &t : quoted_targets)
+    if (!add_quoted(t, rule))
       return false;
-    }
-    (i < first_prerequisite ? targets : prerequisites).push_back(quoted);
-  }
-  rule->clear();
-  for (const std::string &t : targets)
-    *rule += (rule->empty() ? "" : " ") + t;
   *rule += ":";
-  for (const std::string &p : prerequisites)
-    *rule += " " + p;
-  *rule += "\n";
-  if (deps.phony)
-    for (size_t i = sources.size(); i < prerequisites.size(); i++)
-      *rule += prerequisites[i] + ":\n";
+  // A source named twice (as the Fortran compiler gets it) is one prerequisite.
+  std::vector<std::pair<dev_t, ino_t>> seen;
+  std::vector<std::string> headers;
+  for (const std::string &source : sources)
+    if (first_visit(source, &seen)) {
+      if (!add_quoted(source, rule))
+        return false;
+      add_headers(source, deps, &seen, &headers);
+    }
+  std::string phony;
+  for (const std::string &header : headers) {
+    if (!add_quoted(header, rule) || (deps.phony && !add_quoted(header, &phony)))
+      return false;
+    if (deps.phony)
+      phony += ":\n";
+  }
+  *rule += "\n" + phony;
   return true;
 }
 
@@ -474,6 +482,7 @@ int main(int argc, char **argv) {
     product += " <stdin>";
     preprocessed += "# 1 \"<stdin>\"\n" + text;
   }
+  std::vector<std::string> sources; // the inputs read
   for (const std::string &name : inputs) {
     FILE *f = fopen(name.c_str(), "rb");
     int error = errno;
@@ -489,13 +498,14 @@ int main(int argc, char **argv) {
     std::string text = read_all(f);
     fclose(f);
     obey(text, second_run, &dump_differs, &status);
+    sources.push_back(name);
     product += " " + name.substr(name.rfind('/') + 1);
     preprocessed += "# 1 \"" + name + "\"\n" + text;
   }
   product += "\n";
 
   std::string rule;
-  if (deps.wanted && !dependency_rule(deps, inputs, &rule))
+  if (deps.wanted && !dependency_rule(deps, sources, &rule))
     return 1;
   // -M and -MM make the rule alone: to -MF, else -o, else standard output.
   if (deps.only) {
