@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -497,6 +498,135 @@ TEST_F(EndToEnd, DriversWithTheStandinsAsAUserSeesThem) {
       fs::remove_all(work(name));
     runs();
   }
+}
+
+// A user's dependency files and response files, with the stand-ins in the
+// installation: the rules are ones make reads, the link reads the objects
+// through the driver's own response file, and a response file that cannot be
+// read fails the run.
+TEST_F(EndToEnd, DependencyAndResponseFilesAsAUserMeetsThem) {
+  source("hello.c", "#include \"hello.h\"\nint hello;\n");
+  source("hello.h", "int hello;\n");
+  source("calc.f90", "program calc\nend program calc\n");
+  source("hello.o", "brask output from hello.c\n");
+  source("other one.o", "brask output from other one.c\n");
+  source("objs.rsp", "hello.o 'other one.o'\n-o prog\n");
+  const std::vector<std::string> given = {"calc.f90", "hello.c",     "hello.h",
+                                          "hello.o",  "other one.o", "objs.rsp"};
+  struct Case {
+    std::string program;
+    std::vector<std::string> args;
+    int code;
+    std::string err;
+    std::string file, text; // the file made, and what it holds
+  } cases[] = {
+      // clang-format off
+      {"tolvar", {"-MD", "-c", "hello.c"}, 0, "", "hello.d", "hello.o: hello.c hello.h\n"},
+      {"tolvar", {"-MM", "-MF", "main.d", "hello.c"}, 0, "", "main.d", "hello.o: hello.c hello.h\n"},
+      {"tolvar", {"-MM", "-MP", "hello.c", "-o", "deps"}, 0, "", "deps", "hello.o: hello.c hello.h\nhello.h:\n"},
+      {"vemmix", {"-x", "c++", "-MMD", "-MT", "$(OBJ)", "-E", "hello.c", "-o", "hello.ii"}, 0, "", "hello.d", "$(OBJ): hello.c hello.h\n"},
+      {"ostrel", {"-cpp", "-MD", "-c", "calc.f90"}, 0, "", "calc.d", "calc.o: calc.f90\n"},
+      {"tolvar", {"@objs.rsp"}, 0, "", "prog", "gathrin output from hello.o other one.o\n"},
+      {"tolvar", {"@missing.rsp"}, 1, "gathrin: error: @missing.rsp: No such file or directory\n", "", ""},
+      // clang-format on
+  };
+  for (const Case &c : cases) {
+    std::string label = c.program + " " + testing::PrintToString(c.args);
+    Result r = driver(c.program, c.args);
+    EXPECT_EQ(r.exit_code(), c.code) << label << "\n" << r.err;
+    EXPECT_EQ(r.err, c.err) << label;
+    std::vector<std::string> made;
+    for (const auto &e : fs::directory_iterator(dir.at("work")))
+      if (std::find(given.begin(), given.end(), e.path().filename()) == given.end())
+        made.push_back(e.path().filename().string());
+    std::sort(made.begin(), made.end());
+    if (c.file.empty()) {
+      EXPECT_EQ(made, std::vector<std::string>{}) << label;
+    } else {
+      EXPECT_NE(std::find(made.begin(), made.end(), c.file), made.end())
+          << label << ": " << testing::PrintToString(made);
+      EXPECT_EQ(read_file(work(c.file)), c.text) << label;
+    }
+    for (const std::string &name : made)
+      fs::remove_all(work(name));
+    runs();
+  }
+}
+
+// A Makefile as a C user writes it, with -MMD -MP, through the installed
+// driver and stand-ins: after a full build make rebuilds only what a changed
+// header touches, goes on when a header is removed, and otherwise does
+// nothing. make runs with the fixture's PATH, so nothing but the
+// installation compiles.
+TEST_F(EndToEnd, MakefileWithGeneratedDependenciesRebuildsOnlyWhatChanged) {
+  const std::string cc = bin + "tolvar";
+  source("Makefile", "CC = " + cc +
+                         "\n"
+                         "OBJS = main.o util.o other.o\n"
+                         "prog: $(OBJS)\n"
+                         "\t$(CC) -o $@ $(OBJS)\n"
+                         "%.o: %.c\n"
+                         "\t$(CC) -MMD -MP -Iinclude -c $< -o $@\n"
+                         "-include $(OBJS:.o=.d)\n");
+  source("util.h", "int util(void);\n");
+  source("include/config.h", "#define LEVEL 1\n");
+  source("main.c", "#include \"util.h\"\nint main(void) { return util(); }\n");
+  source("util.c", "#include \"util.h\"\nint util(void) { return 0; }\n");
+  source("other.c", "#include \"config.h\"\nint other(void) { return LEVEL; }\n");
+  Env make_env = env;
+  for (const char *name :
+       {"MAKEFLAGS", "MAKELEVEL", "MFLAGS", "MAKEFILES", "GNUMAKEFLAGS"})
+    make_env[name] = "";
+  make_env["LC_ALL"] = "C";
+  auto make = [&] { return run(GNU_MAKE, {"-r"}, make_env, dir.path, dir.at("work")); };
+  // Every file made older than now, the sources older than what was built
+  // from them, so that a change made now is newer than every output.
+  auto age = [&] {
+    auto now = fs::file_time_type::clock::now();
+    for (const auto &e : fs::recursive_directory_iterator(dir.at("work"))) {
+      std::string ext = e.path().extension().string();
+      bool made = ext == ".o" || ext == ".d" || e.path().filename() == "prog";
+      fs::last_write_time(e.path(), now - std::chrono::seconds(made ? 60 : 120));
+    }
+  };
+  auto compile = [&](const std::string &name) {
+    return cc + " -MMD -MP -Iinclude -c " + name + ".c -o " + name + ".o\n";
+  };
+  const std::string link = cc + " -o prog main.o util.o other.o\n";
+  const std::string up_to_date = "make: 'prog' is up to date.\n";
+
+  Result r = make();
+  EXPECT_EQ(r.exit_code(), 0) << r.err;
+  EXPECT_EQ(r.out, compile("main") + compile("util") + compile("other") + link);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(read_file(work("main.d")), "main.o: main.c util.h\nutil.h:\n");
+  EXPECT_EQ(read_file(work("other.d")),
+            "other.o: other.c include/config.h\ninclude/config.h:\n");
+  EXPECT_EQ(read_file(work("prog")), "gathrin output from main.o util.o other.o\n");
+  age();
+  r = make();
+  EXPECT_EQ(r.exit_code(), 0) << r.err;
+  EXPECT_EQ(r.out, up_to_date);
+
+  // A changed header: the objects of the sources that include it.
+  source("util.h", "int util(void); /* changed */\n");
+  r = make();
+  EXPECT_EQ(r.exit_code(), 0) << r.err;
+  EXPECT_EQ(r.out, compile("main") + compile("util") + link);
+  r = make();
+  EXPECT_EQ(r.out, up_to_date);
+
+  // A header removed with its #include: -MP's empty rule lets make go on.
+  age();
+  fs::remove(work("include/config.h"));
+  source("other.c", "int other(void) { return 1; }\n");
+  r = make();
+  EXPECT_EQ(r.exit_code(), 0) << r.err;
+  EXPECT_EQ(r.out, compile("other") + link);
+  EXPECT_EQ(read_file(work("other.d")), "other.o: other.c\n");
+  r = make();
+  EXPECT_EQ(r.out, up_to_date);
+  runs();
 }
 
 // ostrel links with its runtime. The runtime's specs file is read when the

@@ -14,15 +14,30 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// What a run wrote: its exit code, standard output and error, and the
+// files it left in the working directory with their text.
+struct Written {
+  int code;
+  std::string out, err;
+  std::vector<std::pair<std::string, std::string>> files;
+};
+
 struct Standin : testing::Test {
   ScratchDir dir;
+
+  std::vector<std::string> inputs; // the files of the working directory given
 
   void SetUp() override {
     for (const char *name : {"brask", "sarnet", "as", "gathrin"})
       fs::create_symlink(STANDIN_PATH, dir.at(name));
-    dir.write("work/hello.c", "int hello;\n");
-    dir.write("work/calc.f90", "program calc\nend program calc\n");
-    dir.write("work/hello.o", "brask output from hello.c\n");
+    input("hello.c", "int hello;\n");
+    input("calc.f90", "program calc\nend program calc\n");
+    input("hello.o", "brask output from hello.c\n");
+  }
+
+  void input(const std::string &name, const std::string &text) {
+    dir.write("work/" + name, text);
+    inputs.push_back(name.substr(0, name.find('/')));
   }
 
   Result standin(const std::string &name, const std::vector<std::string> &args) {
@@ -34,11 +49,30 @@ struct Standin : testing::Test {
     std::vector<std::string> names;
     for (const auto &e : fs::directory_iterator(dir.at("work"))) {
       std::string name = e.path().filename().string();
-      if (name != "hello.c" && name != "calc.f90" && name != "hello.o")
+      if (std::find(inputs.begin(), inputs.end(), name) == inputs.end())
         names.push_back(name);
     }
     std::sort(names.begin(), names.end());
     return names;
+  }
+
+  // Runs TOOL with ARGS and checks what it wrote against WANT; the files it
+  // made go, for the next run.
+  void expect_written(const std::string &tool, const std::vector<std::string> &args,
+                      const Written &want) {
+    std::string label = tool + " " + testing::PrintToString(args);
+    Result r = standin(tool, args);
+    EXPECT_EQ(r.exit_code(), want.code) << label << "\n" << r.err;
+    EXPECT_EQ(r.out, want.out) << label;
+    EXPECT_EQ(r.err, want.err) << label;
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const std::string &name : made())
+      files.push_back({name, read_file(dir.at("work/" + name))});
+    auto sorted = want.files;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(files, sorted) << label;
+    for (const std::string &name : made())
+      fs::remove(dir.at("work/" + name));
   }
 };
 
@@ -91,6 +125,86 @@ TEST_F(Standin, AnswersAsItsProgramWould) {
     for (const std::string &name : made())
       fs::remove(dir.at("work/" + name));
   }
+}
+
+// Asked for dependencies, it writes a make rule as a compiler would: the
+// object on the left, the source and the headers its #include "..." lines
+// name (found beside the file naming them, or in -iquote and -I
+// directories) on the right, and the names quoted for make.
+TEST_F(Standin, WritesDependencyRules) {
+  input("dep/main.c", "#include \"util.h\"\n  #  include \"sub/deep.h\"\n"
+                      "#include <stdio.h>\n#include \"missing.h\"\n"
+                      "#include \"util.h\"\nint main;\n");
+  input("dep/util.h", "#include \"cfg.h\"\n");
+  input("dep/sub/deep.h", "#include \"../util.h\"\n#include \"../main.c\"\n");
+  input("dep/inc/cfg.h", "#include \"cfg.h\"\n");
+  input("dep/sub/cfg.h", "");
+  const std::string main_rule = "main.o: dep/main.c dep/util.h dep/sub/deep.h\n";
+  const std::string with_cfg =
+      "main.o: dep/main.c dep/util.h dep/inc/cfg.h dep/sub/deep.h\n";
+  const std::string placeholder = "brask output from main.c\n";
+  struct Case {
+    std::string tool;
+    Words args;
+    Written want;
+  } cases[] = {
+      // clang-format off
+      // -MD and -MMD name the file beside the compilation's own output.
+      {"brask", {"-MD", "main.d", "dep/main.c", "-o", "main.s"}, {0, "", "", {{"main.d", main_rule}, {"main.s", placeholder}}}},
+      {"brask", {"-MMD", "main.d", "dep/main.c", "-o", "main.s"}, {0, "", "", {{"main.d", main_rule}, {"main.s", placeholder}}}},
+      // The include directories, joined or apart; -iquote before -I.
+      {"brask", {"-MD", "main.d", "-I", "dep/inc", "dep/main.c"}, {0, "", "", {{"main.d", with_cfg}}}},
+      {"brask", {"-MD", "main.d", "-Idep/inc", "dep/main.c"}, {0, "", "", {{"main.d", with_cfg}}}},
+      {"brask", {"-MD", "main.d", "-I", "dep/sub", "-iquote", "dep/inc", "dep/main.c"}, {0, "", "", {{"main.d", with_cfg}}}},
+      // -MP: an empty rule for each header, none for the source.
+      {"brask", {"-MMD", "main.d", "-MP", "-Idep/inc", "dep/main.c"}, {0, "", "", {{"main.d", with_cfg + "dep/util.h:\ndep/inc/cfg.h:\ndep/sub/deep.h:\n"}}}},
+      {"brask", {"-MD", "hello.d", "-MP", "hello.c"}, {0, "", "", {{"hello.d", "hello.o: hello.c\n"}}}},
+      // -MT as given, before -MQ quoted for make; -MF names the file; "./" goes.
+      {"brask", {"-MD", "x.d", "-MQ", "out dir/h$#.o", "-MT", "$(OBJ)", "-MF", "h.d", "./hello.c"}, {0, "", "", {{"h.d", "$(OBJ) out\\ dir/h$$\\#.o: hello.c\n"}}}},
+      {"brask", {"-MD", "h.d", "-MTone", "-MQtwo:", "hello.c"}, {0, "", "", {{"h.d", "one two\\:: hello.c\n"}}}},
+      // -M and -MM: the rule alone, to -MF, else -o, else standard output.
+      {"brask", {"-E", "-M", "hello.c"}, {0, "hello.o: hello.c\n", "", {}}},
+      {"brask", {"-E", "-MM", "-MF", "h.d", "hello.c", "-o", "h.i"}, {0, "", "", {{"h.d", "hello.o: hello.c\n"}}}},
+      {"brask", {"-E", "-MM", "dep/main.c", "-o", "h.i"}, {0, "", "", {{"h.i", main_rule}}}},
+      // -E with -MD: the preprocessed text and the rule.
+      {"brask", {"-E", "-MD", "h.d", "hello.c"}, {0, "# 1 \"hello.c\"\nint hello;\n", "", {{"h.d", "hello.o: hello.c\n"}}}},
+      // The Fortran compiler gets its source twice: one prerequisite.
+      {"sarnet", {"calc.f90", "-cpp=x.fii", "-MD", "calc.d", "./calc.f90", "-o", "calc.s"}, {0, "", "", {{"calc.d", "calc.o: calc.f90\n"}, {"calc.s", "sarnet output from calc.f90 calc.f90\n"}}}},
+      // Only the inputs read are prerequisites: not the words of options it does not know.
+      {"brask", {"-MD", "h.d", "-x", "it", "hello.c"}, {0, "", "", {{"h.d", "hello.o: hello.c\n"}}}},
+      // -MF alone asks for nothing.
+      {"brask", {"-MF", "h.d", "hello.c", "-o", "h.s"}, {0, "", "", {{"h.s", "brask output from hello.c\n"}}}},
+      // A name make cannot read fails the run.
+      {"brask", {"-MD", "h.d", "-MQ", "a;b", "hello.c", "-o", "h.s"}, {1, "", "brask: error: cannot write 'a;b' as a Make dependency\n", {}}},
+      // clang-format on
+  };
+  for (const Case &c : cases)
+    expect_written(c.tool, c.args, c.want);
+}
+
+// An @FILE word stands for the words the file holds, quoted as the system
+// writes them; one that cannot be read fails the run, named as given.
+TEST_F(Standin, ReadsResponseFiles) {
+  input("sp ace.o", "brask output from sp ace.c\n");
+  input("objs.rsp", "hello.o 'sp ace.o'\n-o \"my prog\" @more.rsp\n");
+  input("more.rsp", "-lostrel\n");
+  input("deps.rsp", "-MMD hello.d -MP\n");
+  input("gone.rsp", "hello.o gone.o -o prog\n");
+  struct Case {
+    std::string tool;
+    Words args;
+    Written want;
+  } cases[] = {
+      // clang-format off
+      {"gathrin", {"-demangle", "@objs.rsp"}, {0, "", "", {{"my prog", "gathrin output from hello.o sp ace.o\n"}}}},
+      {"brask", {"@deps.rsp", "hello.c", "-o", "h.s"}, {0, "", "", {{"h.s", "brask output from hello.c\n"}, {"hello.d", "hello.o: hello.c\n"}}}},
+      {"as", {"-o", "x.o", "@missing.rsp"}, {1, "", "as: error: @missing.rsp: No such file or directory\n", {}}},
+      {"gathrin", {"@missing"}, {1, "", "gathrin: error: @missing: No such file or directory\n", {}}},
+      {"gathrin", {"@gone.rsp"}, {1, "", "gathrin: error: gone.o: No such file or directory\n", {}}},
+      // clang-format on
+  };
+  for (const Case &c : cases)
+    expect_written(c.tool, c.args, c.want);
 }
 
 TEST_F(Standin, RecordFailureNamesTheProgram) {
