@@ -55,24 +55,28 @@ TEST(HarnessCases, EachCaseGivesItsExpectedOutput) {
 }
 
 // A call uses the definition in force where its name was read, though a
-// directive among its arguments undefines or redefines the macro: the same
-// text at every tracking level, as the fixture case gives it at the
-// default. Traditional mode keeps such lines as argument text; it must
-// still end normally.
+// directive or pragma among its arguments undefines, redefines or pops the
+// macro: the same text at every tracking level, as the fixture cases give
+// it at the default. Traditional mode keeps such lines as argument text; it
+// must still end normally.
 TEST(HarnessCases, DirectivesInACallsOwnArgumentsAtEveryTrackingLevel) {
-  std::string dir = std::string(TOLVAR_SOURCE_DIR) +
-                    "/tests/preprocessor/harness_cases/macro_directive_in_own_arguments";
-  std::string expected = read_file(dir + "/expected");
-  for (const char *level : {"0", "1", "2"}) {
-    SCOPED_TRACE(level);
-    auto [out, rc] =
-        run_harness_in(dir, {"-P", "-lang=STDC17",
-                             std::string("-ftrack-macro-expansion=") + level, "main.c"});
-    EXPECT_EQ(rc, 0);
-    EXPECT_EQ(out, expected);
+  for (const char *name :
+       {"macro_directive_in_own_arguments", "macro_pragma_in_own_arguments"}) {
+    SCOPED_TRACE(name);
+    std::string dir =
+        std::string(TOLVAR_SOURCE_DIR) + "/tests/preprocessor/harness_cases/" + name;
+    std::string expected = read_file(dir + "/expected");
+    for (const char *level : {"0", "1", "2"}) {
+      SCOPED_TRACE(level);
+      auto [out, rc] = run_harness_in(
+          dir, {"-P", "-lang=STDC17", std::string("-ftrack-macro-expansion=") + level,
+                "main.c"});
+      EXPECT_EQ(rc, 0);
+      EXPECT_EQ(out, expected);
+    }
+    std::string traditional = run_harness_in(dir, {"-P", "-traditional", "main.c"}).first;
+    EXPECT_NE(traditional.find("end"), std::string::npos) << traditional;
   }
-  std::string traditional = run_harness_in(dir, {"-P", "-traditional", "main.c"}).first;
-  EXPECT_NE(traditional.find("end"), std::string::npos) << traditional;
 }
 
 // A macro's tokens print on the line of its expansion point while the
