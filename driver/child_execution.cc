@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <unordered_set>
 #include <vector>
 
 #include "diagnostics/diagnostic_core.h"
@@ -39,14 +41,24 @@ struct temp_file_entry {
   temp_file_entry *next;
 };
 
-temp_file_entry *always_delete_queue;
-temp_file_entry *failure_delete_queue;
+// A list, newest first, which the signal handler walks; beside it the names
+// it holds, so that a link of many inputs queues each in constant time.
+// Names compare exactly: two temporary names that differ only in case are
+// two files on a case-sensitive file system.
+struct temp_file_queue {
+  temp_file_entry *head = nullptr;
+  std::unordered_set<std::string_view> names; // views of the entries' names
+};
 
-void enqueue(temp_file_entry *&queue, const char *name) {
-  for (temp_file_entry *t = queue; t; t = t->next)
-    if (filename_cmp(t->name, name) == 0)
-      return;
-  queue = new temp_file_entry{xstrdup(name), queue};
+temp_file_queue always_delete_queue;
+temp_file_queue failure_delete_queue;
+
+void enqueue(temp_file_queue &queue, const char *name) {
+  if (queue.names.count(name))
+    return;
+  temp_file_entry *t = new temp_file_entry{xstrdup(name), queue.head};
+  queue.names.insert(t->name);
+  queue.head = t;
 }
 
 } // namespace
@@ -288,9 +300,11 @@ void record_temp_file(const char *name, int always_delete, int fail_delete) {
 }
 
 void keep_temp_file(const char *name) {
-  for (temp_file_entry **link = &always_delete_queue; *link; link = &(*link)->next) {
+  if (!always_delete_queue.names.erase(name))
+    return;
+  for (temp_file_entry **link = &always_delete_queue.head; *link; link = &(*link)->next) {
     temp_file_entry *t = *link;
-    if (filename_cmp(t->name, name) == 0) {
+    if (strcmp(t->name, name) == 0) {
       // Unlinked before it is freed, so the signal handler never walks a
       // freed entry.
       *link = t->next;
@@ -309,22 +323,24 @@ void delete_if_ordinary(const char *name) {
 }
 
 void delete_temp_files() {
-  while (temp_file_entry *t = always_delete_queue) {
+  always_delete_queue.names.clear();
+  while (temp_file_entry *t = always_delete_queue.head) {
     delete_if_ordinary(t->name);
-    always_delete_queue = t->next;
+    always_delete_queue.head = t->next;
     free(t->name);
     delete t;
   }
 }
 
 void delete_failure_queue() {
-  for (temp_file_entry *t = failure_delete_queue; t; t = t->next)
+  for (temp_file_entry *t = failure_delete_queue.head; t; t = t->next)
     delete_if_ordinary(t->name);
 }
 
 void clear_failure_queue() {
-  while (temp_file_entry *t = failure_delete_queue) {
-    failure_delete_queue = t->next;
+  failure_delete_queue.names.clear();
+  while (temp_file_entry *t = failure_delete_queue.head) {
+    failure_delete_queue.head = t->next;
     free(t->name);
     delete t;
   }
@@ -341,8 +357,8 @@ static void unlink_queue(const temp_file_entry *queue) {
 
 void fatal_signal(int signum) {
   signal(signum, SIG_DFL);
-  unlink_queue(failure_delete_queue);
-  unlink_queue(always_delete_queue);
+  unlink_queue(failure_delete_queue.head);
+  unlink_queue(always_delete_queue.head);
   // Die of the same signal, so the parent sees why.
   kill(getpid(), signum);
 }

@@ -218,6 +218,43 @@ TEST(TempFiles, RecordedOnceDeletedNewestFirstDirectoriesKept) {
   EXPECT_EQ(text, "gone gone dir");
 }
 
+// Temporary names whose random parts differ only in case are two files
+// here: each queue keeps both, and both go.
+TEST(TempFiles, NamesDifferingOnlyInCaseAreDifferentFiles) {
+  Scratch s;
+  std::string lower = s.dir + "/ccabcdef.o", upper = s.dir + "/ccABCDEF.o";
+  std::string text = child_result([&] {
+    std::string out;
+    auto left = [&] {
+      return std::string(std::filesystem::exists(lower) ? "l" : "-") +
+             (std::filesystem::exists(upper) ? "U" : "-");
+    };
+    auto make = [&] {
+      std::ofstream(lower) << "x";
+      std::ofstream(upper) << "x";
+    };
+    make();
+    for (const std::string &name : {lower, upper})
+      record_temp_file(name.c_str(), 1, 1);
+    delete_failure_queue();
+    out += left() + " ";
+    make();
+    clear_failure_queue();
+    delete_temp_files();
+    out += left() + " ";
+    // Kept by its exact name only.
+    make();
+    record_temp_file(lower.c_str(), 1, 0);
+    record_temp_file(upper.c_str(), 1, 0);
+    keep_temp_file("ccabcdef.o");
+    keep_temp_file((s.dir + "/CCABCDEF.o").c_str());
+    keep_temp_file(upper.c_str());
+    delete_temp_files();
+    return out + left();
+  });
+  EXPECT_EQ(text, "-- -- -U");
+}
+
 // The handler deletes both queues and dies of the signal it caught.
 TEST(TempFiles, FatalSignalDeletesAndDiesOfTheSignal) {
   Scratch s;
