@@ -15,6 +15,7 @@
 
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/small_tmpfs.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -896,15 +897,47 @@ TEST_F(EndToEnd, SaveTempsSyntaxOnlyLeavesAFileNamedLikeTheInputAlone) {
 
 // The compiler proper leaves the driver no file descriptor to spare, so the
 // driver cannot make the temporary object of the link: it says so and
-// aborts, and its assembler file goes first.
-TEST_F(EndToEnd, TemporaryFileThatCannotBeMadeAbortsAfterCleaningUp) {
+// exits with status 1, and its assembler file goes first.
+TEST_F(EndToEnd, TemporaryFileThatCannotBeMadeEndsTheRunAfterCleaningUp) {
   source("a.c", "standin: parent-files 0\n");
   Result r = driver("tolvar", {"a.c", "-o", "prog"});
-  EXPECT_TRUE(WIFSIGNALED(r.status) && WTERMSIG(r.status) == SIGABRT) << r.status;
+  EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 1) << r.status;
   EXPECT_EQ(r.err, "Cannot create temporary file in " + dir.at("tmp") +
                        "/: Too many open files\n");
   EXPECT_EQ(tools_of(runs()), (Tools{"brask"}));
   EXPECT_FALSE(fs::exists(work("prog")));
+}
+
+// TMPDIR on a file system with room for two temporary files: the first
+// input's assembler file (which the second reuses) and object. The second
+// input's object cannot be made: the run ends with status 1, no signal,
+// and the files it made are gone.
+TEST_F(EndToEnd, FullTemporaryDirectoryEndsTheRunWithStatusOne) {
+  std::string small = dir.at("small");
+  fs::create_directories(small);
+  env["TMPDIR"] = small;
+  struct Case {
+    std::string program, suffix, compiler;
+  } cases[] = {
+      {"tolvar", ".c", "brask"},
+      {"vemmix", ".cc", "braskplus"},
+      {"ostrel", ".f90", "sarnet"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.program);
+    source("a" + c.suffix, "");
+    source("b" + c.suffix, "");
+    SmallFsRun got = run_on_small_tmpfs(small, 3, [&] {
+      Result r = driver(c.program, {"a" + c.suffix, "b" + c.suffix, "-o", "prog"});
+      return std::to_string(r.status) + "\n" + r.err + "left:\n" + listing(small);
+    });
+    if (!got.unavailable.empty())
+      GTEST_SKIP() << "no small file system on this machine: " << got.unavailable;
+    EXPECT_EQ(got.text, std::to_string(1 << 8) + "\nCannot create temporary file in " +
+                            small + "/: No space left on device\nleft:\n");
+    EXPECT_EQ(tools_of(runs()), (Tools{c.compiler, "as", c.compiler}));
+    EXPECT_FALSE(fs::exists(work("prog")));
+  }
 }
 
 // A user's spec that expands itself, or a specs file that includes itself,
