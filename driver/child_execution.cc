@@ -27,6 +27,8 @@
 #include "support/fancy_abort.h"
 #include "support/filenames.h"
 #include "support/pex.h"
+#include "support/platform/arg_string_limit.h"
+#include "support/platform/ns_get_environ.h"
 #include "support/safe_ctype.h"
 
 int signal_count;
@@ -146,6 +148,45 @@ void echo_commands(const std::vector<command> &commands) {
   fflush(stderr);
 }
 
+// A program refused with E2BIG: unless one of its own words is too long,
+// the environment is what the system refused (the options string grows
+// with the command line), so say so, naming the variable to blame.
+void blame_environment(const command &c) {
+  size_t limit = arg_string_limit();
+  size_t words = 0;
+  for (const char *w : c.argv) {
+    if (!w)
+      break;
+    size_t size = strlen(w) + 1;
+    if (limit && size > limit)
+      return;
+    words += size;
+  }
+  const char *largest = nullptr;
+  size_t largest_size = 0, total = 0;
+  for (char **e = *_NSGetEnviron(); *e; e++) {
+    size_t size = strlen(*e) + 1;
+    total += size;
+    if (size > largest_size) {
+      largest = *e;
+      largest_size = size;
+    }
+  }
+  if (!largest)
+    return;
+  std::string name = escaped_text(std::string(largest, strcspn(largest, "=")).c_str());
+  if (limit && largest_size > limit)
+    fatal_error(NO_LOCATION,
+                "environment variable %qs is %zu bytes, over the system's limit of %zu "
+                "for one variable",
+                name.c_str(), largest_size, limit);
+  if (total > words)
+    fatal_error(NO_LOCATION,
+                "the environment is %zu bytes, too long to start %qs; its largest "
+                "variable, %qs, is %zu bytes",
+                total, escaped_text(c.prog).c_str(), name.c_str(), largest_size);
+}
+
 void report_time(const command &c, const pex_cpu_times &t) {
   double ut = double(t.user_seconds) + double(t.user_microseconds) / 1.0e6;
   double st = double(t.system_seconds) + double(t.system_microseconds) / 1.0e6;
@@ -240,6 +281,8 @@ int execute() {
         pex_run(pex, flags, c.argv[0], const_cast<char *const *>(c.argv.data()), nullptr,
                 nullptr, &err);
     if (errmsg) {
+      if (err == E2BIG)
+        blame_environment(c);
       errno = err;
       if (err)
         fatal_error(NO_LOCATION, "cannot execute %qs: %s: %m", c.prog, errmsg);

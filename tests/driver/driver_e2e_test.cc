@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "tests/support/run_program.h"
@@ -938,6 +940,34 @@ TEST_F(EndToEnd, FullTemporaryDirectoryEndsTheRunWithStatusOne) {
     EXPECT_EQ(tools_of(runs()), (Tools{c.compiler, "as", c.compiler}));
     EXPECT_FALSE(fs::exists(work("prog")));
   }
+}
+
+// About 6,000 options from an @file: every command's environment holds
+// them all in COLLECT_TOLVAR_OPTIONS, one string over the system's limit,
+// though each command line is short. The driver names that variable and
+// its size, runs nothing and leaves no temporary file.
+TEST_F(EndToEnd, OptionsStringOverTheSystemsLimitIsNamed) {
+  size_t limit = 32 * size_t(sysconf(_SC_PAGESIZE));
+  std::string options;
+  for (int i = 0; i < 6000; i++)
+    options += "-DOPTION_NUMBER_" + std::to_string(i) + "=1\n";
+  source("opts.rsp", options);
+  source("a.c", "int a;\n");
+  Result r = driver("tolvar", {"@opts.rsp", "a.c", "-o", "prog"});
+  EXPECT_EQ(r.exit_code(), 1);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(
+      r.err, m,
+      std::regex("tolvar: fatal error: environment variable 'COLLECT_TOLVAR_OPTIONS' is "
+                 "([0-9]+) bytes, over the system's limit of " +
+                 std::to_string(limit) +
+                 " for one variable\ncompilation terminated\\.\n")))
+      << r.err;
+  size_t size = std::stoul(m[1]);
+  EXPECT_GT(size, limit);
+  EXPECT_LT(size, 2 * options.size());
+  EXPECT_TRUE(runs().empty());
+  EXPECT_FALSE(fs::exists(work("prog")));
 }
 
 // A user's spec that expands itself, or a specs file that includes itself,
