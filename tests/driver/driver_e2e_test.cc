@@ -970,6 +970,18 @@ TEST_F(EndToEnd, OptionsStringOverTheSystemsLimitIsNamed) {
   EXPECT_FALSE(fs::exists(work("prog")));
 }
 
+// A specs file that sets the tessaly spec, which the start-up sets again
+// to the program it found: the run ends cleanly, with no block lost (a
+// leak would end a sanitizer build's driver with LeakSanitizer's report).
+TEST_F(EndToEnd, SpecsFileSettingTessalyLosesNothing) {
+  std::string specs = dir.write("tessaly.specs", "*tessaly:\nfrom-the-specs-file\n\n");
+  source("a.c", "int main() { return 0; }\n");
+  Result r = driver("tolvar", {"-specs=" + specs, "a.c", "-o", "prog"});
+  EXPECT_EQ(r.exit_code(), 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(tools_of(runs()), (Tools{"brask", "as", "gathrin"}));
+}
+
 // A user's spec that expands itself, or a specs file that includes itself,
 // only for the assembler input: the C input is compiled, then the driver
 // stops with a fatal error and deletes its temporary files.
