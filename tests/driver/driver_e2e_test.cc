@@ -910,14 +910,12 @@ TEST_F(EndToEnd, TemporaryFileThatCannotBeMadeEndsTheRunAfterCleaningUp) {
   EXPECT_FALSE(fs::exists(work("prog")));
 }
 
-// TMPDIR on a file system with room for two temporary files: the first
+// TMPDIR is a file system with room for two temporary files: the first
 // input's assembler file (which the second reuses) and object. The second
 // input's object cannot be made: the run ends with status 1, no signal,
 // and the files it made are gone.
 TEST_F(EndToEnd, FullTemporaryDirectoryEndsTheRunWithStatusOne) {
-  std::string small = dir.at("small");
-  fs::create_directories(small);
-  env["TMPDIR"] = small;
+  std::string tmp = dir.at("tmp");
   struct Case {
     std::string program, suffix, compiler;
   } cases[] = {
@@ -929,14 +927,14 @@ TEST_F(EndToEnd, FullTemporaryDirectoryEndsTheRunWithStatusOne) {
     SCOPED_TRACE(c.program);
     source("a" + c.suffix, "");
     source("b" + c.suffix, "");
-    SmallFsRun got = run_on_small_tmpfs(small, 3, [&] {
+    SmallFsRun got = run_on_small_tmpfs(tmp, 3, [&] {
       Result r = driver(c.program, {"a" + c.suffix, "b" + c.suffix, "-o", "prog"});
-      return std::to_string(r.status) + "\n" + r.err + "left:\n" + listing(small);
+      return std::to_string(r.status) + "\n" + r.err + "left:\n" + listing(tmp);
     });
     if (!got.unavailable.empty())
       GTEST_SKIP() << "no small file system on this machine: " << got.unavailable;
     EXPECT_EQ(got.text, std::to_string(1 << 8) + "\nCannot create temporary file in " +
-                            small + "/: No space left on device\nleft:\n");
+                            tmp + "/: No space left on device\nleft:\n");
     EXPECT_EQ(tools_of(runs()), (Tools{c.compiler, "as", c.compiler}));
     EXPECT_FALSE(fs::exists(work("prog")));
   }

@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <sched.h>
 #include <string>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <vector>
 
 #include "tests/support/child_result.h"
@@ -31,6 +33,8 @@ struct SmallFsRun {
 inline SmallFsRun run_on_small_tmpfs(const std::string &dir, int inodes,
                                      const std::function<std::string()> &fn) {
   ChildOutput out = run_in_child([&] {
+    // Killed with the test, so that its namespace and mount go then too.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     const char *step = nullptr;
     std::string options = "size=1m,nr_inodes=" + std::to_string(inodes);
     if (unshare(CLONE_NEWNS) != 0)

@@ -225,16 +225,14 @@ TEST_F(WrapperTest, ResponseFileThatCannotBeWrittenIsDeleted) {
 // tool never runs.
 TEST_F(WrapperTest, ResponseFileThatCannotBeMadeEndsWithStatusOne) {
   std::string rsp = dir.write("args.rsp", "x.o");
-  std::string small = dir.at("small");
-  fs::create_directories(small);
-  SmallFsRun got = run_on_small_tmpfs(small, 1, [&] {
-    Result r = wrap(wrapper_nm, {"-B", standin, "@" + rsp}, {{"TMPDIR", small}});
-    return std::to_string(r.status) + "\n" + r.err + "left:\n" + listing(small);
+  SmallFsRun got = run_on_small_tmpfs(tmpdir, 1, [&] {
+    Result r = wrap(wrapper_nm, {"-B", standin, "@" + rsp});
+    return std::to_string(r.status) + "\n" + r.err + "left:\n" + listing(tmpdir);
   });
   if (!got.unavailable.empty())
     GTEST_SKIP() << "no small file system on this machine: " << got.unavailable;
   EXPECT_EQ(got.text, std::to_string(1 << 8) + "\nCannot create temporary file in " +
-                          small + "/: No space left on device\nleft:\n");
+                          tmpdir + "/: No space left on device\nleft:\n");
   EXPECT_FALSE(fs::exists(log + ".args"));
 }
 
