@@ -901,6 +901,10 @@ TEST_F(EndToEnd, SaveTempsSyntaxOnlyLeavesAFileNamedLikeTheInputAlone) {
 // driver cannot make the temporary object of the link: it says so and
 // exits with status 1, and its assembler file goes first.
 TEST_F(EndToEnd, TemporaryFileThatCannotBeMadeEndsTheRunAfterCleaningUp) {
+#ifdef E2E_UNDER_ASAN
+  // The exit's leak check needs a descriptor to read the process's threads.
+  env["ASAN_OPTIONS"] = "detect_leaks=0";
+#endif
   source("a.c", "standin: parent-files 0\n");
   Result r = driver("tolvar", {"a.c", "-o", "prog"});
   EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 1) << r.status;
@@ -972,6 +976,9 @@ TEST_F(EndToEnd, OptionsStringOverTheSystemsLimitIsNamed) {
 // to the program it found: the run ends cleanly, with no block lost (a
 // leak would end a sanitizer build's driver with LeakSanitizer's report).
 TEST_F(EndToEnd, SpecsFileSettingTessalyLosesNothing) {
+#ifdef E2E_UNDER_ASAN
+  env["ASAN_OPTIONS"] = "detect_leaks=1";
+#endif
   std::string specs = dir.write("tessaly.specs", "*tessaly:\nfrom-the-specs-file\n\n");
   source("a.c", "int main() { return 0; }\n");
   Result r = driver("tolvar", {"-specs=" + specs, "a.c", "-o", "prog"});
