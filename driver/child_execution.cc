@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <unordered_set>
 #include <vector>
 
 #include "diagnostics/diagnostic_core.h"
@@ -25,6 +27,8 @@
 #include "support/fancy_abort.h"
 #include "support/filenames.h"
 #include "support/pex.h"
+#include "support/platform/arg_string_limit.h"
+#include "support/platform/ns_get_environ.h"
 #include "support/safe_ctype.h"
 
 int signal_count;
@@ -39,14 +43,24 @@ struct temp_file_entry {
   temp_file_entry *next;
 };
 
-temp_file_entry *always_delete_queue;
-temp_file_entry *failure_delete_queue;
+// A list, newest first, which the signal handler walks; beside it the names
+// it holds, so that a link of many inputs queues each in constant time.
+// Names compare exactly: two temporary names that differ only in case are
+// two files on a case-sensitive file system.
+struct temp_file_queue {
+  temp_file_entry *head = nullptr;
+  std::unordered_set<std::string_view> names; // views of the entries' names
+};
 
-void enqueue(temp_file_entry *&queue, const char *name) {
-  for (temp_file_entry *t = queue; t; t = t->next)
-    if (filename_cmp(t->name, name) == 0)
-      return;
-  queue = new temp_file_entry{xstrdup(name), queue};
+temp_file_queue always_delete_queue;
+temp_file_queue failure_delete_queue;
+
+void enqueue(temp_file_queue &queue, const char *name) {
+  if (queue.names.count(name))
+    return;
+  temp_file_entry *t = new temp_file_entry{xstrdup(name), queue.head};
+  queue.names.insert(t->name);
+  queue.head = t;
 }
 
 } // namespace
@@ -132,6 +146,45 @@ void echo_commands(const std::vector<command> &commands) {
   }
   fputs(out.c_str(), stderr);
   fflush(stderr);
+}
+
+// A program refused with E2BIG: unless one of its own words is too long,
+// the environment is what the system refused (the options string grows
+// with the command line), so say so, naming the variable to blame.
+void blame_environment(const command &c) {
+  size_t limit = arg_string_limit();
+  size_t words = 0;
+  for (const char *w : c.argv) {
+    if (!w)
+      break;
+    size_t size = strlen(w) + 1;
+    if (limit && size > limit)
+      return;
+    words += size;
+  }
+  const char *largest = nullptr;
+  size_t largest_size = 0, total = 0;
+  for (char **e = *_NSGetEnviron(); *e; e++) {
+    size_t size = strlen(*e) + 1;
+    total += size;
+    if (size > largest_size) {
+      largest = *e;
+      largest_size = size;
+    }
+  }
+  if (!largest)
+    return;
+  std::string name = escaped_text(std::string(largest, strcspn(largest, "=")).c_str());
+  if (limit && largest_size > limit)
+    fatal_error(NO_LOCATION,
+                "environment variable %qs is %zu bytes, over the system's limit of %zu "
+                "for one variable",
+                name.c_str(), largest_size, limit);
+  if (total > words)
+    fatal_error(NO_LOCATION,
+                "the environment is %zu bytes, too long to start %qs; its largest "
+                "variable, %qs, is %zu bytes",
+                total, escaped_text(c.prog).c_str(), name.c_str(), largest_size);
 }
 
 void report_time(const command &c, const pex_cpu_times &t) {
@@ -228,6 +281,8 @@ int execute() {
         pex_run(pex, flags, c.argv[0], const_cast<char *const *>(c.argv.data()), nullptr,
                 nullptr, &err);
     if (errmsg) {
+      if (err == E2BIG)
+        blame_environment(c);
       errno = err;
       if (err)
         fatal_error(NO_LOCATION, "cannot execute %qs: %s: %m", c.prog, errmsg);
@@ -288,9 +343,11 @@ void record_temp_file(const char *name, int always_delete, int fail_delete) {
 }
 
 void keep_temp_file(const char *name) {
-  for (temp_file_entry **link = &always_delete_queue; *link; link = &(*link)->next) {
+  if (!always_delete_queue.names.erase(name))
+    return;
+  for (temp_file_entry **link = &always_delete_queue.head; *link; link = &(*link)->next) {
     temp_file_entry *t = *link;
-    if (filename_cmp(t->name, name) == 0) {
+    if (strcmp(t->name, name) == 0) {
       // Unlinked before it is freed, so the signal handler never walks a
       // freed entry.
       *link = t->next;
@@ -309,22 +366,24 @@ void delete_if_ordinary(const char *name) {
 }
 
 void delete_temp_files() {
-  while (temp_file_entry *t = always_delete_queue) {
+  always_delete_queue.names.clear();
+  while (temp_file_entry *t = always_delete_queue.head) {
     delete_if_ordinary(t->name);
-    always_delete_queue = t->next;
+    always_delete_queue.head = t->next;
     free(t->name);
     delete t;
   }
 }
 
 void delete_failure_queue() {
-  for (temp_file_entry *t = failure_delete_queue; t; t = t->next)
+  for (temp_file_entry *t = failure_delete_queue.head; t; t = t->next)
     delete_if_ordinary(t->name);
 }
 
 void clear_failure_queue() {
-  while (temp_file_entry *t = failure_delete_queue) {
-    failure_delete_queue = t->next;
+  failure_delete_queue.names.clear();
+  while (temp_file_entry *t = failure_delete_queue.head) {
+    failure_delete_queue.head = t->next;
     free(t->name);
     delete t;
   }
@@ -341,8 +400,8 @@ static void unlink_queue(const temp_file_entry *queue) {
 
 void fatal_signal(int signum) {
   signal(signum, SIG_DFL);
-  unlink_queue(failure_delete_queue);
-  unlink_queue(always_delete_queue);
+  unlink_queue(failure_delete_queue.head);
+  unlink_queue(always_delete_queue.head);
   // Die of the same signal, so the parent sees why.
   kill(getpid(), signum);
 }

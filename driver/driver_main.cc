@@ -129,9 +129,8 @@ void driver::global_initializations() {
   install_fatal_signal(SIGHUP);
   install_fatal_signal(SIGTERM);
   install_fatal_signal(SIGPIPE);
-  // abort() (a temporary file that cannot be made, an allocation the C++
-  // library cannot make) ends the run even when SIGABRT is ignored, so the
-  // files go first whatever the parent set.
+  // abort() (an allocation the C++ library cannot make) ends the run even
+  // when SIGABRT is ignored, so the files go first whatever the parent set.
   signal(SIGABRT, fatal_signal);
   signal(SIGCHLD, SIG_DFL);
 

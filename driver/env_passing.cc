@@ -10,7 +10,6 @@
 #include "diagnostics/diagnostic_core.h"
 #include "driver/command_line.h"
 #include "driver/driver.h"
-#include "driver/run_memory.h"
 #include "driver/search_prefixes.h"
 #include "driver/spec_tables.h"
 #include "options/jobserver.h"
@@ -175,7 +174,9 @@ void driver::maybe_putenv_COLLECT_TESSALY() const {
     quoted += *p;
   }
   free(tessaly);
-  tessaly_spec = keep_for_run(xstrdup(quoted.c_str()));
+  // Through the spec table, which keeps a text a specs file gave the spec
+  // for the run and frees this one when the driver is finalized.
+  set_static_spec(&tessaly_spec, xstrdup(quoted.c_str()), true);
   xputenv(concat("COLLECT_TESSALY=", quoted.c_str(), nullptr));
 }
 

@@ -22,6 +22,14 @@ bool usable_directory(const char *dir) {
          access(dir, R_OK | W_OK | X_OK) == 0;
 }
 
+// A full disk or no inodes left is the user's situation, not a fault of
+// ours: the message, then the exit that out-of-memory takes, so that the
+// program's exit hooks delete the files it made before.
+[[noreturn]] void cannot_create(const char *dir, int err) {
+  fprintf(stderr, "Cannot create temporary file in %s: %s\n", dir, strerror(err));
+  xexit(1);
+}
+
 } // namespace
 
 const char *choose_tmpdir(void) {
@@ -53,13 +61,16 @@ char *make_temp_file_with_prefix(const char *prefix, const char *suffix) {
   // mkstemps creates the file exclusively with mode 0600; the empty file
   // reserves the name until the caller writes it.
   int fd = mkstemps(name, int(strlen(suffix)));
-  if (fd == -1) {
-    int err = errno;
-    fprintf(stderr, "Cannot create temporary file in %s: %s\n", base, strerror(err));
-    abort();
+  int err = errno;
+  if (fd != -1 && close(fd) != 0) {
+    err = errno;
+    unlink(name);
+    fd = -1;
   }
-  if (close(fd) != 0)
-    abort();
+  if (fd == -1) {
+    free(name);
+    cannot_create(base, err);
+  }
   return name;
 }
 

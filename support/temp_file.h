@@ -8,7 +8,9 @@ const char *choose_tmpdir(void);
 
 // Creates an empty file named tmpdir + prefix ("cc" when null) + six random
 // characters + suffix (none when null) and returns its name, which the
-// caller owns. Failure to create it is not recoverable: message and abort.
+// caller owns. When it cannot be made (no space or no inodes left, the
+// directory gone), the message "Cannot create temporary file in DIR: REASON"
+// and xexit(1): the program's exit hooks run, and it ends with status 1.
 char *make_temp_file_with_prefix(const char *prefix, const char *suffix);
 char *make_temp_file(const char *suffix);
 

@@ -19,6 +19,7 @@
 #include "driver/driver.h"
 #include "driver/spec_interpreter.h"
 #include "support/alloc.h"
+#include "support/platform/arg_string_limit.h"
 #include "tests/driver/start_up.h"
 
 namespace {
@@ -67,10 +68,10 @@ struct Ran {
 // process, runs WORDS as one spec command and exits with the driver's exit
 // code, counting a failed command as an error as the per-input step does.
 Ran drive(const Scratch &s, std::vector<std::string> args,
-          const std::vector<std::string> &words) {
+          const std::vector<std::string> &words, const Vars &vars = {}) {
   std::string err_name = s.dir + "/err";
   args.insert(args.begin(), "-B" + s.dir + "/");
-  int status = driver_child(err_name, args, {}, [&] {
+  int status = driver_child(err_name, args, vars, [&] {
     for (const std::string &w : words)
       spec_state.argbuf.safe_push(xstrdup(w.c_str()));
     if (execute() != 0)
@@ -128,6 +129,54 @@ TEST(Execute, StatusesAndSignalsGiveTheExitCode) {
       EXPECT_EQ(run.err, "") << c.words[0];
     else
       EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+  }
+}
+
+// A program the system refuses for a too long environment: the message
+// names the variable to blame and its size, not the program. A word of the
+// command's own that is too long keeps the system's own reason.
+TEST(Execute, EnvironmentTooLongForTheSystemIsNamed) {
+  Scratch s;
+  size_t limit = arg_string_limit();
+  if (limit == 0)
+    GTEST_SKIP() << "this system has no limit on one environment string";
+  std::string over(limit, 'x');
+  // Several variables, each under the limit, over the whole room for a
+  // program's strings (at most 6 MiB), TOLVAR_TEST_ENV_8 the largest.
+  Vars many;
+  for (int i = 0; i < 120; i++)
+    many["TOLVAR_TEST_ENV_" + std::to_string(i)] =
+        std::string(limit / 2 + (i == 8 ? 100 : 0), 'y');
+  struct Case {
+    std::string what;
+    Vars vars;
+    std::vector<std::string> words;
+    std::string err; // the whole message
+  } cases[] = {
+      {"one variable",
+       {{"TOLVAR_TEST_ENV", over}},
+       {"rec", "a"},
+       "tolvar: fatal error: environment variable 'TOLVAR_TEST_ENV' is " +
+           std::to_string(limit + strlen("TOLVAR_TEST_ENV=") + 1) +
+           " bytes, over the system's limit of " + std::to_string(limit) +
+           " for one variable\ncompilation terminated.\n"},
+      {"the whole environment",
+       many,
+       {"rec", "a"},
+       "too long to start 'rec'; its largest variable, 'TOLVAR_TEST_ENV_8', is " +
+           std::to_string(limit / 2 + 100 + strlen("TOLVAR_TEST_ENV_8=") + 1) +
+           " bytes\ncompilation terminated.\n"},
+      {"one word", {}, {"rec", over}, "cannot execute 'rec': posix_spawn"},
+  };
+  for (const Case &c : cases) {
+    Ran run = drive(s, {}, c.words, c.vars);
+    EXPECT_EQ(run.code, 1) << c.what;
+    if (c.what == "one variable")
+      EXPECT_EQ(run.err, c.err);
+    else
+      EXPECT_NE(run.err.find(c.err), std::string::npos) << c.what << ": " << run.err;
+    EXPECT_EQ(s.read("log"), "") << c.what;
+    std::filesystem::remove(s.dir + "/log");
   }
 }
 
@@ -216,6 +265,43 @@ TEST(TempFiles, RecordedOnceDeletedNewestFirstDirectoriesKept) {
            (std::filesystem::is_directory(dir) ? "dir" : "nodir");
   });
   EXPECT_EQ(text, "gone gone dir");
+}
+
+// Temporary names whose random parts differ only in case are two files
+// here: each queue keeps both, and both go.
+TEST(TempFiles, NamesDifferingOnlyInCaseAreDifferentFiles) {
+  Scratch s;
+  std::string lower = s.dir + "/ccabcdef.o", upper = s.dir + "/ccABCDEF.o";
+  std::string text = child_result([&] {
+    std::string out;
+    auto left = [&] {
+      return std::string(std::filesystem::exists(lower) ? "l" : "-") +
+             (std::filesystem::exists(upper) ? "U" : "-");
+    };
+    auto make = [&] {
+      std::ofstream(lower) << "x";
+      std::ofstream(upper) << "x";
+    };
+    make();
+    for (const std::string &name : {lower, upper})
+      record_temp_file(name.c_str(), 1, 1);
+    delete_failure_queue();
+    out += left() + " ";
+    make();
+    clear_failure_queue();
+    delete_temp_files();
+    out += left() + " ";
+    // Kept by its exact name only.
+    make();
+    record_temp_file(lower.c_str(), 1, 0);
+    record_temp_file(upper.c_str(), 1, 0);
+    keep_temp_file("ccabcdef.o");
+    keep_temp_file((s.dir + "/CCABCDEF.o").c_str());
+    keep_temp_file(upper.c_str());
+    delete_temp_files();
+    return out + left();
+  });
+  EXPECT_EQ(text, "-- -- -U");
 }
 
 // The handler deletes both queues and dies of the signal it caught.

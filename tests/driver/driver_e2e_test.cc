@@ -10,12 +10,15 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/small_tmpfs.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -1026,15 +1029,92 @@ TEST_F(EndToEnd, SaveTempsSyntaxOnlyLeavesAFileNamedLikeTheInputAlone) {
 
 // The compiler proper leaves the driver no file descriptor to spare, so the
 // driver cannot make the temporary object of the link: it says so and
-// aborts, and its assembler file goes first.
-TEST_F(EndToEnd, TemporaryFileThatCannotBeMadeAbortsAfterCleaningUp) {
+// exits with status 1, and its assembler file goes first.
+TEST_F(EndToEnd, TemporaryFileThatCannotBeMadeEndsTheRunAfterCleaningUp) {
+#ifdef E2E_UNDER_ASAN
+  // The exit's leak check needs a descriptor to read the process's threads.
+  env["ASAN_OPTIONS"] = "detect_leaks=0";
+#endif
   source("a.c", "standin: parent-files 0\n");
   Result r = driver("tolvar", {"a.c", "-o", "prog"});
-  EXPECT_TRUE(WIFSIGNALED(r.status) && WTERMSIG(r.status) == SIGABRT) << r.status;
+  EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 1) << r.status;
   EXPECT_EQ(r.err, "Cannot create temporary file in " + dir.at("tmp") +
                        "/: Too many open files\n");
   EXPECT_EQ(tools_of(runs()), (Tools{"brask"}));
   EXPECT_FALSE(fs::exists(work("prog")));
+}
+
+// TMPDIR is a file system with room for two temporary files: the first
+// input's assembler file (which the second reuses) and object. The second
+// input's object cannot be made: the run ends with status 1, no signal,
+// and the files it made are gone.
+TEST_F(EndToEnd, FullTemporaryDirectoryEndsTheRunWithStatusOne) {
+  std::string tmp = dir.at("tmp");
+  struct Case {
+    std::string program, suffix, compiler;
+  } cases[] = {
+      {"tolvar", ".c", "brask"},
+      {"vemmix", ".cc", "braskplus"},
+      {"ostrel", ".f90", "sarnet"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.program);
+    source("a" + c.suffix, "");
+    source("b" + c.suffix, "");
+    SmallFsRun got = run_on_small_tmpfs(tmp, 3, [&] {
+      Result r = driver(c.program, {"a" + c.suffix, "b" + c.suffix, "-o", "prog"});
+      return std::to_string(r.status) + "\n" + r.err + "left:\n" + listing(tmp);
+    });
+    if (!got.unavailable.empty())
+      GTEST_SKIP() << "no small file system on this machine: " << got.unavailable;
+    EXPECT_EQ(got.text, std::to_string(1 << 8) + "\nCannot create temporary file in " +
+                            tmp + "/: No space left on device\nleft:\n");
+    EXPECT_EQ(tools_of(runs()), (Tools{c.compiler, "as", c.compiler}));
+    EXPECT_FALSE(fs::exists(work("prog")));
+  }
+}
+
+// About 6,000 options from an @file: every command's environment holds
+// them all in COLLECT_TOLVAR_OPTIONS, one string over the system's limit,
+// though each command line is short. The driver names that variable and
+// its size, runs nothing and leaves no temporary file.
+TEST_F(EndToEnd, OptionsStringOverTheSystemsLimitIsNamed) {
+  size_t limit = 32 * size_t(sysconf(_SC_PAGESIZE));
+  std::string options;
+  for (int i = 0; i < 6000; i++)
+    options += "-DOPTION_NUMBER_" + std::to_string(i) + "=1\n";
+  source("opts.rsp", options);
+  source("a.c", "int a;\n");
+  Result r = driver("tolvar", {"@opts.rsp", "a.c", "-o", "prog"});
+  EXPECT_EQ(r.exit_code(), 1);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(
+      r.err, m,
+      std::regex("tolvar: fatal error: environment variable 'COLLECT_TOLVAR_OPTIONS' is "
+                 "([0-9]+) bytes, over the system's limit of " +
+                 std::to_string(limit) +
+                 " for one variable\ncompilation terminated\\.\n")))
+      << r.err;
+  size_t size = std::stoul(m[1]);
+  EXPECT_GT(size, limit);
+  EXPECT_LT(size, 2 * options.size());
+  EXPECT_TRUE(runs().empty());
+  EXPECT_FALSE(fs::exists(work("prog")));
+}
+
+// A specs file that sets the tessaly spec, which the start-up sets again
+// to the program it found: the run ends cleanly, with no block lost (a
+// leak would end a sanitizer build's driver with LeakSanitizer's report).
+TEST_F(EndToEnd, SpecsFileSettingTessalyLosesNothing) {
+#ifdef E2E_UNDER_ASAN
+  env["ASAN_OPTIONS"] = "detect_leaks=1";
+#endif
+  std::string specs = dir.write("tessaly.specs", "*tessaly:\nfrom-the-specs-file\n\n");
+  source("a.c", "int main() { return 0; }\n");
+  Result r = driver("tolvar", {"-specs=" + specs, "a.c", "-o", "prog"});
+  EXPECT_EQ(r.exit_code(), 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(tools_of(runs()), (Tools{"brask", "as", "gathrin"}));
 }
 
 // A user's spec that expands itself, or a specs file that includes itself,

@@ -37,6 +37,9 @@ struct Finalize : testing::Test {
     fs::create_directories(dir.at("tmp"));
     fs::create_directories(dir.at("bin"));
     dir.write("bin/tolvar", "");
+    dir.write("tessaly.specs", "*tessaly:\nfrom-the-specs-file\n\n");
+    fs::create_directories(dir.at("tessaly"));
+    fs::create_symlink(STANDIN_PATH, dir.at("tessaly/tessaly"));
     dir.write("a.c", "int a;\n");
     dir.write("b.c", "int b;\n");
     // Set twice, the second time by appending; a self spec; multilibs
@@ -101,6 +104,9 @@ TEST_F(Finalize, ASecondRunSeesNothingOfTheFirst) {
       {{specs, "-###", "-save-temps", "a.c", "b.c", "-o", "prog"}, {"-###", "a.c"}},
       {{"-###", "-fcompare-debug", "-c", "a.c"}, {"-###", "-c", "a.c"}},
       {{specs, "-v", "-###", "-c", "a.c"}, {"-v", "-###", "-c", "a.c"}},
+      // The tessaly spec set by a specs file, then to the program found.
+      {{"-specs=" + dir.at("tessaly.specs"), "-B", dir.at("tessaly/"), "-###", "a.c"},
+       {"-###", "a.c"}},
   };
   for (const Case &c : cases) {
     std::string fresh = child_result([&] {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -222,7 +222,12 @@ TEST(MakeTempFile, ExclusiveCreation) {
   EXPECT_NE(created.find(", 0600)"), std::string::npos) << created;
 }
 
-TEST(MakeTempFileDeathTest, AbortsWhenTheFileCannotBeMade) {
+void say_exit_hooks_ran() { fputs("exit hooks ran\n", stderr); }
+
+// The directory gone between the choice and the creation: the message,
+// then the exit hooks (a driver's deletion of its files) and status 1.
+// No room for a file is the user's situation, not a crash.
+TEST(MakeTempFileDeathTest, ExitsWithStatusOneWhenTheFileCannotBeMade) {
   ScratchDir dir;
   std::string gone = dir.at("gone");
   EXPECT_EXIT(
@@ -231,10 +236,12 @@ TEST(MakeTempFileDeathTest, AbortsWhenTheFileCannotBeMade) {
         setenv("TMPDIR", gone.c_str(), 1);
         choose_tmpdir();
         std::filesystem::remove(gone);
+        atexit(say_exit_hooks_ran);
         make_temp_file(".o");
       },
-      testing::KilledBySignal(SIGABRT),
-      "Cannot create temporary file in " + gone + "/: No such file or directory\n");
+      testing::ExitedWithCode(1),
+      "Cannot create temporary file in " + gone +
+          "/: No such file or directory\nexit hooks ran\n");
 }
 
 } // namespace

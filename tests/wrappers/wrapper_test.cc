@@ -21,6 +21,7 @@
 
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/small_tmpfs.h"
 
 namespace {
 
@@ -216,6 +217,22 @@ TEST_F(WrapperTest, ResponseFileThatCannotBeWrittenIsDeleted) {
   EXPECT_EQ(r.err.rfind("Cannot write to temporary file " + tmpdir + "/cc", 0), 0u)
       << r.err;
   EXPECT_TRUE(temp_files_left().empty());
+  EXPECT_FALSE(fs::exists(log + ".args"));
+}
+
+// TMPDIR on a file system without an inode left: the response file cannot
+// be made. The wrapper says so and exits with status 1, no signal, and the
+// tool never runs.
+TEST_F(WrapperTest, ResponseFileThatCannotBeMadeEndsWithStatusOne) {
+  std::string rsp = dir.write("args.rsp", "x.o");
+  SmallFsRun got = run_on_small_tmpfs(tmpdir, 1, [&] {
+    Result r = wrap(wrapper_nm, {"-B", standin, "@" + rsp});
+    return std::to_string(r.status) + "\n" + r.err + "left:\n" + listing(tmpdir);
+  });
+  if (!got.unavailable.empty())
+    GTEST_SKIP() << "no small file system on this machine: " << got.unavailable;
+  EXPECT_EQ(got.text, std::to_string(1 << 8) + "\nCannot create temporary file in " +
+                          tmpdir + "/: No space left on device\nleft:\n");
   EXPECT_FALSE(fs::exists(log + ".args"));
 }
 
