@@ -400,13 +400,16 @@ void push_object_like(cpp_reader *pfile, cpp_hashnode *node, cpp_macro *macro,
   num_macro_tokens_counter += count;
 }
 
-// An invocation whose arguments are collected, met by a read that may
-// leave it to its caller: the caller expands the arguments the
-// replacement needs, one after the other on its own stack, and then
-// enters the macro (finish_macro_entry) and ends the read (end_read).
-struct deferred_invocation {
+// A call whose arguments are collected, ready to be entered. MACRO is the
+// definition in force where the name was read: a directive among the
+// arguments may have undefined or redefined NODE since. A read that may
+// leave the call to its caller (a deferred invocation) hands it over in
+// this form: the caller expands the arguments the replacement needs, one
+// after the other on its own stack, and then enters the macro
+// (finish_macro_entry) and ends the read (end_read).
+struct macro_invocation {
   cpp_hashnode *node; // null when there is none
-  cpp_macro *macro;   // its definition where its name was read
+  cpp_macro *macro;
   _cpp_buff *args;
   _cpp_buff *pragma_buff;
   const cpp_token *name;      // the token that named the macro
@@ -422,14 +425,14 @@ const int ENTRY_PUSHED = 1;
 const int ENTRY_PUSHED_PRAGMAS = 2;
 const int ENTRY_DEFERRED = 3;
 
-// Enters NODE with MACRO, the definition its arguments (ARGS_BUFF, null
-// for an object-like macro) were collected for and expanded as its
-// replacement needs them. That is the definition in force where the name
-// was read, even when a directive among the arguments has since undefined
-// or redefined NODE.
-int finish_macro_entry(cpp_reader *pfile, cpp_hashnode *node, cpp_macro *macro,
-                       _cpp_buff *args_buff, _cpp_buff *pragma_buff,
-                       const cpp_token *result, location_t location) {
+// Enters CALL, whose arguments (none for an object-like macro) are
+// collected and expanded as its replacement needs them.
+int finish_macro_entry(cpp_reader *pfile, const macro_invocation &call) {
+  cpp_hashnode *node = call.node;
+  cpp_macro *macro = call.macro;
+  _cpp_buff *args_buff = call.args, *pragma_buff = call.pragma_buff;
+  const cpp_token *result = call.name;
+  location_t location = call.location;
   if (args_buff) {
     macro_arg *args = reinterpret_cast<macro_arg *>(args_buff->base);
     if (macro->paramc > 0)
@@ -477,7 +480,7 @@ int finish_macro_entry(cpp_reader *pfile, cpp_hashnode *node, cpp_macro *macro,
 __attribute__((noinline)) int enter_macro_context(cpp_reader *pfile, cpp_hashnode *node,
                                                   const cpp_token *result,
                                                   location_t location,
-                                                  deferred_invocation *defer) {
+                                                  macro_invocation *defer) {
   pfile->guard_tracking = false;
   pfile->state.angled_headers = false;
   pfile->state.about_to_expand_macro_p = true;
@@ -528,7 +531,8 @@ __attribute__((noinline)) int enter_macro_context(cpp_reader *pfile, cpp_hashnod
         expand_arg(pfile, arg);
     }
   }
-  return finish_macro_entry(pfile, node, macro, buff, pragma_buff, result, location);
+  macro_invocation call = {node, macro, buff, pragma_buff, result, location, 0, false};
+  return finish_macro_entry(pfile, call);
 }
 
 } // namespace
@@ -723,9 +727,8 @@ const cpp_token *end_read(cpp_reader *pfile, const cpp_token *result, location_t
 // it and ends the read. LEXED, when not null, is the token the read has
 // already taken from the lexer.
 __attribute__((noinline)) const cpp_token *
-get_token_the_long_way(cpp_reader *pfile, location_t *location,
-                       deferred_invocation *defer, bool saved_about_to_expand,
-                       const cpp_token *lexed) {
+get_token_the_long_way(cpp_reader *pfile, location_t *location, macro_invocation *defer,
+                       bool saved_about_to_expand, const cpp_token *lexed) {
   const cpp_token *result;
   location_t virt_loc = 0;
 
@@ -829,7 +832,7 @@ bool plain_token_p(const cpp_reader *pfile, const cpp_token *token) {
 // Most tokens read from a macro context are handed out as they are: that
 // read stays small enough to be inlined where arguments are expanded.
 __attribute__((always_inline)) inline const cpp_token *
-get_token(cpp_reader *pfile, location_t *location, deferred_invocation *defer,
+get_token(cpp_reader *pfile, location_t *location, macro_invocation *defer,
           bool saved_about_to_expand) {
   cpp_context *context = pfile->context;
   if (context->prev && !reached_end_of_context(context)) {
@@ -870,7 +873,7 @@ struct arg_job {
   // there.
   const cpp_token *lent_token;
   location_t lent_loc;
-  deferred_invocation met;
+  macro_invocation met;
   // The read that met the invocation goes on with this flag to restore.
   bool resume;
   bool resume_about_to_expand;
@@ -992,17 +995,16 @@ void expand_arg(cpp_reader *pfile, macro_arg *arg) {
   start_arg_job(pfile, stack, arg);
   while (stack.count) {
     arg_job &job = stack.top();
-    deferred_invocation &met = job.met;
+    macro_invocation &met = job.met;
     if (met.node) {
       macro_arg *args = reinterpret_cast<macro_arg *>(met.args->base);
       if (macro_arg *next = next_arg_to_expand(pfile, met.macro, args, &met.cursor)) {
         start_arg_job(pfile, stack, next);
         continue;
       }
-      deferred_invocation done = met;
+      macro_invocation done = met;
       met.node = nullptr;
-      int ret = finish_macro_entry(pfile, done.node, done.macro, done.args,
-                                   done.pragma_buff, done.name, done.location);
+      int ret = finish_macro_entry(pfile, done);
       if (pfile->state.in_directive || ret == ENTRY_PUSHED_PRAGMAS) {
         job.resume = true;
         job.resume_about_to_expand = done.saved_about_to_expand;
