@@ -36,9 +36,9 @@ void text_info::set_location(unsigned index, location_t loc, range_display_kind 
 output_buffer::output_buffer()
     : current_obstack(&formatted_obstack), current_chunk_array(nullptr),
       output_stream(stderr), line_length(0), digit_buffer(), flush_to_stream(true) {
-  obstack_specify_allocation(&formatted_obstack, 1024, 0, mempool_obstack_chunk_alloc,
+  obstack_specify_allocation(&formatted_obstack, 0, 0, mempool_obstack_chunk_alloc,
                              mempool_obstack_chunk_free);
-  obstack_specify_allocation(&chunk_obstack, 1024, 0, mempool_obstack_chunk_alloc,
+  obstack_specify_allocation(&chunk_obstack, 0, 0, mempool_obstack_chunk_alloc,
                              mempool_obstack_chunk_free);
 }
 

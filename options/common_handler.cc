@@ -11,6 +11,7 @@
 
 #include "diagnostics/diagnostic.h"
 #include "diagnostics/diagnostic_core.h"
+#include "options/cl_optimization.h"
 #include "options/debug_options.h"
 #include "options/help_output.h"
 #include "options/option_decode.h"
@@ -925,6 +926,12 @@ bool fast_math_flags_set_p(const tolvar_options *opts) {
          *int_var(OPT_funsafe_math_optimizations, o) &&
          *int_var(OPT_ffinite_math_only, o) && !*int_var(OPT_fsigned_zeros, o) &&
          !*int_var(OPT_fmath_errno, o) && *int_var(OPT_fexcess_precision_eq, o) == 1;
+}
+
+bool fast_math_flags_struct_set_p(const cl_optimization *opt) {
+  return !opt->opt_ftrapping_math && opt->opt_funsafe_math_optimizations &&
+         opt->opt_ffinite_math_only && !opt->opt_fsigned_zeros && !opt->opt_fmath_errno &&
+         opt->opt_fexcess_precision == 1;
 }
 
 void add_comma_separated_to_vector(void **pvec, const char *arg) {

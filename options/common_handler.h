@@ -5,6 +5,8 @@
 
 #include "options/option_handle.h"
 
+struct cl_optimization;
+
 // The "--help=" arguments in command-line order.
 extern vec<const char *> help_option_arguments;
 extern bool flag_canon_prefix_map;
@@ -31,6 +33,8 @@ void parse_and_check_patch_area(const char *arg, bool report_error,
 void enable_fdo_optimizations(tolvar_options *opts, tolvar_options *opts_set, int value);
 void set_unsafe_math_optimizations_flags(tolvar_options *opts, int set);
 bool fast_math_flags_set_p(const tolvar_options *opts);
+// The same test on a saved optimisation record.
+bool fast_math_flags_struct_set_p(const cl_optimization *opt);
 
 // Appends the comma-separated items of ARG (a backslash keeps a comma) to
 // the vec<char *> at *PVEC, made on first use.

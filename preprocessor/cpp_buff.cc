@@ -8,6 +8,7 @@
 #include "preprocessor/cpp_reader.h"
 #include "preprocessor/symtab.h"
 #include "support/alloc.h"
+#include "support/pool_poison.h"
 
 namespace {
 
@@ -52,16 +53,22 @@ _cpp_buff *_cpp_get_buff(cpp_reader *pfile, size_t min_size) {
       *p = result->next;
       result->next = nullptr;
       result->cur = result->base;
+      pool_unpoison(result->base, size);
       return result;
     }
   }
   return new_buff(min_size);
 }
 
+// The headers stay readable for the free list's walk; the usable bytes
+// before them are nobody's until the block is taken again.
 void _cpp_release_buff(cpp_reader *pfile, _cpp_buff *chain) {
   _cpp_buff *end = chain;
-  while (end->next)
-    end = end->next;
+  for (;; end = end->next) {
+    pool_poison(end->base, static_cast<size_t>(end->limit - end->base));
+    if (!end->next)
+      break;
+  }
   end->next = pfile->free_buffs;
   pfile->free_buffs = chain;
 }

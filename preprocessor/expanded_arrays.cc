@@ -6,6 +6,7 @@
 
 #include "preprocessor/macro_expand.h"
 #include "support/alloc.h"
+#include "support/pool_poison.h"
 
 namespace {
 
@@ -27,15 +28,20 @@ expanded_block *block_of(const macro_arg *arg) {
          1;
 }
 
+// An argument's tokens and their locations; a collected argument's
+// location arrays have the locations only.
+const size_t EXPANDED_SLOT = sizeof(const cpp_token *) + sizeof(location_t);
+const size_t ARG_LOCS_SLOT = sizeof(location_t);
+
 // A block of at least CAPACITY slots of SLOT_SIZE bytes: the newest kept
 // one when it is big enough, else a new one.
 expanded_block *take_block(expanded_block_pool *pool, size_t capacity,
-                           size_t slot_size = sizeof(const cpp_token *) +
-                                              sizeof(location_t)) {
+                           size_t slot_size = EXPANDED_SLOT) {
   expanded_block *block = pool->head;
   if (block && block->capacity >= capacity) {
     pool->head = block->next;
     pool->count--;
+    pool_unpoison(block + 1, block->capacity * slot_size);
     return block;
   }
   block = static_cast<expanded_block *>(
@@ -44,11 +50,15 @@ expanded_block *take_block(expanded_block_pool *pool, size_t capacity,
   return block;
 }
 
-void give_block(expanded_block_pool *pool, expanded_block *block) {
+// The header stays readable for the pool; the arrays after it are nobody's
+// until the block is taken again.
+void give_block(expanded_block_pool *pool, expanded_block *block,
+                size_t slot_size = EXPANDED_SLOT) {
   if (pool->count >= MAX_KEPT_BLOCKS) {
     free(block);
     return;
   }
+  pool_poison(block + 1, block->capacity * slot_size);
   block->next = pool->head;
   pool->head = block;
   pool->count++;
@@ -101,7 +111,7 @@ void expanded_arrays_free_pool(expanded_block_pool *pool) {
 
 location_t *arg_locs_grow(expanded_block_pool *pool, location_t *locs, size_t count,
                           size_t capacity, size_t *got) {
-  expanded_block *fresh = take_block(pool, capacity, sizeof(location_t));
+  expanded_block *fresh = take_block(pool, capacity, ARG_LOCS_SLOT);
   location_t *fresh_locs = reinterpret_cast<location_t *>(fresh + 1);
   if (locs) {
     memcpy(fresh_locs, locs, count * sizeof(location_t));
@@ -113,5 +123,5 @@ location_t *arg_locs_grow(expanded_block_pool *pool, location_t *locs, size_t co
 
 void arg_locs_give_back(expanded_block_pool *pool, location_t *locs) {
   if (locs)
-    give_block(pool, reinterpret_cast<expanded_block *>(locs) - 1);
+    give_block(pool, reinterpret_cast<expanded_block *>(locs) - 1, ARG_LOCS_SLOT);
 }

@@ -21,6 +21,7 @@
 #include "preprocessor/traditional.h"
 #include "support/alloc.h"
 #include "support/fancy_abort.h"
+#include "support/pool_poison.h"
 
 uint64_t num_expanded_macros_counter;
 uint64_t num_macro_tokens_counter;
@@ -55,6 +56,7 @@ cpp_context *next_context(cpp_reader *pfile) {
   cpp_context *result = pfile->spare_contexts;
   if (result) {
     pfile->spare_contexts = result->next;
+    pool_unpoison(result, sizeof *result);
     *result = cpp_context();
   } else {
     result = static_cast<cpp_context *>(xcalloc(1, sizeof(cpp_context)));
@@ -659,6 +661,8 @@ void _cpp_pop_context(cpp_reader *pfile) {
   pfile->context->next = nullptr;
   context->next = pfile->spare_contexts;
   pfile->spare_contexts = context;
+  // Only the link is read while the record is spare.
+  pool_poison(&context->next + 1, sizeof *context - sizeof context->next);
 }
 
 int cpp_sys_macro_p(cpp_reader *pfile) {

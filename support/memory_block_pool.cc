@@ -5,6 +5,7 @@
 
 #include "support/alloc.h"
 #include "support/obstack.h"
+#include "support/pool_poison.h"
 
 #if defined(__has_cpp_attribute)
 #if __has_cpp_attribute(clang::require_constant_initialization)
@@ -33,6 +34,7 @@ void *mempool_obstack_chunk_alloc(size_t size) {
   if (size == memory_block_pool::block_size && pool.free_blocks != nullptr) {
     memory_block_pool::block_list *block = pool.free_blocks;
     pool.free_blocks = block->next;
+    pool_unpoison(block, memory_block_pool::block_size);
     return block;
   }
   return xmalloc(size);
@@ -47,6 +49,8 @@ void mempool_obstack_chunk_free(void *chunk) {
     auto *block = static_cast<memory_block_pool::block_list *>(chunk);
     block->next = pool.free_blocks;
     pool.free_blocks = block;
+    // The link stays readable; the rest is nobody's until taken again.
+    pool_poison(block + 1, memory_block_pool::block_size - sizeof *block);
   } else {
     free(chunk);
   }

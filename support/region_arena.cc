@@ -5,6 +5,7 @@
 
 #include "support/alloc.h"
 #include "support/platform/region_map.h"
+#include "support/pool_poison.h"
 
 namespace {
 
@@ -30,36 +31,47 @@ region_header *new_region(region_arena *arena, size_t total) {
   region->size = total;
   region->mapped = mapped;
   arena->regions = region;
+  // What no request holds yet is nobody's: a read past the last block
+  // handed out is reported.
+  pool_poison(region + 1, total - sizeof(region_header));
   return region;
 }
 
 } // namespace
 
 void *region_alloc(region_arena *arena, size_t size) {
+  const size_t asked = size;
   size = round_up(size ? size : 1, 8);
+  void *result;
   if (size <= arena->left) {
-    void *result = arena->next;
+    result = arena->next;
     arena->next += size;
     arena->left -= size;
-    return result;
+  } else {
+    if (!arena->next_size)
+      arena->next_size = REGION_ALIGNMENT;
+    if (size > arena->next_size / 4) {
+      result =
+          new_region(arena, round_up(sizeof(region_header) + size, REGION_ALIGNMENT)) + 1;
+    } else {
+      region_header *region = new_region(arena, arena->next_size);
+      arena->next = reinterpret_cast<char *>(region + 1) + size;
+      arena->left = region->size - sizeof(region_header) - size;
+      if (arena->next_size < MAX_REGION_SIZE)
+        arena->next_size *= 2;
+      result = region + 1;
+    }
   }
-  if (!arena->next_size)
-    arena->next_size = REGION_ALIGNMENT;
-  if (size > arena->next_size / 4)
-    return new_region(arena, round_up(sizeof(region_header) + size, REGION_ALIGNMENT)) +
-           1;
-  region_header *region = new_region(arena, arena->next_size);
-  arena->next = reinterpret_cast<char *>(region + 1) + size;
-  arena->left = region->size - sizeof(region_header) - size;
-  if (arena->next_size < MAX_REGION_SIZE)
-    arena->next_size *= 2;
-  return region + 1;
+  pool_unpoison(result, asked);
+  return result;
 }
 
 void region_arena_release(region_arena *arena) {
   region_header *region = static_cast<region_header *>(arena->regions);
   while (region) {
     region_header *prev = region->prev;
+    // A later mapping at the same address must not find it poisoned.
+    pool_unpoison(region, region->size);
     region_block_free(region, region->size, region->mapped);
     region = prev;
   }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "support/backtrace/backtrace_internal.h"
+#include "support/pool_poison.h"
 
 // Written into a free block itself.
 struct backtrace_freelist_entry {
@@ -30,7 +31,8 @@ static void drop_lock(backtrace_state *state) {
 }
 
 // The list stays short: a full list drops its smallest entry (leaked) for
-// a larger block, and blocks too small to hold an entry are leaked.
+// a larger block, and blocks too small to hold an entry are leaked. The
+// block comes poisoned; only an entry's header is made readable again.
 static void add_to_freelist(backtrace_state *state, void *addr, size_t size) {
   if (size < sizeof(backtrace_freelist_entry))
     return;
@@ -44,8 +46,11 @@ static void add_to_freelist(backtrace_state *state, void *addr, size_t size) {
   if (count >= freelist_max) {
     if (size <= (*smallest)->size)
       return;
-    *smallest = (*smallest)->next;
+    backtrace_freelist_entry *dropped = *smallest;
+    *smallest = dropped->next;
+    pool_poison(dropped, sizeof *dropped);
   }
+  pool_unpoison(addr, sizeof(backtrace_freelist_entry));
   backtrace_freelist_entry *entry = static_cast<backtrace_freelist_entry *>(addr);
   entry->next = state->freelist;
   entry->size = size;
@@ -61,10 +66,13 @@ void *backtrace_alloc(backtrace_state *state, size_t size,
       backtrace_freelist_entry *entry = *pp;
       *pp = entry->next;
       size_t rounded = round8(size);
-      if (rounded < entry->size)
+      size_t entry_size = entry->size;
+      pool_poison(entry, sizeof *entry);
+      if (rounded < entry_size)
         add_to_freelist(state, reinterpret_cast<char *>(entry) + rounded,
-                        entry->size - rounded);
+                        entry_size - rounded);
       drop_lock(state);
+      pool_unpoison(entry, size);
       return entry;
     }
     drop_lock(state);
@@ -96,9 +104,13 @@ void backtrace_free(backtrace_state *state, void *addr, size_t size,
   size_t pagesize = getpagesize();
   if (size >= unmap_min && (reinterpret_cast<uintptr_t>(addr) & (pagesize - 1)) == 0 &&
       (size & (pagesize - 1)) == 0) {
+    // A later mapping at the same address must not find it poisoned.
+    pool_unpoison(addr, size);
     if (munmap(addr, size) == 0)
       return;
   }
+  // Whether listed or leaked, the block is nobody's now.
+  pool_poison(addr, size);
   // Under contention the block is leaked rather than waited for.
   if (!take_lock(state))
     return;

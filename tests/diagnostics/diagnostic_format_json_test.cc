@@ -142,17 +142,15 @@ TEST_F(JsonFormatTest, InternalErrorWritesTheDocument) {
     EXPECT_EQ(out, document);
   }
 
-  char base[] = "/tmp/json_format_ice_XXXXXX";
-  int fd = mkstemp(base);
-  ASSERT_GE(fd, 0);
-  close(fd);
-  std::string log = std::string(base) + ".tolvar.json";
+  ScratchDir scratch;
+  const std::string base = scratch.at("ice");
+  const std::string log = base + ".tolvar.json";
   int status;
   std::string out = stderr_of_child(
       [&] {
         static fixed_frames frames;
         set_backtrace_frame_source(&frames);
-        diagnostic_output_format_init_json_file(global_dc, false, base);
+        diagnostic_output_format_init_json_file(global_dc, false, base.c_str());
         warning(0, "earlier");
         internal_error("broken %d", 3);
       },
@@ -164,8 +162,6 @@ TEST_F(JsonFormatTest, InternalErrorWritesTheDocument) {
                      "Please include the complete backtrace with any bug report.\n"
                      "See <" TOLVAR_BUG_REPORT_URL "> for instructions.\n");
   EXPECT_EQ(read_file(log), document);
-  unlink(log.c_str());
-  unlink(base);
 }
 
 TEST_F(JsonFormatTest, GroupsNestTheirFollowingDiagnostics) {

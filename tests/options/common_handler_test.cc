@@ -10,6 +10,7 @@
 
 #include "diagnostics/diagnostic.h"
 #include "diagnostics/diagnostic_output_format.h"
+#include "options/cl_optimization.h"
 #include "options/common_handler.h"
 #include "options/debug_options.h"
 #include "options/option_decode.h"
@@ -464,6 +465,82 @@ TEST_F(CommonHandler, ProfilesAndMath) {
       OPTF_COMMON | OPTF_PARAMS);
   EXPECT_EQ(opts.param_max_inline_insns_single, 50);
   EXPECT_EQ(opts.param_max_inline_insns_auto, 7);
+}
+
+// The fast-math test on the option record and on a saved optimisation
+// record agree: settings from command lines, then each field the test reads
+// changed on its own from a -ffast-math setting.
+TEST_F(CommonHandler, FastMathOnTheRecordAndOnASavedRecordAgree) {
+  auto saved = [](const tolvar_options &o) {
+    cl_optimization s{};
+    s.opt_ftrapping_math = o.opt_ftrapping_math;
+    s.opt_funsafe_math_optimizations = o.opt_funsafe_math_optimizations;
+    s.opt_ffinite_math_only = o.opt_ffinite_math_only;
+    s.opt_fsigned_zeros = o.opt_fsigned_zeros;
+    s.opt_fmath_errno = o.opt_fmath_errno;
+    s.opt_fexcess_precision = o.opt_fexcess_precision;
+    return s;
+  };
+  struct {
+    std::vector<const char *> words;
+    bool fast;
+  } lines[] = {
+      {{}, false},
+      {{"-ffast-math"}, true},
+      {{"-ffast-math", "-fno-fast-math"}, false},
+      {{"-ffast-math", "-fmath-errno"}, false},
+      {{"-ffast-math", "-fexcess-precision=standard"}, false},
+      {{"-ffast-math", "-fno-finite-math-only"}, false},
+      {{"-funsafe-math-optimizations", "-ffinite-math-only", "-fno-math-errno",
+        "-fexcess-precision=fast"},
+       true},
+  };
+  for (const auto &line : lines) {
+    std::string shown;
+    for (const char *w : line.words)
+      shown += std::string(w) + " ";
+    SCOPED_TRACE(shown);
+    init_options_struct(&opts, &opts_set);
+    for (const char *w : line.words)
+      EXPECT_EQ(run({w}), "");
+    EXPECT_EQ(fast_math_flags_set_p(&opts), line.fast);
+    cl_optimization s = saved(opts);
+    EXPECT_EQ(fast_math_flags_struct_set_p(&s), line.fast);
+  }
+
+  struct {
+    int tolvar_options::*field;
+    int cl_optimization::*saved_field;
+    int value;
+    bool fast;
+  } changes[] = {
+      {&tolvar_options::opt_ftrapping_math, &cl_optimization::opt_ftrapping_math, 1,
+       false},
+      {&tolvar_options::opt_funsafe_math_optimizations,
+       &cl_optimization::opt_funsafe_math_optimizations, 0, false},
+      {&tolvar_options::opt_ffinite_math_only, &cl_optimization::opt_ffinite_math_only, 0,
+       false},
+      {&tolvar_options::opt_fsigned_zeros, &cl_optimization::opt_fsigned_zeros, 1, false},
+      {&tolvar_options::opt_fmath_errno, &cl_optimization::opt_fmath_errno, 1, false},
+      {&tolvar_options::opt_fexcess_precision, &cl_optimization::opt_fexcess_precision, 0,
+       false},
+      {&tolvar_options::opt_fexcess_precision, &cl_optimization::opt_fexcess_precision, 2,
+       false},
+      {&tolvar_options::opt_fexcess_precision, &cl_optimization::opt_fexcess_precision, 1,
+       true},
+  };
+  init_options_struct(&opts, &opts_set);
+  run({"-ffast-math"});
+  const tolvar_options fast = opts;
+  for (const auto &c : changes) {
+    SCOPED_TRACE(&c - changes);
+    tolvar_options o = fast;
+    o.*c.field = c.value;
+    cl_optimization s = saved(fast);
+    s.*c.saved_field = c.value;
+    EXPECT_EQ(fast_math_flags_set_p(&o), c.fast);
+    EXPECT_EQ(fast_math_flags_struct_set_p(&s), c.fast);
+  }
 }
 
 TEST_F(CommonHandler, OtherChecks) {

@@ -8,6 +8,7 @@
 
 #include "preprocessor/expanded_arrays.h"
 #include "preprocessor/macro_expand.h"
+#include "tests/support/stale_read.h"
 
 namespace {
 
@@ -121,6 +122,49 @@ TEST_F(Pool, ArgumentLocationArrays) {
   for (location_t *l : many)
     arg_locs_give_back(&pool, l);
   EXPECT_EQ(pool.count, 64u);
+}
+
+// The arrays of a block given back are nobody's until it is taken again;
+// its header stays readable for the pool. Both pools alike.
+TEST_F(Pool, StaleReadsOfArraysGivenBackAreReported) {
+  SKIP_UNLESS_POOLS_POISONED();
+  macro_arg a{};
+  expanded_arrays_take(&pool, &a, 100, true);
+  a.expanded[0] = token(1);
+  a.expanded_virt_locs[99] = 5;
+  const cpp_token **tokens = a.expanded;
+  location_t *locations = a.expanded_virt_locs;
+  expanded_arrays_give_back(&pool, &a);
+  EXPECT_DEATH(stale_read(tokens), "use-after-poison");
+  EXPECT_DEATH(stale_read(&locations[99]), "use-after-poison");
+  EXPECT_EQ(pool.head->capacity, 100u);
+
+  // Grown: the block outgrown goes back with what it held.
+  expanded_arrays_take(&pool, &a, 4, true);
+  ASSERT_EQ(a.expanded, tokens);
+  a.expanded[0] = token(1);
+  a.expanded_count = 1;
+  a.expanded_virt_locs[99] = 6;
+  expanded_arrays_grow(&pool, &a, 1000);
+  EXPECT_EQ(a.expanded[0], token(1));
+  EXPECT_DEATH(stale_read(tokens), "use-after-poison");
+  expanded_arrays_give_back(&pool, &a);
+
+  expanded_block_pool locs_pool{};
+  size_t cap = 0;
+  location_t *locs = arg_locs_grow(&locs_pool, nullptr, 0, 50, &cap);
+  locs[49] = 1;
+  location_t *moved = arg_locs_grow(&locs_pool, locs, 50, 2000, &cap);
+  EXPECT_EQ(moved[49], 1u);
+  EXPECT_DEATH(stale_read(&locs[49]), "use-after-poison");
+  arg_locs_give_back(&locs_pool, moved);
+  EXPECT_DEATH(stale_read(&moved[1999]), "use-after-poison");
+  location_t *again = arg_locs_grow(&locs_pool, nullptr, 0, 2000, &cap);
+  ASSERT_EQ(again, moved);
+  again[1999] = 2;
+  EXPECT_EQ(again[1999], 2u);
+  arg_locs_give_back(&locs_pool, again);
+  expanded_arrays_free_pool(&locs_pool);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "preprocessor/line_clean.h"
 #include "preprocessor/token_run.h"
 #include "tests/preprocessor/line_table_fixture.h"
+#include "tests/support/stale_read.h"
 
 namespace {
 
@@ -208,6 +209,28 @@ TEST_F(LexerInput, BlockReuseWindow) {
   EXPECT_EQ(pfile->free_buffs, b9000);
   _cpp_free_buff(b8000);
   _cpp_free_buff(fresh);
+}
+
+// A released block's usable bytes are nobody's until it is taken again:
+// a stale read into any block of a released chain is reported, while the
+// headers stay readable for the free list's walk.
+TEST_F(LexerInput, StaleReadsOfReleasedBlocksAreReported) {
+  SKIP_UNLESS_POOLS_POISONED();
+  _cpp_buff *first = _cpp_get_buff(pfile, 8000);
+  _cpp_buff *second = _cpp_get_buff(pfile, 20000);
+  first->next = second;
+  memset(first->base, 1, 8000);
+  _cpp_release_buff(pfile, first);
+  EXPECT_DEATH(stale_read(first->base), "use-after-poison");
+  EXPECT_DEATH(stale_read(first->limit - 1), "use-after-poison");
+  EXPECT_DEATH(stale_read(second->base + 100), "use-after-poison");
+  EXPECT_EQ(pfile->free_buffs, first);
+
+  _cpp_buff *again = _cpp_get_buff(pfile, 20000);
+  ASSERT_EQ(again, second);
+  memset(again->base, 2, static_cast<size_t>(again->limit - again->base));
+  EXPECT_DEATH(stale_read(first->base + 10), "use-after-poison");
+  _cpp_free_buff(again);
 }
 
 TEST_F(LexerInput, ExtendKeepsDataBuiltInPlace) {

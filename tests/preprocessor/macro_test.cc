@@ -23,6 +23,7 @@
 #include "tests/preprocessor/line_table_fixture.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/small_stack_thread.h"
+#include "tests/support/stale_read.h"
 
 namespace {
 
@@ -400,6 +401,40 @@ TEST_F(Macros, ContextsAndArgumentLocationArraysAreReused) {
   EXPECT_EQ(contexts[2], contexts[0]);
   EXPECT_EQ(locs[1], locs[0]);
   EXPECT_EQ(locs[2], locs[0]);
+}
+
+// A popped context is kept for the next push with only its link readable:
+// a stale read of what it held (its macro, its tokens, an extended
+// context's own record) is reported. The next expansion takes it again,
+// whole. A collected argument's location array given back is alike.
+TEST_F(Macros, StaleReadsOfSpareContextsAreReported) {
+  SKIP_UNLESS_POOLS_POISONED();
+  start("#define fn(x) [x]\nfn(a);\nfn(b);\n");
+  cpp_context *spare = nullptr;
+  for (;;) {
+    const cpp_token *t = cpp_get_token(pfile);
+    ASSERT_NE(t->type, CPP_EOF);
+    if (t->type == CPP_SEMICOLON)
+      break;
+  }
+  ASSERT_EQ(pfile->context, &pfile->base_context);
+  spare = pfile->spare_contexts;
+  ASSERT_NE(spare, nullptr);
+  unsigned kept = 0;
+  for (cpp_context *x = spare; x; x = x->next)
+    kept++;
+  EXPECT_DEATH(stale_read(&spare->prev), "use-after-poison");
+  EXPECT_DEATH(stale_read(&spare->c), "use-after-poison");
+  EXPECT_DEATH(stale_read(&spare->own_mc), "use-after-poison");
+  expanded_block *locs = pfile->arg_locs_pool.head;
+  ASSERT_NE(locs, nullptr);
+  EXPECT_DEATH(stale_read(locs + 1), "use-after-poison");
+
+  EXPECT_EQ(text(), "[ b ] ;");
+  unsigned kept_after = 0;
+  for (cpp_context *x = pfile->spare_contexts; x; x = x->next)
+    kept_after++;
+  EXPECT_EQ(kept_after, kept);
 }
 
 // Pasting spells both operands into one text: operands larger than the

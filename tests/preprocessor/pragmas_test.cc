@@ -615,22 +615,24 @@ TEST_F(Pragmas, PragmaOperatorInAMacroGivesThePragmaTokens) {
   cpp_init_special_builtins(pfile);
   main_file("#define for loop\n#define P _Pragma(\"omp parallel for\") x\na\nP\n");
   std::vector<std::string> seen;
-  std::vector<const cpp_token *> pragma_tokens;
+  // Copies: the tokens live in a block their context gives back when it
+  // is popped.
+  std::vector<cpp_token> pragma_tokens;
   for (const cpp_token *t = cpp_get_token(pfile); t->type != CPP_EOF;
        t = cpp_get_token(pfile)) {
     if (t->type == CPP_PADDING)
       continue;
     seen.push_back(spell(pfile, t));
     if (seen.size() >= 2 && seen.size() <= 4)
-      pragma_tokens.push_back(t);
+      pragma_tokens.push_back(*t);
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"a", "PRAGMA", "for", "PRAGMA_EOL", "x"}));
   ASSERT_EQ(pragma_tokens.size(), 3u);
-  EXPECT_EQ(pragma_tokens[0]->val.pragma, 7u);
-  EXPECT_TRUE(pragma_tokens[0]->flags & TF_FROM_PRAGMA_OP);
-  for (const cpp_token *t : pragma_tokens) {
-    EXPECT_EQ(t->src_loc, pragma_tokens[0]->src_loc);
-    EXPECT_EQ(linemap_get_expansion_line(&table.set, t->src_loc), 4);
+  EXPECT_EQ(pragma_tokens[0].val.pragma, 7u);
+  EXPECT_TRUE(pragma_tokens[0].flags & TF_FROM_PRAGMA_OP);
+  for (const cpp_token &t : pragma_tokens) {
+    EXPECT_EQ(t.src_loc, pragma_tokens[0].src_loc);
+    EXPECT_EQ(linemap_get_expansion_line(&table.set, t.src_loc), 4);
   }
   EXPECT_TRUE(messages.empty());
 }

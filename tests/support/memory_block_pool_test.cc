@@ -6,11 +6,13 @@
 #include <malloc.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "support/alloc.h"
 #include "support/obstack.h"
+#include "tests/support/stale_read.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -149,6 +151,31 @@ TEST_F(MemoryBlockPool, TrimKeepsTheFirstBlocksAndFreesTheRest) {
     EXPECT_LT(released, want_freed * 65536 + 65536);
     memory_block_pool::trim(0);
   }
+}
+
+// A block in the pool is nobody's but for its link: an object of an
+// obstack whose chunk went back, read through a stale pointer, is
+// reported; the pool walks its links, and the block taken again is whole.
+// (Not in a death-test suite: those run first, and this one empties the
+// pool, which the start-up test must find as the program left it.)
+TEST_F(MemoryBlockPool, AStaleReadOfAPooledBlockIsReported) {
+  SKIP_UNLESS_POOLS_POISONED();
+  obstack h;
+  obstack_specify_allocation(&h, 65536, 0, mempool_obstack_chunk_alloc,
+                             mempool_obstack_chunk_free);
+  char *chunk = reinterpret_cast<char *>(h.chunk);
+  char *text = static_cast<char *>(obstack_copy0(&h, "text", 4));
+  obstack_free(&h, nullptr);
+  ASSERT_EQ(pooled_blocks(), std::vector<void *>{chunk});
+  EXPECT_DEATH(stale_read(text), "use-after-poison");
+  EXPECT_DEATH(stale_read(chunk + sizeof(void *)), "use-after-poison");
+  EXPECT_DEATH(stale_read(chunk + 65535), "use-after-poison");
+
+  char *again = static_cast<char *>(mempool_obstack_chunk_alloc(65536));
+  ASSERT_EQ(again, chunk);
+  memset(again, 1, 65536);
+  EXPECT_EQ(again[65535], 1);
+  free(again);
 }
 
 // The pool's allocation goes through xmalloc, whose message comes first.

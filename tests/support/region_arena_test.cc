@@ -11,6 +11,7 @@
 
 #include "support/platform/region_map.h"
 #include "support/region_arena.h"
+#include "tests/support/stale_read.h"
 
 namespace {
 
@@ -129,6 +130,41 @@ TEST_F(RegionArena, ReleaseStartsAgain) {
   EXPECT_TRUE(live.empty());
   EXPECT_NE(region_alloc(&arena, 10), nullptr);
   EXPECT_EQ(live.size(), 1u);
+}
+
+// What no request holds yet is poisoned, in mapped and heap regions alike:
+// a read past the last block handed out is reported, up to the byte after
+// the size asked for; the next request makes its bytes usable. A region
+// released and mapped again at the same address starts clean.
+TEST_F(RegionArena, ReadsPastTheBlocksHandedOutAreReported) {
+  SKIP_UNLESS_POOLS_POISONED();
+  for (bool mapped : {true, false}) {
+    SCOPED_TRACE(mapped);
+    refuse_map = !mapped;
+    char *a = static_cast<char *>(region_alloc(&arena, 13));
+    memset(a, 1, 13);
+    EXPECT_DEATH(stale_read(a + 13), "use-after-poison");
+    EXPECT_DEATH(stale_read(a + 16), "use-after-poison");
+    char *big = static_cast<char *>(region_alloc(&arena, REGION_ALIGNMENT));
+    EXPECT_DEATH(stale_read(big + REGION_ALIGNMENT), "use-after-poison");
+    char *b = static_cast<char *>(region_alloc(&arena, 100));
+    ASSERT_EQ(b, a + 16);
+    memset(b, 2, 100);
+    EXPECT_DEATH(stale_read(b + 104), "use-after-poison");
+    region_arena_release(&arena);
+  }
+  refuse_map = false;
+  region_alloc(&arena, 8);
+  void *where = arena.regions;
+  region_arena_release(&arena);
+  void *fresh = mmap(where, REGION_ALIGNMENT, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+  if (fresh == where) {
+    memset(fresh, 3, REGION_ALIGNMENT);
+    EXPECT_EQ(stale_read(static_cast<char *>(fresh) + REGION_ALIGNMENT - 1), 3);
+  }
+  if (fresh != MAP_FAILED)
+    munmap(fresh, REGION_ALIGNMENT);
 }
 
 } // namespace

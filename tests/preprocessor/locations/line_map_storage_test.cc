@@ -234,6 +234,80 @@ TEST(MacroLocationArena, CompactMapsReadWhatWasWritten) {
       0u);
 }
 
+// A host's reallocator that hands a block of macro locations given back
+// out again as it was, to the next request of the same size.
+std::map<void *, size_t> host_block_sizes;
+void *host_kept_block;
+void *recycling_realloc(void *p, size_t size) {
+  if (!p && host_kept_block && host_block_sizes[host_kept_block] == size) {
+    void *block = host_kept_block;
+    host_kept_block = nullptr;
+    return block;
+  }
+  host_block_sizes.erase(p);
+  void *block = realloc(p, size);
+  host_block_sizes[block] = size;
+  return block;
+}
+void recycling_release(void *block) {
+  free(host_kept_block);
+  host_block_sizes.erase(host_kept_block);
+  host_kept_block = block;
+}
+
+// Each token written to a compact map sets its own tag, whatever the tag's
+// byte held: in a block that held an earlier table's map, and in a slot
+// written again after it held a token defined elsewhere. Tokens defined
+// where they are spelled must read back their spelling as definition.
+TEST(MacroLocationArena, EveryTokenWrittenSetsItsTag) {
+  const unsigned tokens = 40;
+  void *first_block = nullptr;
+  for (int table = 0; table < 2; table++) {
+    SCOPED_TRACE(table);
+    line_maps set;
+    linemap_init(&set, 1);
+    set.m_reallocator = recycling_realloc;
+    linemap_add(&set, LC_ENTER, 0, "main.c", 1);
+    location_t expansion = linemap_line_start(&set, 1, 80);
+    const line_map_macro *map =
+        linemap_enter_macro_unzeroed(&set, nullptr, expansion, tokens, 3);
+    ASSERT_NE(map, nullptr);
+    ASSERT_NE(map->m_definitions, 0u);
+    if (table == 0)
+      first_block = set.m_macro_location_arena.blocks;
+    else
+      ASSERT_EQ(set.m_macro_location_arena.blocks, first_block)
+          << "the second table takes the first one's block";
+    for (unsigned k = 0; k < tokens; k++) {
+      // The first table's tokens come from three parameters; the second's
+      // are defined where they are spelled, in the same block.
+      location_t spelling = 1000 * (table + 1) + k;
+      location_t definition = table == 0 ? 70 + k % 3 : spelling;
+      linemap_add_macro_token(map, k, spelling, definition);
+    }
+    for (unsigned k = 0; k < tokens; k++) {
+      location_t spelling = 1000 * (table + 1) + k;
+      ASSERT_EQ(macro_map_spelling(map, k), spelling) << k;
+      ASSERT_EQ(macro_map_definition(map, k), table == 0 ? 70 + k % 3 : spelling) << k;
+    }
+    if (table == 0) {
+      // A slot written again as itself, after a parameter's token.
+      linemap_add_macro_token(map, 5, 3001, 3001);
+      EXPECT_EQ(macro_map_definition(map, 5), 3001u);
+      EXPECT_EQ(macro_map_spelling(map, 5), 3001u);
+    }
+    linemap_release_macro_locations(&set, recycling_release);
+    for (void *array : {static_cast<void *>(set.info_macro.maps),
+                        static_cast<void *>(set.info_ordinary.maps),
+                        static_cast<void *>(set.m_location_adhoc_data_map.data)}) {
+      host_block_sizes.erase(array);
+      free(array);
+    }
+  }
+  recycling_release(nullptr);
+  host_block_sizes.clear();
+}
+
 // Every growth of the ad-hoc array moves it here.
 void *moving_realloc(void *p, size_t size) {
   void *fresh = malloc(size);

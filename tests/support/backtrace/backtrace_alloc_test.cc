@@ -7,6 +7,7 @@
 
 #include "support/backtrace/backtrace_internal.h"
 #include "tests/support/backtrace/backtrace_test_support.h"
+#include "tests/support/stale_read.h"
 
 namespace {
 
@@ -70,6 +71,32 @@ TEST(BacktraceAlloc, FreshPagesAreSplit) {
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % getpagesize(), 0u);
   EXPECT_EQ(freelist_sizes(state), std::vector<size_t>{getpagesize() - 104u});
+  EXPECT_TRUE(rec.errors.empty());
+}
+
+// A block freed is nobody's but for a listed entry's header: a stale read
+// past the header is reported, as is one of a block too small to list or
+// of the part of an entry split off. What is handed out again is whole.
+TEST(BacktraceAlloc, StaleReadsOfFreedBlocksAreReported) {
+  SKIP_UNLESS_POOLS_POISONED();
+  bt_record rec;
+  backtrace_state *state = fresh_state(&rec);
+  char *block = static_cast<char *>(backtrace_alloc(state, 200, bt_record_error, &rec));
+  ASSERT_NE(block, nullptr);
+  memset(block, 1, 200);
+  char *small = static_cast<char *>(backtrace_alloc(state, 8, bt_record_error, &rec));
+  backtrace_free(state, small, 8, bt_record_error, &rec);
+  EXPECT_DEATH(stale_read(small), "use-after-poison");
+  backtrace_free(state, block, 200, bt_record_error, &rec);
+  EXPECT_DEATH(stale_read(block + 16), "use-after-poison");
+  EXPECT_DEATH(stale_read(block + 199), "use-after-poison");
+  EXPECT_EQ(freelist_sizes(state).front(), 200u);
+
+  // Taken again, in part: the rest is listed and stays poisoned.
+  char *again = static_cast<char *>(backtrace_alloc(state, 100, bt_record_error, &rec));
+  ASSERT_EQ(again, block);
+  memset(again, 2, 100);
+  EXPECT_DEATH(stale_read(again + 104 + 16), "use-after-poison");
   EXPECT_TRUE(rec.errors.empty());
 }
 
