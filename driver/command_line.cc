@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "diagnostics/diagnostic_core.h"
+#include "diagnostics/pretty_print.h"
 #include "driver/config.h"
 #include "driver/darwin_driver.h"
 #include "driver/driver_options.h"
@@ -392,7 +393,8 @@ void process_command(unsigned decoded_options_count, cl_decoded_option *decoded_
   relocate_system_root(relocate, argv0);
 
   if (cmdline.n_infiles == cmdline.last_language_n_infiles && cmdline.spec_lang)
-    warning(0, "%<-x %s%> after last input file has no effect", cmdline.spec_lang);
+    warning(0, "%<-x %s%> after last input file has no effect",
+            escaped_text(cmdline.spec_lang).c_str());
 
   if (dopts.compare_debug == 2 || dopts.compare_debug == 3) {
     save_switch(
