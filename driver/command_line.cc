@@ -152,9 +152,9 @@ static void add_env_prefixes(const char *name, path_prefix *list, path_prefix *a
     std::string dir = p == start ? std::string("./") : std::string(start, p - start);
     if (dir.back() != '/')
       dir += '/';
-    add_prefix(list, dir.c_str(), nullptr, 1, 0, os_multilib);
+    add_env_prefix(list, dir.c_str(), nullptr, 1, 0, os_multilib);
     if (also)
-      add_prefix(also, dir.c_str(), nullptr, 1, 0, os_multilib);
+      add_env_prefix(also, dir.c_str(), nullptr, 1, 0, os_multilib);
     if (*p == '\0')
       break;
     start = p + 1;
@@ -223,7 +223,7 @@ static void add_installation_prefixes() {
     len -= tail_len;
   set_std_prefix(exec_prefix, len);
   add_prefix(&prefixes.exec_prefixes, prefixes.tolvar_libexec_prefix, "TOLVAR", 1, 0, 0);
-  add_prefix(&prefixes.startfile_prefixes, exec_prefix, "TOLVAR", 1, 0, 0);
+  add_exec_prefix_dir(&prefixes.startfile_prefixes, exec_prefix, "TOLVAR", 1, 0, 0);
 }
 
 static bool warn_hardened_enabled() {
@@ -291,7 +291,7 @@ static void add_standard_prefixes() {
   char *bin = concat(tooldir, "bin/", nullptr);
   char *lib = concat(tooldir, "lib/", nullptr);
   add_prefix(&prefixes.exec_prefixes, bin, "MERROW", 1, 0, 0);
-  add_prefix(&prefixes.startfile_prefixes, lib, "MERROW", 1, 0, 1);
+  add_exec_prefix_dir(&prefixes.startfile_prefixes, lib, "MERROW", 1, 0, 1);
   free(bin);
   free(lib);
   free(tooldir);
@@ -318,6 +318,7 @@ static void end_switches_and_infiles() {
 
 void process_command(unsigned decoded_options_count, cl_decoded_option *decoded_options) {
   prefixes.tolvar_exec_prefix = env.get("TOLVAR_EXEC_PREFIX");
+  prefixes.tolvar_exec_prefix_from_env = prefixes.tolvar_exec_prefix != nullptr;
   cmdline.n_switches = 0;
   cmdline.n_infiles = 0;
   cmdline.added_libraries = 0;

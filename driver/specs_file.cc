@@ -115,7 +115,7 @@ static void include_directive(const char *buffer, const char *p, bool noerr,
     fatal_error(NO_LOCATION, "specs %%include syntax malformed after %td characters",
                 p - buffer);
   char *name = xstrndup(p + 1, (size_t)(end - p - 2));
-  char *found = find_a_file(&prefixes.startfile_prefixes, name, R_OK, true);
+  char *found = find_specs_file(name);
   if (found)
     read_specs(found, false, user_p);
   else if (!noerr)

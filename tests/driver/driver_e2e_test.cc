@@ -532,9 +532,12 @@ TEST_F(EndToEnd, FortranLinkReadsTheRuntimeSpecsOfTheInstallationOnly) {
       << r.err;
 
   // One only in the current directory is not read, also when an empty
-  // element of LIBRARY_PATH makes the current directory a prefix.
+  // element of LIBRARY_PATH makes the current directory a prefix; nor one
+  // in a directory that a relative element names.
   source("libostrel.spec", "*lib:\n-lFROM_CWD\n\n");
-  for (const std::string &library_path : {std::string(), dir.at("nolib") + ":"}) {
+  source("sub/libostrel.spec", "*lib:\n-lFROM_CWD\n\n");
+  for (const std::string &library_path :
+       {std::string(), dir.at("nolib") + ":", std::string("sub:") + dir.at("nolib")}) {
     env["LIBRARY_PATH"] = library_path;
     words = link_words({"-v", "hello.f90", "-o", "hello"}, &r);
     EXPECT_EQ(r.exit_code(), 0) << r.err;

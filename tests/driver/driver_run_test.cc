@@ -467,3 +467,75 @@ TEST_F(InstallTree, ExecPrefixFromTheEnvironment) {
 }
 
 } // namespace
+
+// A file named specs in the working directory is the user's: an empty or
+// relative piece of the environment's directories puts that directory (or
+// one below it) among the startfile prefixes, where libraries are still
+// found, but no specs file is read from there.
+TEST_F(InstallTree, NoSpecsFileFromARelativeDirectoryOfTheEnvironment) {
+  std::string program = make_tree("tree");
+  for (const char *name : {"specs", "rel/specs", "sub/dir/specs"})
+    dir.write(name, "*lib:\n-lFROM_CWD\n\n");
+  dir.write("a.c", "");
+  struct Case {
+    std::string variable;
+    std::string value;
+    std::string library_dir; // the -L word of that piece, when listed
+  } cases[] = {
+      // clang-format off
+      {"LIBRARY_PATH", ":/x", "-L."},
+      {"LIBRARY_PATH", "/x:", "-L."},
+      {"LIBRARY_PATH", "/x::/y", "-L."},
+      {"LIBRARY_PATH", ".:/x", "-L."},
+      {"LIBRARY_PATH", "rel:/x", "-Lrel"},
+      {"LIBRARY_PATH", "sub/dir", "-Lsub/dir"},
+      {"LIBRARY_PATH", empty_value, "-L."},
+      {"LPATH", ":/x", "-L."},
+      {"COMPILER_PATH", ":/x", ""},
+      {"TOLVAR_EXEC_PREFIX", empty_value, ""},
+      {"TOLVAR_EXEC_PREFIX", "./", "-L."},
+      {"TOLVAR_EXEC_PREFIX", "sub/dir/", "-Lsub/dir"},
+      // clang-format on
+  };
+  for (const Case &c : cases) {
+    std::string label = c.variable + "=" + (c.value == empty_value ? "" : c.value);
+    Env changed = env;
+    changed[c.variable] = c.value;
+    Result r = run(program, {"-v", "-###", "a.c"}, changed, dir.path, dir.path);
+    EXPECT_EQ(r.exit_code(), 0) << label << "\n" << r.err;
+    EXPECT_EQ(r.err.find("Reading specs from"), std::string::npos) << label << "\n"
+                                                                   << r.err;
+    EXPECT_EQ(r.err.find("-lFROM_CWD"), std::string::npos) << label;
+    if (!c.library_dir.empty())
+      EXPECT_NE(r.err.find(" " + c.library_dir + " "), std::string::npos) << label << "\n"
+                                                                          << r.err;
+  }
+
+  // Named by the user, or found through an absolute directory, it is read.
+  std::string here = dir.path + "/";
+  struct Named {
+    std::vector<std::string> args;
+    Env env;
+    std::string read;
+  } named[] = {
+      // clang-format off
+      {{"-specs=specs"}, {{"LIBRARY_PATH", ":/x"}}, "specs"},
+      {{"-specs=specs"}, {{"LIBRARY_PATH", "rel"}}, "specs"},
+      {{"-B", "./"}, {}, "./specs"},
+      {{}, {{"LIBRARY_PATH", here}}, here + "specs"},
+      // clang-format on
+  };
+  for (const Named &n : named) {
+    std::string label = testing::PrintToString(n.args);
+    Env changed = env;
+    for (const auto &[name, value] : n.env)
+      changed[name] = value;
+    std::vector<std::string> args = n.args;
+    args.insert(args.end(), {"-v", "-###", "a.c"});
+    Result r = run(program, args, changed, dir.path, dir.path);
+    EXPECT_NE(r.err.find("Reading specs from " + n.read + "\n"), std::string::npos)
+        << label << "\n"
+        << r.err;
+    EXPECT_NE(r.err.find("-lFROM_CWD"), std::string::npos) << label;
+  }
+}
