@@ -59,6 +59,11 @@ struct spec_expansion_record {
   // Nested expansions in progress, and the named specs among them,
   // innermost last.
   int nesting_depth = 0;
+  // The memory the outermost expansion has taken for the text it makes: the
+  // chunks holding its words and other strings, and the words' pointers. A
+  // spec that names another twice, that one naming a third twice and so on,
+  // doubles its text at every level.
+  size_t expansion_bytes = 0;
   vec<open_spec> open_specs;
   // Moves on at every step that can change what a later expansion does: a
   // command run, a spec function called, switches removed, a linker option

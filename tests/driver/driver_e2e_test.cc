@@ -940,6 +940,41 @@ TEST_F(EndToEnd, RecursiveSpecsEndInAFatalError) {
   }
 }
 
+// Specs whose text doubles at every level, each naming the one below twice
+// (only for the assembler input): past a bound far above any real command
+// the expansion stops with a fatal error, after the C input was compiled,
+// and the temporary files go. The words come from a long -D, so that the
+// bound is crossed quickly: many words, or one word that keeps growing.
+TEST_F(EndToEnd, SpecWhoseTextMultipliesEndsInAFatalError) {
+  const std::string define = "-D" + std::string(60000, 'x');
+  struct Case {
+    std::string leaf;
+    int levels;
+  } cases[] = {
+      {"%{D*}", 13},
+      {"%{D*:-%*-}", 13},
+  };
+  source("a.c", "int a;\n");
+  source("d.s", "");
+  for (const Case &c : cases) {
+    std::string specs = "*asm_options:\n+ %{.s:%(s" + std::to_string(c.levels) +
+                        ")}\n\n*s0:\n" + c.leaf + "\n\n";
+    for (int i = 1; i <= c.levels; i++) {
+      std::string below = "%(s" + std::to_string(i - 1) + ")";
+      std::string twice = c.leaf[3] == ':' ? below + below : below + " " + below;
+      specs += "*s" + std::to_string(i) + ":\n" + twice + "\n\n";
+    }
+    std::string file = dir.write("user.specs", specs);
+    Result r = driver("tolvar", {"-specs=" + file, define, "-c", "a.c", "d.s"});
+    EXPECT_EQ(r.exit_code(), 1) << c.leaf;
+    EXPECT_EQ(r.err, "tolvar: fatal error: spec expansion produces more than 268435456 "
+                     "bytes of command text\ncompilation terminated.\n");
+    EXPECT_EQ(tools_of(runs()), (Tools{"brask", "as"})) << c.leaf;
+    EXPECT_TRUE(fs::exists(work("a.o")));
+    fs::remove(work("a.o"));
+  }
+}
+
 // A temporary name glued to other text in a word, or made just before the
 // spec fails, is deleted all the same. (The words are options, so that the
 // assembler does not look for them as inputs.)
