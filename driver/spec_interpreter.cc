@@ -30,13 +30,16 @@
 #include "support/filenames.h"
 #include "support/obstack.h"
 #include "support/safe_ctype.h"
+#include "support/stack_floor.h"
 #include "support/temp_file.h"
 
 spec_expansion_record spec_state;
 
 namespace {
 
-// Far deeper than any real spec nests, well within the stack.
+// Far deeper than any real spec nests. The stack may still run out first
+// (a user's low stack limit, or larger frames under the sanitizers), so the
+// stack left is checked too.
 constexpr int max_spec_nesting = 1000;
 
 // Far more text than any real command (a link of 100,000 inputs is a few
@@ -485,6 +488,19 @@ const char *make_at_file() {
 }
 
 } // namespace
+
+// What the work below the deepest expansion needs (a command run, a specs
+// file read, a fatal error reported) is kept, or half of the stack left
+// when that is less, since a stack that small serves shallow specs all the
+// same.
+uintptr_t spec_stack_floor() {
+  constexpr uintptr_t margin = 128 * 1024;
+  uintptr_t low = stack_floor(0);
+  uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  if (low == 0 || here <= low)
+    return 0;
+  return low + std::min(margin, (here - low) / 2);
+}
 
 void alloc_args() {
   spec_state.argbuf.release();
@@ -1150,7 +1166,9 @@ int expand_text(const char *spec, const char *soft_matched_part,
                 const spec_text_view *view) {
   spec_expansion_record &s = spec_state;
   init_obstacks();
-  if (s.nesting_depth >= max_spec_nesting)
+  if (s.nesting_depth == 0)
+    s.stack_floor = spec_stack_floor();
+  if (s.nesting_depth >= max_spec_nesting || stack_below(s.stack_floor))
     nesting_too_deep();
   spec_text_view own;
   if (!view) {

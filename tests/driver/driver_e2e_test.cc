@@ -975,6 +975,61 @@ TEST_F(EndToEnd, SpecWhoseTextMultipliesEndsInAFatalError) {
   }
 }
 
+// Under a stack limit the driver cannot raise (a user's "ulimit -s 512"
+// sets the hard limit too), specs nested 900 deep for the assembler input
+// (450 named specs, each a conditional naming the next) would overflow the
+// stack: the driver stops first, after the C input, and deletes that
+// input's assembler file. Conditionals nested deeper still, which only the
+// check of the switches that specs name reads, stop the driver before it
+// runs anything. With the stack the driver normally has, both are read and
+// the first expands.
+TEST_F(EndToEnd, SpecNestedDeeperThanTheStackAllowsIsFatal) {
+  std::string expanded = "*asm_options:\n+ %{.s:%(s0)}\n\n";
+  for (int i = 0; i < 450; i++)
+    expanded += "*s" + std::to_string(i) + ":\n%{!v:" +
+                (i + 1 < 450 ? "%(s" + std::to_string(i + 1) + ")" : "-deep") + "}\n\n";
+  std::string validated = "*unused:\n";
+  for (int i = 0; i < 20000; i++)
+    validated += "%{!v:";
+  validated += "x" + std::string(20000, '}') + "\n";
+  const std::string too_deep =
+      "tolvar: fatal error: spec nesting too deep\ncompilation terminated.\n";
+  struct Case {
+    std::string specs;
+    bool limited;
+    int code;
+    std::string err;
+    Tools tools;
+  } cases[] = {
+      {expanded, false, 0, "", {"brask", "as", "as"}},
+      {expanded, true, 1, too_deep, {"brask", "as"}},
+      {validated, false, 0, "", {"brask", "as", "as"}},
+      {validated, true, 1, too_deep, {}},
+  };
+  source("a.c", "int a;\n");
+  source("d.s", "");
+  for (const Case &c : cases) {
+    std::string file = dir.write("user.specs", c.specs);
+    std::vector<std::string> args = {"-specs=" + file, "-c", "a.c", "d.s"};
+    if (c.limited)
+      args.insert(args.begin(),
+                  {"-c", "ulimit -s 512 && exec \"$0\" \"$@\"", bin + "tolvar"});
+    Result r = c.limited ? run("/bin/sh", args, env, dir.path, dir.at("work"))
+                         : driver("tolvar", args);
+    std::string label = c.specs.substr(0, 12) + (c.limited ? " limited" : "");
+    EXPECT_EQ(r.exit_code(), c.code) << label << ": " << r.status;
+    EXPECT_EQ(r.err, c.err) << label;
+    std::vector<StandinRun> ran = runs();
+    EXPECT_EQ(tools_of(ran), c.tools) << label;
+    // The assembler of d.s got the word at the bottom of the chain.
+    if (c.specs == expanded && !c.limited && ran.size() == 3)
+      EXPECT_NE(std::find(ran[2].argv.begin(), ran[2].argv.end(), "-deep"),
+                ran[2].argv.end());
+    fs::remove(work("a.o"));
+    fs::remove(work("d.o"));
+  }
+}
+
 // A temporary name glued to other text in a word, or made just before the
 // spec fails, is deleted all the same. (The words are options, so that the
 // assembler does not look for them as inputs.)
