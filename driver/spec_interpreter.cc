@@ -1166,10 +1166,14 @@ int expand_text(const char *spec, const char *soft_matched_part,
                 const spec_text_view *view) {
   spec_expansion_record &s = spec_state;
   init_obstacks();
-  if (s.nesting_depth == 0)
-    s.stack_floor = spec_stack_floor();
-  if (s.nesting_depth >= max_spec_nesting || stack_below(s.stack_floor))
+  if (s.nesting_depth >= max_spec_nesting)
     nesting_too_deep();
+  if (s.nesting_depth >= spec_stack_check_depth) {
+    if (s.nesting_depth == spec_stack_check_depth)
+      s.stack_floor = spec_stack_floor();
+    if (stack_below(s.stack_floor))
+      nesting_too_deep();
+  }
   spec_text_view own;
   if (!view) {
     own.text = spec;

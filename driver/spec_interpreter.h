@@ -60,8 +60,8 @@ struct spec_expansion_record {
   // Nested expansions in progress, and the named specs among them,
   // innermost last.
   int nesting_depth = 0;
-  // The lowest frame address a nested expansion may reach, taken when the
-  // outermost one starts (0: the stack is unknown).
+  // The lowest frame address a nested expansion may reach, taken where the
+  // nesting gets deep (0: the stack is unknown).
   uintptr_t stack_floor = 0;
   // The memory the outermost expansion has taken for the text it makes: the
   // chunks holding its words and other strings, and the words' pointers. A
@@ -128,8 +128,12 @@ int do_specs_vec(const vec<char *> &options);
 bool quote_spec_char_p(char c);
 bool whitespace_to_convert_p(char c);
 
-// The lowest frame address that nested spec work starting now may reach;
-// 0 when the stack is unknown.
+// Real specs nest about 20 deep. Nested deeper, spec work checks the stack
+// left against the floor taken at this depth: shallow work never looks the
+// stack up, which costs a read of the process's memory map.
+constexpr int spec_stack_check_depth = 32;
+// The lowest frame address that nested spec work going on from here may
+// reach; 0 when the stack is unknown.
 uintptr_t spec_stack_floor();
 
 // Calls the spec function named at P (the text after "%:"); the position
