@@ -121,8 +121,9 @@ void pp_newline_and_flush(pretty_printer *pp);
 void pp_newline_and_indent(pretty_printer *pp, int n);
 // LEN bytes of STR with unprintable bytes escaped as "\xNN".
 void pp_quoted_string(pretty_printer *pp, const char *str, size_t len);
-// TEXT escaped as pp_quoted_string escapes it: for names printed with %s,
-// so that control bytes in a file name never reach the terminal.
+// TEXT escaped as pp_quoted_string escapes it: for file names and other
+// user text printed with %s, so that their control bytes never reach the
+// terminal.
 std::string escaped_text(const char *text);
 void pp_unicode_character(pretty_printer *pp, unsigned int code_point);
 void pp_append_text(pretty_printer *pp, const char *start, const char *end);

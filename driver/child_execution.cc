@@ -193,7 +193,7 @@ void report_time(const command &c, const pex_cpu_times &t) {
   if (ut + st == 0.0)
     return;
   if (dopts.report_times)
-    fnotice(stderr, "# %s %.2f %.2f\n", c.prog, ut, st);
+    fnotice(stderr, "# %s %.2f %.2f\n", escaped_text(c.prog).c_str(), ut, st);
   if (FILE *f = dopts.report_times_to_file) {
     fprintf(f, "%g %g", ut, st);
     for (size_t j = 0; c.argv[j]; j++) {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "diagnostics/diagnostic_core.h"
+#include "diagnostics/pretty_print.h"
 #include "driver/config.h"
 #include "driver/darwin_driver.h"
 #include "driver/driver_options.h"
@@ -151,9 +152,9 @@ static void add_env_prefixes(const char *name, path_prefix *list, path_prefix *a
     std::string dir = p == start ? std::string("./") : std::string(start, p - start);
     if (dir.back() != '/')
       dir += '/';
-    add_prefix(list, dir.c_str(), nullptr, 1, 0, os_multilib);
+    add_env_prefix(list, dir.c_str(), nullptr, 1, 0, os_multilib);
     if (also)
-      add_prefix(also, dir.c_str(), nullptr, 1, 0, os_multilib);
+      add_env_prefix(also, dir.c_str(), nullptr, 1, 0, os_multilib);
     if (*p == '\0')
       break;
     start = p + 1;
@@ -222,7 +223,7 @@ static void add_installation_prefixes() {
     len -= tail_len;
   set_std_prefix(exec_prefix, len);
   add_prefix(&prefixes.exec_prefixes, prefixes.tolvar_libexec_prefix, "TOLVAR", 1, 0, 0);
-  add_prefix(&prefixes.startfile_prefixes, exec_prefix, "TOLVAR", 1, 0, 0);
+  add_exec_prefix_dir(&prefixes.startfile_prefixes, exec_prefix, "TOLVAR", 1, 0, 0);
 }
 
 static bool warn_hardened_enabled() {
@@ -290,7 +291,7 @@ static void add_standard_prefixes() {
   char *bin = concat(tooldir, "bin/", nullptr);
   char *lib = concat(tooldir, "lib/", nullptr);
   add_prefix(&prefixes.exec_prefixes, bin, "MERROW", 1, 0, 0);
-  add_prefix(&prefixes.startfile_prefixes, lib, "MERROW", 1, 0, 1);
+  add_exec_prefix_dir(&prefixes.startfile_prefixes, lib, "MERROW", 1, 0, 1);
   free(bin);
   free(lib);
   free(tooldir);
@@ -317,6 +318,7 @@ static void end_switches_and_infiles() {
 
 void process_command(unsigned decoded_options_count, cl_decoded_option *decoded_options) {
   prefixes.tolvar_exec_prefix = env.get("TOLVAR_EXEC_PREFIX");
+  prefixes.tolvar_exec_prefix_from_env = prefixes.tolvar_exec_prefix != nullptr;
   cmdline.n_switches = 0;
   cmdline.n_infiles = 0;
   cmdline.added_libraries = 0;
@@ -392,7 +394,8 @@ void process_command(unsigned decoded_options_count, cl_decoded_option *decoded_
   relocate_system_root(relocate, argv0);
 
   if (cmdline.n_infiles == cmdline.last_language_n_infiles && cmdline.spec_lang)
-    warning(0, "%<-x %s%> after last input file has no effect", cmdline.spec_lang);
+    warning(0, "%<-x %s%> after last input file has no effect",
+            escaped_text(cmdline.spec_lang).c_str());
 
   if (dopts.compare_debug == 2 || dopts.compare_debug == 3) {
     save_switch(

@@ -10,6 +10,7 @@
 
 #include "diagnostics/bug_report_url.h"
 #include "diagnostics/diagnostic_core.h"
+#include "diagnostics/pretty_print.h"
 #include "driver/child_execution.h"
 #include "driver/command_line.h"
 #include "driver/config.h"
@@ -154,9 +155,10 @@ void driver::handle_unrecognized_options() {
     const char *hint = proposer.suggest_option(sw.switch_name);
     if (hint)
       error("unrecognized command-line option %<-%s%>; did you mean %<-%s%>?",
-            sw.switch_name, hint);
+            escaped_text(sw.switch_name).c_str(), hint);
     else
-      error("unrecognized command-line option %<-%s%>", sw.switch_name);
+      error("unrecognized command-line option %<-%s%>",
+            escaped_text(sw.switch_name).c_str());
   }
 }
 

@@ -196,8 +196,8 @@ void lang_specific_driver(cl_decoded_option **options, unsigned *count,
 namespace {
 
 // The runtime's specs file in the candidate directory PATH, unless that is
-// the current directory (CWD, when known): LIBRARY_PATH with an empty
-// element or a relative -B can put it among the prefixes.
+// the current directory (CWD, when known), which a relative -B can put
+// among the prefixes.
 void *runtime_specs_at(char *path, void *cwd) {
   size_t len = strlen(path);
   memcpy(path + len, runtime_specs, sizeof runtime_specs);
@@ -214,16 +214,16 @@ void *runtime_specs_at(char *path, void *cwd) {
 
 } // namespace
 
-// Only the startfile prefixes are searched, and never the current directory:
-// a file of that name there is the user's, not the runtime's.
+// Only the startfile prefixes where specs files are looked for are
+// searched, and never the current directory: a file of that name there is
+// the user's, not the runtime's.
 int lang_specific_pre_link() {
   if (!library)
     return 0;
   struct stat cwd;
   bool have_cwd = stat(".", &cwd) == 0;
-  char *file = static_cast<char *>(for_each_path(&prefixes.startfile_prefixes, true,
-                                                 strlen(runtime_specs), runtime_specs_at,
-                                                 have_cwd ? &cwd : nullptr));
+  char *file = static_cast<char *>(for_each_specs_path(
+      strlen(runtime_specs), runtime_specs_at, have_cwd ? &cwd : nullptr));
   if (file)
     read_specs(file, false, false);
   else if (global_options.opt_v)

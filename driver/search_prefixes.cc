@@ -23,8 +23,9 @@ search_prefixes_record prefixes;
 // Bumped whenever the exec prefixes change.
 static unsigned exec_prefixes_version;
 
-void add_prefix(path_prefix *list, const char *prefix, const char *component,
-                int priority, int require_machine_suffix, int os_multilib) {
+static prefix_node *insert_prefix(path_prefix *list, const char *prefix,
+                                  const char *component, int priority,
+                                  int require_machine_suffix, int os_multilib) {
   if (list == &prefixes.exec_prefixes)
     exec_prefixes_version++;
   prefix_node **prev = &list->plist;
@@ -40,12 +41,34 @@ void add_prefix(path_prefix *list, const char *prefix, const char *component,
   pl->require_machine_suffix = require_machine_suffix;
   pl->priority = priority;
   pl->os_multilib = os_multilib;
+  pl->relative_from_env = false;
   pl->next = *prev;
   *prev = pl;
   // Relocation may have made the text longer than the one given.
   len = (int)strlen(pl->prefix);
   if (len > list->max_len)
     list->max_len = len;
+  return pl;
+}
+
+void add_prefix(path_prefix *list, const char *prefix, const char *component,
+                int priority, int require_machine_suffix, int os_multilib) {
+  insert_prefix(list, prefix, component, priority, require_machine_suffix, os_multilib);
+}
+
+void add_env_prefix(path_prefix *list, const char *prefix, const char *component,
+                    int priority, int require_machine_suffix, int os_multilib) {
+  prefix_node *pl = insert_prefix(list, prefix, component, priority,
+                                  require_machine_suffix, os_multilib);
+  pl->relative_from_env = pl->prefix[0] != '/';
+}
+
+void add_exec_prefix_dir(path_prefix *list, const char *dir, const char *component,
+                         int priority, int require_machine_suffix, int os_multilib) {
+  if (prefixes.tolvar_exec_prefix_from_env)
+    add_env_prefix(list, dir, component, priority, require_machine_suffix, os_multilib);
+  else
+    add_prefix(list, dir, component, priority, require_machine_suffix, os_multilib);
 }
 
 void add_sysrooted_prefix(path_prefix *list, const char *prefix, const char *component,
@@ -216,6 +239,30 @@ char *find_a_file(const path_prefix *list, const char *name, int mode, bool do_m
     return access(name, mode) == 0 ? xstrdup(name) : nullptr;
   file_at_path_info info = {name, strlen(name), mode};
   return (char *)for_each_path(list, do_multi, info.name_len, file_at_path, &info);
+}
+
+// Whatever file a user's build happens to leave in the working directory
+// must not take over the driver: a specs file can replace any command it
+// runs. So the relative directories the environment names are passed by.
+void *for_each_specs_path(size_t extra_space, void *(*callback)(char *path, void *data),
+                          void *callback_info) {
+  const path_prefix &all = prefixes.startfile_prefixes;
+  path_prefix kept = {nullptr, all.max_len, all.name};
+  std::vector<prefix_node> nodes;
+  for (const prefix_node *pl = all.plist; pl; pl = pl->next)
+    if (!pl->relative_from_env)
+      nodes.push_back(*pl);
+  for (size_t i = 0; i < nodes.size(); i++)
+    nodes[i].next = i + 1 < nodes.size() ? &nodes[i + 1] : nullptr;
+  kept.plist = nodes.empty() ? nullptr : nodes.data();
+  return for_each_path(&kept, true, extra_space, callback, callback_info);
+}
+
+char *find_specs_file(const char *name) {
+  if (name[0] == '/')
+    return access(name, R_OK) == 0 ? xstrdup(name) : nullptr;
+  file_at_path_info info = {name, strlen(name), R_OK};
+  return (char *)for_each_specs_path(info.name_len, file_at_path, &info);
 }
 
 namespace {

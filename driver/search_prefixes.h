@@ -13,6 +13,9 @@ struct prefix_node {
   int require_machine_suffix;
   int priority; // lower first; -B prefixes use 0
   int os_multilib;
+  // A relative directory the environment named (an empty piece of
+  // LIBRARY_PATH is the current directory): no specs file is read from it.
+  bool relative_from_env;
 };
 
 struct path_prefix {
@@ -27,6 +30,7 @@ struct search_prefixes_record {
   path_prefix startfile_prefixes{nullptr, 0, "startfile"};
   path_prefix include_prefixes{nullptr, 0, "include"};
   const char *tolvar_exec_prefix = nullptr;
+  bool tolvar_exec_prefix_from_env = false; // TOLVAR_EXEC_PREFIX named it
   const char *tolvar_libexec_prefix = nullptr;
   const char *machine_suffix = nullptr;      // "TRIPLET/VERSION/"
   const char *just_machine_suffix = nullptr; // "TRIPLET/"
@@ -39,6 +43,13 @@ extern search_prefixes_record prefixes;
 
 void add_prefix(path_prefix *list, const char *prefix, const char *component,
                 int priority, int require_machine_suffix, int os_multilib);
+// add_prefix for a directory taken from the environment.
+void add_env_prefix(path_prefix *list, const char *prefix, const char *component,
+                    int priority, int require_machine_suffix, int os_multilib);
+// add_prefix for a directory below tolvar_exec_prefix, which counts as taken
+// from the environment when the prefix was.
+void add_exec_prefix_dir(path_prefix *list, const char *dir, const char *component,
+                         int priority, int require_machine_suffix, int os_multilib);
 void add_sysrooted_prefix(path_prefix *list, const char *prefix, const char *component,
                           int priority, int require_machine_suffix, int os_multilib);
 void path_prefix_reset(path_prefix *list);
@@ -50,6 +61,13 @@ void *for_each_path(const path_prefix *list, bool do_multi, size_t extra_space,
 
 // A new full path of NAME along LIST with MODE access, or null.
 char *find_a_file(const path_prefix *list, const char *name, int mode, bool do_multi);
+
+// for_each_path over the startfile prefixes where specs files are looked
+// for: all but the relative directories the environment named.
+void *for_each_specs_path(size_t extra_space, void *(*callback)(char *path, void *data),
+                          void *callback_info);
+// The readable specs file NAME along those prefixes, or null.
+char *find_specs_file(const char *name);
 char *find_a_program(const char *name);
 // The start file NAME found, or NAME itself.
 const char *find_file(const char *name);

@@ -3,6 +3,7 @@
 // the specs mention, and self specs.
 #include "driver/spec_conditionals.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -20,6 +21,7 @@
 #include "options/option_state.h"
 #include "options/option_table.h"
 #include "support/alloc.h"
+#include "support/stack_floor.h"
 
 namespace {
 
@@ -409,10 +411,19 @@ void give_switch(int switchnum, int omit_first_word) {
 
 namespace {
 
-// The atoms from START (after "%{" or "%<"); the position after what was
-// read.
+// The atoms from START (after "%{" or "%<"), in bodies nested DEPTH deep
+// (the stack floor taken when they got deep is FLOOR); the position after
+// what was read.
 const char *scan_switch_atoms(const char *start, bool braced,
-                              const switch_atom_visitor &visitor) {
+                              const switch_atom_visitor &visitor, int depth,
+                              uintptr_t floor) {
+  // Bodies nest as deeply as a user's spec likes.
+  if (depth >= spec_stack_check_depth) {
+    if (depth == spec_stack_check_depth)
+      floor = spec_stack_floor();
+    if (stack_below(floor))
+      fatal_error(NO_LOCATION, "spec nesting too deep");
+  }
   const char *p = start;
   for (;;) {
     p = skip_blanks(p);
@@ -448,9 +459,9 @@ const char *scan_switch_atoms(const char *start, bool braced,
     // The body, with the switches of nested conditionals.
     while (*p && *p != ';' && *p != '}') {
       if (p[0] == '%' && (p[1] == '{' || p[1] == '<'))
-        p = scan_switch_atoms(p + 2, p[1] == '{', visitor);
+        p = scan_switch_atoms(p + 2, p[1] == '{', visitor, depth + 1, floor);
       else if (p[0] == '%' && (p[1] == 'W' || p[1] == '@') && p[2] == '{')
-        p = scan_switch_atoms(p + 3, true, visitor);
+        p = scan_switch_atoms(p + 3, true, visitor, depth + 1, floor);
       else
         p++;
     }
@@ -479,7 +490,7 @@ void validate_visit(const char *name, size_t length, bool starred, void *user_sp
 
 const char *validate_switches(const char *start, bool user_spec, bool braced) {
   switch_atom_visitor visitor = {validate_visit, &user_spec};
-  return scan_switch_atoms(start, braced, visitor);
+  return scan_switch_atoms(start, braced, visitor, 0, 0);
 }
 
 void for_each_switch_atom(const char *spec, const switch_atom_visitor &visitor) {
@@ -487,9 +498,9 @@ void for_each_switch_atom(const char *spec, const switch_atom_visitor &visitor) 
     if (p[0] != '%')
       continue;
     if (p[1] == '{' || p[1] == '<')
-      p = scan_switch_atoms(p + 2, p[1] == '{', visitor) - 1;
+      p = scan_switch_atoms(p + 2, p[1] == '{', visitor, 0, 0) - 1;
     else if ((p[1] == 'W' || p[1] == '@') && p[2] == '{')
-      p = scan_switch_atoms(p + 3, true, visitor) - 1;
+      p = scan_switch_atoms(p + 3, true, visitor, 0, 0) - 1;
     if (!*p)
       break;
   }

@@ -114,7 +114,7 @@ const char *remove_outfile_spec_function(int argc, const char **argv) {
 
 const char *include_spec_function(int argc, const char **argv) {
   tolvar_assert(argc == 1);
-  char *file = find_a_file(&prefixes.startfile_prefixes, argv[0], R_OK, true);
+  char *file = find_specs_file(argv[0]);
   read_specs(file ? file : argv[0], false, false);
   free(file);
   return nullptr;

@@ -3,6 +3,7 @@
 // calls. The conditionals live in spec_conditionals.cc.
 #include "driver/spec_interpreter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,14 +30,21 @@
 #include "support/filenames.h"
 #include "support/obstack.h"
 #include "support/safe_ctype.h"
+#include "support/stack_floor.h"
 #include "support/temp_file.h"
 
 spec_expansion_record spec_state;
 
 namespace {
 
-// Far deeper than any real spec nests, well within the stack.
+// Far deeper than any real spec nests. The stack may still run out first
+// (a user's low stack limit, or larger frames under the sanitizers), so the
+// stack left is checked too.
 constexpr int max_spec_nesting = 1000;
+
+// Far more text than any real command (a link of 100,000 inputs is a few
+// MiB): a bound on what one expansion may make before memory runs out.
+constexpr size_t max_expansion_bytes = size_t(256) << 20;
 
 // The word being built grows on word_obstack; finished words stay there
 // until the process ends, so the argument buffers can point at them.
@@ -45,11 +53,35 @@ obstack word_obstack;
 obstack string_obstack;
 bool obstacks_ready;
 
+// The chunks of both obstacks: whatever text an expansion makes or keeps
+// takes one sooner or later, so the bound is checked here, at no cost to
+// the text added in between.
+void *expansion_chunk_alloc(size_t size) {
+  size_t &bytes = spec_state.expansion_bytes;
+  bytes += size;
+  if (bytes > max_expansion_bytes)
+    fatal_error(NO_LOCATION,
+                "spec expansion produces more than %zu bytes of command text",
+                max_expansion_bytes);
+  return xmalloc(size);
+}
+
+// A chunk given back: a growing word moved to a larger one.
+void expansion_chunk_free(void *chunk) {
+  size_t size = static_cast<size_t>(static_cast<obstack_block *>(chunk)->limit -
+                                    static_cast<char *>(chunk));
+  size_t &bytes = spec_state.expansion_bytes;
+  bytes -= std::min(bytes, size);
+  free(chunk);
+}
+
 void init_obstacks() {
   if (obstacks_ready)
     return;
-  obstack_init(&word_obstack);
-  obstack_init(&string_obstack);
+  obstack_specify_allocation(&word_obstack, 0, 0, expansion_chunk_alloc,
+                             expansion_chunk_free);
+  obstack_specify_allocation(&string_obstack, 0, 0, expansion_chunk_alloc,
+                             expansion_chunk_free);
   obstacks_ready = true;
 }
 
@@ -457,6 +489,19 @@ const char *make_at_file() {
 
 } // namespace
 
+// What the work below the deepest expansion needs (a command run, a specs
+// file read, a fatal error reported) is kept, or half of the stack left
+// when that is less, since a stack that small serves shallow specs all the
+// same.
+uintptr_t spec_stack_floor() {
+  constexpr uintptr_t margin = 128 * 1024;
+  uintptr_t low = stack_floor(0);
+  uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  if (low == 0 || here <= low)
+    return 0;
+  return low + std::min(margin, (here - low) / 2);
+}
+
 void alloc_args() {
   spec_state.argbuf.release();
   spec_state.argbuf.create(10);
@@ -495,6 +540,8 @@ bool quote_spec_char_p(char c) {
 bool whitespace_to_convert_p(char c) { return c == ' ' || c == '\t'; }
 
 void store_arg(const char *arg, int delete_always, int delete_failure) {
+  // The text is counted with the chunk that holds it.
+  spec_state.expansion_bytes += sizeof arg;
   if (spec_state.in_at_file)
     spec_state.at_file_argbuf.safe_push(arg);
   else
@@ -647,6 +694,10 @@ int do_spec_2_in(const char *spec, const char *soft_matched_part,
 } // namespace
 
 int do_spec_2(const char *spec, const char *soft_matched_part) {
+  // A spec function may expand a spec of its own within the expansion: it
+  // adds to that expansion's text.
+  if (spec_state.nesting_depth == 0)
+    spec_state.expansion_bytes = 0;
   return do_spec_2_in(spec, soft_matched_part, nullptr);
 }
 
@@ -1117,6 +1168,12 @@ int expand_text(const char *spec, const char *soft_matched_part,
   init_obstacks();
   if (s.nesting_depth >= max_spec_nesting)
     nesting_too_deep();
+  if (s.nesting_depth >= spec_stack_check_depth) {
+    if (s.nesting_depth == spec_stack_check_depth)
+      s.stack_floor = spec_stack_floor();
+    if (stack_below(s.stack_floor))
+      nesting_too_deep();
+  }
   spec_text_view own;
   if (!view) {
     own.text = spec;

@@ -4,6 +4,7 @@
 #define DRIVER_SPEC_INTERPRETER_H
 
 #include <cstddef>
+#include <cstdint>
 #include <sys/stat.h>
 
 #include "driver/spec_functions.h"
@@ -59,6 +60,14 @@ struct spec_expansion_record {
   // Nested expansions in progress, and the named specs among them,
   // innermost last.
   int nesting_depth = 0;
+  // The lowest frame address a nested expansion may reach, taken where the
+  // nesting gets deep (0: the stack is unknown).
+  uintptr_t stack_floor = 0;
+  // The memory the outermost expansion has taken for the text it makes: the
+  // chunks holding its words and other strings, and the words' pointers. A
+  // spec that names another twice, that one naming a third twice and so on,
+  // doubles its text at every level.
+  size_t expansion_bytes = 0;
   vec<open_spec> open_specs;
   // Moves on at every step that can change what a later expansion does: a
   // command run, a spec function called, switches removed, a linker option
@@ -118,6 +127,14 @@ char *save_string(const char *s, int len);
 int do_specs_vec(const vec<char *> &options);
 bool quote_spec_char_p(char c);
 bool whitespace_to_convert_p(char c);
+
+// Real specs nest about 20 deep. Nested deeper, spec work checks the stack
+// left against the floor taken at this depth: shallow work never looks the
+// stack up, which costs a read of the process's memory map.
+constexpr int spec_stack_check_depth = 32;
+// The lowest frame address that nested spec work going on from here may
+// reach; 0 when the stack is unknown.
+uintptr_t spec_stack_floor();
 
 // Calls the spec function named at P (the text after "%:"); the position
 // after its ")", or null when expanding its result failed. Sets

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "diagnostics/diagnostic_core.h"
+#include "diagnostics/pretty_print.h"
 #include "driver/builtin_specs.h"
 #include "driver/config.h"
 #include "driver/driver_options.h"
@@ -150,7 +151,7 @@ static compiler *lookup_language(const char *name, size_t length, const char *la
                   "cannot use %<-%> as input filename for a precompiled header");
     return cp;
   }
-  error("language %s not recognized", language);
+  error("language %s not recognized", escaped_text(language).c_str());
   return nullptr;
 }
 

@@ -115,7 +115,7 @@ static void include_directive(const char *buffer, const char *p, bool noerr,
     fatal_error(NO_LOCATION, "specs %%include syntax malformed after %td characters",
                 p - buffer);
   char *name = xstrndup(p + 1, (size_t)(end - p - 2));
-  char *found = find_a_file(&prefixes.startfile_prefixes, name, R_OK, true);
+  char *found = find_specs_file(name);
   if (found)
     read_specs(found, false, user_p);
   else if (!noerr)
@@ -153,14 +153,16 @@ static void rename_directive(const char *filename, const char *buffer, const cha
   char *new_name = xstrndup(new_start, (size_t)(new_end - new_start));
   spec_entry *sl = find_spec(old_name, strlen(old_name));
   if (!sl)
-    fatal_error(NO_LOCATION, "specs %s spec was not found to be renamed", old_name);
+    fatal_error(NO_LOCATION, "specs %s spec was not found to be renamed",
+                escaped_text(old_name).c_str());
   if (strcmp(old_name, new_name) != 0) {
     if (find_spec(new_name, strlen(new_name)))
       fatal_error(NO_LOCATION,
-                  "%s: attempt to rename spec %qs to already defined spec %qs", filename,
-                  old_name, new_name);
+                  "%s: attempt to rename spec %qs to already defined spec %qs",
+                  escaped_text(filename).c_str(), old_name, new_name);
     if (global_options.opt_v)
-      fnotice(stderr, "rename spec %s to %s\n", old_name, new_name);
+      fnotice(stderr, "rename spec %s to %s\n", escaped_text(old_name).c_str(),
+              escaped_text(new_name).c_str());
     set_spec(new_name, *sl->value, user_p);
     // The new name has its own copy; the old text stays for the run, as
     // any replaced spec text does.

@@ -71,7 +71,7 @@ static void add_startfile_prefixes() {
     const char *base =
         prefixes.tolvar_exec_prefix ? prefixes.tolvar_exec_prefix : standard_exec_prefix;
     char *dir = concat(base, prefixes.machine_suffix, "../../../", nullptr);
-    add_prefix(list, dir, nullptr, 1, 0, 1);
+    add_exec_prefix_dir(list, dir, nullptr, 1, 0, 1);
     free(dir);
   }
 }
@@ -144,8 +144,13 @@ void driver::set_up_specs() const {
   memcpy(compilers, default_compilers, sizeof default_compilers);
   n_compilers = n_default_compilers;
 
-  // The installation's own specs replace the built-in ones.
-  char *main_specs = find_a_file(&prefixes.startfile_prefixes, "specs", R_OK, true);
+  // The installation's own specs replace the built-in ones. The bare name
+  // is one found in the current directory.
+  char *main_specs = find_specs_file("specs");
+  if (main_specs && strcmp(main_specs, "specs") == 0) {
+    free(main_specs);
+    main_specs = nullptr;
+  }
   if (!read_installation_specs(main_specs))
     init_spec();
   free(main_specs);
@@ -173,7 +178,7 @@ void driver::set_up_specs() const {
   add_startfile_prefixes();
 
   for (user_specs *u = dopts.user_specs_head; u; u = u->next) {
-    char *found = find_a_file(&prefixes.startfile_prefixes, u->filename, R_OK, true);
+    char *found = find_specs_file(u->filename);
     read_specs(found ? found : u->filename, false, true);
     free(found);
   }

@@ -7,10 +7,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <sys/resource.h>
 
 #include "diagnostics/diagnostic.h"
 #include "diagnostics/diagnostic_core.h"
+#include "diagnostics/pretty_print.h"
 #include "options/cl_optimization.h"
 #include "options/debug_options.h"
 #include "options/help_output.h"
@@ -289,10 +291,11 @@ void handle_debug_option(size_t code, const char *arg, int64_t value,
     break;
   case OPT_gdwarf:
     if (arg[0] != '\0') {
+      std::string shown = escaped_text(arg);
       error_at(loc,
                "%<-gdwarf%s%> is ambiguous; use %<-gdwarf-%s%> for DWARF version or "
                "%<-gdwarf%> %<-g%s%> for debug level",
-               arg, arg, arg);
+               shown.c_str(), shown.c_str(), shown.c_str());
       break;
     }
     value = *int_var(OPT_gdwarf_, opts);

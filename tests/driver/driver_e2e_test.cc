@@ -665,9 +665,12 @@ TEST_F(EndToEnd, FortranLinkReadsTheRuntimeSpecsOfTheInstallationOnly) {
       << r.err;
 
   // One only in the current directory is not read, also when an empty
-  // element of LIBRARY_PATH makes the current directory a prefix.
+  // element of LIBRARY_PATH makes the current directory a prefix; nor one
+  // in a directory that a relative element names.
   source("libostrel.spec", "*lib:\n-lFROM_CWD\n\n");
-  for (const std::string &library_path : {std::string(), dir.at("nolib") + ":"}) {
+  source("sub/libostrel.spec", "*lib:\n-lFROM_CWD\n\n");
+  for (const std::string &library_path :
+       {std::string(), dir.at("nolib") + ":", std::string("sub:") + dir.at("nolib")}) {
     env["LIBRARY_PATH"] = library_path;
     words = link_words({"-v", "hello.f90", "-o", "hello"}, &r);
     EXPECT_EQ(r.exit_code(), 0) << r.err;
@@ -1144,6 +1147,96 @@ TEST_F(EndToEnd, RecursiveSpecsEndInAFatalError) {
     EXPECT_EQ(tools_of(runs()), (Tools{"brask", "as"})) << c.specs;
     EXPECT_TRUE(fs::exists(work("a.o")));
     fs::remove(work("a.o"));
+  }
+}
+
+// Specs whose text doubles at every level, each naming the one below twice
+// (only for the assembler input): past a bound far above any real command
+// the expansion stops with a fatal error, after the C input was compiled,
+// and the temporary files go. The words come from a long -D, so that the
+// bound is crossed quickly: many words, or one word that keeps growing.
+TEST_F(EndToEnd, SpecWhoseTextMultipliesEndsInAFatalError) {
+  const std::string define = "-D" + std::string(60000, 'x');
+  struct Case {
+    std::string leaf;
+    int levels;
+  } cases[] = {
+      {"%{D*}", 13},
+      {"%{D*:-%*-}", 13},
+  };
+  source("a.c", "int a;\n");
+  source("d.s", "");
+  for (const Case &c : cases) {
+    std::string specs = "*asm_options:\n+ %{.s:%(s" + std::to_string(c.levels) +
+                        ")}\n\n*s0:\n" + c.leaf + "\n\n";
+    for (int i = 1; i <= c.levels; i++) {
+      std::string below = "%(s" + std::to_string(i - 1) + ")";
+      std::string twice = c.leaf[3] == ':' ? below + below : below + " " + below;
+      specs += "*s" + std::to_string(i) + ":\n" + twice + "\n\n";
+    }
+    std::string file = dir.write("user.specs", specs);
+    Result r = driver("tolvar", {"-specs=" + file, define, "-c", "a.c", "d.s"});
+    EXPECT_EQ(r.exit_code(), 1) << c.leaf;
+    EXPECT_EQ(r.err, "tolvar: fatal error: spec expansion produces more than 268435456 "
+                     "bytes of command text\ncompilation terminated.\n");
+    EXPECT_EQ(tools_of(runs()), (Tools{"brask", "as"})) << c.leaf;
+    EXPECT_TRUE(fs::exists(work("a.o")));
+    fs::remove(work("a.o"));
+  }
+}
+
+// Under a stack limit the driver cannot raise (a user's "ulimit -s 512"
+// sets the hard limit too), specs nested 900 deep for the assembler input
+// (450 named specs, each a conditional naming the next) would overflow the
+// stack: the driver stops first, after the C input, and deletes that
+// input's assembler file. Conditionals nested deeper still, which only the
+// check of the switches that specs name reads, stop the driver before it
+// runs anything. With the stack the driver normally has, both are read and
+// the first expands.
+TEST_F(EndToEnd, SpecNestedDeeperThanTheStackAllowsIsFatal) {
+  std::string expanded = "*asm_options:\n+ %{.s:%(s0)}\n\n";
+  for (int i = 0; i < 450; i++)
+    expanded += "*s" + std::to_string(i) + ":\n%{!v:" +
+                (i + 1 < 450 ? "%(s" + std::to_string(i + 1) + ")" : "-deep") + "}\n\n";
+  std::string validated = "*unused:\n";
+  for (int i = 0; i < 20000; i++)
+    validated += "%{!v:";
+  validated += "x" + std::string(20000, '}') + "\n";
+  const std::string too_deep =
+      "tolvar: fatal error: spec nesting too deep\ncompilation terminated.\n";
+  struct Case {
+    std::string specs;
+    bool limited;
+    int code;
+    std::string err;
+    Tools tools;
+  } cases[] = {
+      {expanded, false, 0, "", {"brask", "as", "as"}},
+      {expanded, true, 1, too_deep, {"brask", "as"}},
+      {validated, false, 0, "", {"brask", "as", "as"}},
+      {validated, true, 1, too_deep, {}},
+  };
+  source("a.c", "int a;\n");
+  source("d.s", "");
+  for (const Case &c : cases) {
+    std::string file = dir.write("user.specs", c.specs);
+    std::vector<std::string> args = {"-specs=" + file, "-c", "a.c", "d.s"};
+    if (c.limited)
+      args.insert(args.begin(),
+                  {"-c", "ulimit -s 512 && exec \"$0\" \"$@\"", bin + "tolvar"});
+    Result r = c.limited ? run("/bin/sh", args, env, dir.path, dir.at("work"))
+                         : driver("tolvar", args);
+    std::string label = c.specs.substr(0, 12) + (c.limited ? " limited" : "");
+    EXPECT_EQ(r.exit_code(), c.code) << label << ": " << r.status;
+    EXPECT_EQ(r.err, c.err) << label;
+    std::vector<StandinRun> ran = runs();
+    EXPECT_EQ(tools_of(ran), c.tools) << label;
+    // The assembler of d.s got the word at the bottom of the chain.
+    if (c.specs == expanded && !c.limited && ran.size() == 3)
+      EXPECT_NE(std::find(ran[2].argv.begin(), ran[2].argv.end(), "-deep"),
+                ran[2].argv.end());
+    fs::remove(work("a.o"));
+    fs::remove(work("d.o"));
   }
 }
 

@@ -182,6 +182,51 @@ TEST_F(DriverRun, ControlBytesOfFileNamesAreEscaped) {
                    "file\ncompilation terminated.\n");
 }
 
+// Every piece of the user's command line (or environment) that a message
+// quotes is escaped like a file name, with or without quotes around it.
+TEST_F(DriverRun, ControlBytesOfUserTextAreEscaped) {
+  dir.write("a.c", "");
+  dir.write("r.specs", "%rename a\033 b\n");
+  dir.write("r\033.specs", "%rename asm cpp\n");
+  // A wrapper that takes long enough for -time to report it.
+  make_executable(dir.at("w\033"), "#!/bin/sh\ni=0\nwhile [ $i -lt 20000 ]; do "
+                                   "i=$((i+1)); done\nexec \"$@\"\n");
+  const std::string siblings = dir.at("siblings/");
+  struct Case {
+    std::vector<std::string> args;
+    Env env;
+    std::string shown;
+  } cases[] = {
+      // clang-format off
+      {{"-x", "k\033[31m", "-c", "a.c"}, {}, "language k\\x1b[31m not recognized"},
+      {{"-B", siblings, "-c", "a.c", "-x", "k\033"}, {}, "'-x k\\x1b' after last input file has no effect"},
+      {{"-\033q", "a.c"}, {}, "unrecognized command-line option '-\\x1bq'"},
+      {{"-fno-builtin\033", "a.c"}, {}, "unrecognized command-line option '-fno-builtin\\x1b'; did you mean '-fno-builtin'?"},
+      {{"-gdwarf\033", "a.c"}, {}, "'-gdwarf\\x1b' is ambiguous; use '-gdwarf-\\x1b' for DWARF version or '-gdwarf' '-g\\x1b' for debug level"},
+      {{"-B", siblings, "-time", "-wrapper", "./w\033", "-c", "a.c"}, {}, "# ./w\\x1b "},
+      {{"-specs=r.specs", "-c", "a.c"}, {}, "specs a\\x1b spec was not found to be renamed"},
+      {{"-specs=r\033.specs", "-c", "a.c"}, {}, "r\\x1b.specs: attempt to rename spec 'asm' to already defined spec 'cpp'"},
+      // Quoted with %qs all along.
+      {{"-save-temps=\033", "a.c"}, {}, "'-save-temps=\\x1b' is an unknown '-save-temps' option"},
+      {{"-specs=\033none", "a.c"}, {}, "cannot read spec file '\\x1bnone'"},
+      {{"-fsanitize=\033", "a.c"}, {}, "unrecognized argument to '-fsanitize=' option: '\\x1b'"},
+      {{"-B", siblings, "-c", "a.c"}, {{"MACOSX_DEPLOYMENT_TARGET", "1\033"}}, "could not understand version '1\\x1b'"},
+      // clang-format on
+  };
+  for (const Case &c : cases) {
+    std::string label = testing::PrintToString(c.args);
+    Env changed = env;
+    for (const auto &[name, value] : c.env)
+      changed[name] = value;
+    Result r = run(tolvar_path, c.args, changed, dir.path, dir.path);
+    EXPECT_NE(r.err.find(c.shown), std::string::npos) << label << "\n" << r.err;
+    for (unsigned char byte : r.err)
+      if ((byte < 0x20 && byte != '\n') || byte == 0x7f) {
+        ADD_FAILURE() << label << ": a raw control byte reaches the terminal:\n" << r.err;
+        break;
+      }
+  }
+}
 // Option handling that classifies warnings by option index, and library
 // warnings under an index, must never end in an internal error.
 TEST_F(DriverRun, WarningControlsNeedNoInternalError) {
@@ -422,3 +467,75 @@ TEST_F(InstallTree, ExecPrefixFromTheEnvironment) {
 }
 
 } // namespace
+
+// A file named specs in the working directory is the user's: an empty or
+// relative piece of the environment's directories puts that directory (or
+// one below it) among the startfile prefixes, where libraries are still
+// found, but no specs file is read from there.
+TEST_F(InstallTree, NoSpecsFileFromARelativeDirectoryOfTheEnvironment) {
+  std::string program = make_tree("tree");
+  for (const char *name : {"specs", "rel/specs", "sub/dir/specs"})
+    dir.write(name, "*lib:\n-lFROM_CWD\n\n");
+  dir.write("a.c", "");
+  struct Case {
+    std::string variable;
+    std::string value;
+    std::string library_dir; // the -L word of that piece, when listed
+  } cases[] = {
+      // clang-format off
+      {"LIBRARY_PATH", ":/x", "-L."},
+      {"LIBRARY_PATH", "/x:", "-L."},
+      {"LIBRARY_PATH", "/x::/y", "-L."},
+      {"LIBRARY_PATH", ".:/x", "-L."},
+      {"LIBRARY_PATH", "rel:/x", "-Lrel"},
+      {"LIBRARY_PATH", "sub/dir", "-Lsub/dir"},
+      {"LIBRARY_PATH", empty_value, "-L."},
+      {"LPATH", ":/x", "-L."},
+      {"COMPILER_PATH", ":/x", ""},
+      {"TOLVAR_EXEC_PREFIX", empty_value, ""},
+      {"TOLVAR_EXEC_PREFIX", "./", "-L."},
+      {"TOLVAR_EXEC_PREFIX", "sub/dir/", "-Lsub/dir"},
+      // clang-format on
+  };
+  for (const Case &c : cases) {
+    std::string label = c.variable + "=" + (c.value == empty_value ? "" : c.value);
+    Env changed = env;
+    changed[c.variable] = c.value;
+    Result r = run(program, {"-v", "-###", "a.c"}, changed, dir.path, dir.path);
+    EXPECT_EQ(r.exit_code(), 0) << label << "\n" << r.err;
+    EXPECT_EQ(r.err.find("Reading specs from"), std::string::npos) << label << "\n"
+                                                                   << r.err;
+    EXPECT_EQ(r.err.find("-lFROM_CWD"), std::string::npos) << label;
+    if (!c.library_dir.empty())
+      EXPECT_NE(r.err.find(" " + c.library_dir + " "), std::string::npos) << label << "\n"
+                                                                          << r.err;
+  }
+
+  // Named by the user, or found through an absolute directory, it is read.
+  std::string here = dir.path + "/";
+  struct Named {
+    std::vector<std::string> args;
+    Env env;
+    std::string read;
+  } named[] = {
+      // clang-format off
+      {{"-specs=specs"}, {{"LIBRARY_PATH", ":/x"}}, "specs"},
+      {{"-specs=specs"}, {{"LIBRARY_PATH", "rel"}}, "specs"},
+      {{"-B", "./"}, {}, "./specs"},
+      {{}, {{"LIBRARY_PATH", here}}, here + "specs"},
+      // clang-format on
+  };
+  for (const Named &n : named) {
+    std::string label = testing::PrintToString(n.args);
+    Env changed = env;
+    for (const auto &[name, value] : n.env)
+      changed[name] = value;
+    std::vector<std::string> args = n.args;
+    args.insert(args.end(), {"-v", "-###", "a.c"});
+    Result r = run(program, args, changed, dir.path, dir.path);
+    EXPECT_NE(r.err.find("Reading specs from " + n.read + "\n"), std::string::npos)
+        << label << "\n"
+        << r.err;
+    EXPECT_NE(r.err.find("-lFROM_CWD"), std::string::npos) << label;
+  }
+}

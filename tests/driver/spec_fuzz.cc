@@ -49,6 +49,7 @@ const char *const grammar_fatal_messages[] = {
     "braced spec body %qs is invalid",
     "spec %qs expands itself",
     "spec nesting too deep",
+    "spec expansion produces more than %zu bytes of command text",
 };
 
 jmp_buf fatal_jump;
