@@ -142,11 +142,12 @@ TEST_F(JsonFormatTest, InternalErrorWritesTheDocument) {
     EXPECT_EQ(out, document);
   }
 
-  char base[] = "/tmp/json_format_ice_XXXXXX";
-  int fd = mkstemp(base);
+  std::string name = scratch_parent() + "/json_format_ice_XXXXXX";
+  int fd = mkstemp(name.data());
   ASSERT_GE(fd, 0);
   close(fd);
-  std::string log = std::string(base) + ".tolvar.json";
+  const char *base = name.c_str();
+  std::string log = name + ".tolvar.json";
   int status;
   std::string out = stderr_of_child(
       [&] {
