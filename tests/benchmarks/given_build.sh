@@ -8,6 +8,10 @@ script=$1
 target=$2
 work=$(mktemp -d "${TMPDIR:-/tmp}/given_build.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+# A killed test runs no trap: a watchdog of its own session, orphaned at
+# once, removes $work when the pipe this script and its children hold is
+# closed, however they end.
+exec {watch}> >(setsid -f sh -c 'cat >/dev/null; rm -rf -- "$0"' "$work" >/dev/null 2>&1)
 mkdir "$work/bin" "$work/build"
 for tool in cmake ninja; do
   printf '#!/bin/sh\necho "$0 $*" >>"%s/called"\nexit 1\n' "$work" >"$work/bin/$tool"

@@ -21,6 +21,7 @@
 #include "support/alloc.h"
 #include "support/platform/arg_string_limit.h"
 #include "tests/driver/start_up.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -28,8 +29,7 @@ namespace {
 struct Scratch {
   std::string dir;
   Scratch() {
-    std::string pattern =
-        std::filesystem::temp_directory_path().string() + "/childexecXXXXXX";
+    std::string pattern = scratch_parent() + "/childexecXXXXXX";
     dir = mkdtemp(pattern.data());
     // Records its words, one bracketed line per run, written at once so
     // that stages running together do not interleave.

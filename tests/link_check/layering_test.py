@@ -11,7 +11,9 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import layering  # noqa: E402
+import watched_scratch  # noqa: E402
 
 LAYERS = [
     {"base": ["base"]},
@@ -128,4 +130,5 @@ subgraph clusterLegend {
 
 
 if __name__ == "__main__":
+    watched_scratch.use()
     unittest.main()

@@ -15,6 +15,9 @@ import sys
 import tempfile
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import watched_scratch  # noqa: E402
+
 GEN = None  # the generator under test, from the command line
 CXX = None  # a C++ compiler, when given
 
@@ -453,4 +456,5 @@ class Output(unittest.TestCase):
 if __name__ == "__main__":
     GEN = sys.argv[1]
     CXX = sys.argv[2] if len(sys.argv) > 2 else None
+    watched_scratch.use()
     unittest.main(argv=sys.argv[:1])

@@ -202,7 +202,17 @@ TEST_F(Macros, StringifiedVaOptGroupHasNoVirtualLocation) {
   EXPECT_TRUE(linemap_location_from_macro_expansion_p(&table.set, t[2].loc));
 }
 
-// DEPTH calls of f nested in one another's argument around a 0.
+// Calls nested in arguments are expanded on a stack of the preprocessor's
+// own, not one C stack frame per level: each expansion below runs on a
+// thread whose stack holds 32 bytes per level. Deeper nesting than the
+// limit is an error that leaves the inner calls as written.
+const int kArgExpansionLimit = 10000;
+const size_t kStackPerLevel = 32;
+
+// DEPTH calls of f nested in one another's argument around a 0, in text:
+// "0 + 1 ... + 1", a "+ 1" for each call. Each level's argument holds every
+// call inside it, and its expansion the padding of every level inside it,
+// so the cost grows with the square of the depth.
 std::string nested(int depth) {
   std::string s = "#define f(x) x + 1\n";
   for (int i = 0; i < depth; i++)
@@ -213,48 +223,67 @@ std::string nested(int depth) {
   return s + "\n";
 }
 
-// What nested(DEPTH) gives when the calls nested deeper than LIMIT stay
-// as written: those calls around the 0 (their names are not expanded
-// again inside f's own expansion), then "+ 1" for each call expanded and
-// for the outermost of those left.
-std::string nested_result(int depth, int limit) {
-  int kept = depth > limit ? depth - limit - 1 : 0;
-  std::string s;
-  for (int i = 0; i < kept; i++)
-    s += "f ( ";
-  s += "0";
-  for (int i = 0; i < kept; i++)
-    s += " )";
-  for (int i = 0; i < depth - kept; i++)
-    s += " + 1";
-  return s;
+// DEPTH calls nested through arguments on a #if line, at a cost that grows
+// with the depth alone: f's argument G1 expands to the next call, f(G2),
+// and so on down to f(1), so each argument is one token, and expansions in
+// a directive carry no padding. "yes" when the condition holds.
+std::string chained(int depth) {
+  std::string s = "#define f(x) x\n";
+  for (int i = 1; i < depth - 1; i++)
+    s += "#define G" + std::to_string(i) + " f(G" + std::to_string(i + 1) + ")\n";
+  s += "#define G" + std::to_string(depth - 1) + " f(1)\n";
+  return s + "#if f(G1)\nyes\n#else\nno\n#endif\n";
 }
 
-// Calls nested in arguments are expanded on a stack of the preprocessor's
-// own, not one C stack frame per level: ten thousand levels run on a
-// thread whose stack holds 32 bytes per level. Deeper nesting is an error
-// that leaves the inner calls as written.
-const int kArgExpansionLimit = 10000;
-
-void expect_nested(Macros &m, int depth) {
+// The text of SOURCE, read on a stack of 32 bytes for each of DEPTH levels.
+std::string text_on_small_stack(Macros &m, const std::string &source, int depth) {
+  if (m.pfile)
+    cpp_destroy(m.pfile);
+  m.pfile = nullptr;
   std::string got;
-  ASSERT_TRUE(run_with_stack(kArgExpansionLimit * 32, [&] {
-    m.start(nested(depth), 0);
+  EXPECT_TRUE(run_with_stack(depth * kStackPerLevel, [&] {
+    m.start(source, 0);
     got = m.text();
   }));
-  EXPECT_EQ(got, nested_result(depth, kArgExpansionLimit));
+  return got;
 }
 
 TEST_F(Macros, TenThousandNestedCallsExpandWithoutCStack) {
-  expect_nested(*this, kArgExpansionLimit);
+  // Nested as written, two thousand levels are enough: their 64 KiB is more
+  // than the frames around the expansion take, far less than a frame for
+  // each level would.
+  const int written = 2000;
+  std::string want = "0";
+  for (int i = 0; i < written; i++)
+    want += " + 1";
+  EXPECT_EQ(text_on_small_stack(*this, nested(written), written), want);
+  EXPECT_EQ(text_on_small_stack(*this, chained(kArgExpansionLimit), kArgExpansionLimit),
+            "yes");
   EXPECT_TRUE(diags.empty()) << diags[0];
 }
 
 TEST_F(Macros, DeeperNestedCallsAreAnError) {
-  expect_nested(*this, kArgExpansionLimit + 10);
-  EXPECT_EQ(diags,
-            std::vector<std::string>{"macro arguments nested more than 10000 levels "
-                                     "deep; the inner ones are not expanded"});
+  const std::string too_deep = "macro arguments nested more than 10000 levels deep; "
+                               "the inner ones are not expanded";
+  struct {
+    int depth;
+    const char *text;
+    std::vector<std::string> diags;
+  } cases[] = {
+      // The innermost argument, a plain 1, stays as written.
+      {kArgExpansionLimit + 1, "yes", {too_deep}},
+      // Inside f's own expansion f is not expanded again: the calls left
+      // read as "f (" and spoil the condition. The limit is reported once.
+      {kArgExpansionLimit + 10,
+       "no",
+       {too_deep, "missing binary operator before token \"(\""}},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.depth);
+    diags.clear();
+    EXPECT_EQ(text_on_small_stack(*this, chained(c.depth), c.depth), c.text);
+    EXPECT_EQ(diags, c.diags);
+  }
 }
 
 // The blocks of expanded arguments, from nested calls and from calls met

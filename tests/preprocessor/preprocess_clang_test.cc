@@ -137,11 +137,24 @@ std::string definitions(const std::string &text, const std::vector<std::string> 
   return out;
 }
 
+// Where A and B first differ, in a file made of parts that each start
+// with a name beginning with PREFIX: the last such name in A before it.
+std::string part_of_difference(const std::vector<Tok> &a, const std::vector<Tok> &b,
+                               const std::string &prefix) {
+  auto at = std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first;
+  while (at != a.begin())
+    if ((--at)->spelling.rfind(prefix, 0) == 0)
+      return at->spelling;
+  return "the start";
+}
+
 // DIR/main.c (or main.cc) preprocessed by both with the same macros and
 // directories, compared token for token; our run must give no error. With
-// MACROS the macro tables at the end (-dM) are compared too.
+// MACROS the macro tables at the end (-dM) are compared too. With PARTS, a
+// difference names the part it is in.
 void compare(const Dialect &d, const std::string &dir, const std::string &main_file,
-             const std::vector<std::string> &isystem, bool macros = false) {
+             const std::vector<std::string> &isystem, bool macros = false,
+             const char *parts = nullptr) {
   SCOPED_TRACE(std::string(d.std) + " " + main_file);
   std::vector<std::string> defs = predefined(d);
   std::vector<std::string> ours = {std::string("-lang=") + cpp_harness_lang_name(d.lang),
@@ -173,7 +186,10 @@ void compare(const Dialect &d, const std::string &dir, const std::string &main_f
   std::vector<Tok> a = relex(d.lang, without_pragmas(mine.text)),
                    b = relex(d.lang, clangs);
   EXPECT_GT(b.size(), 0u);
-  EXPECT_EQ(token_difference(a, b), "");
+  std::string difference = token_difference(a, b);
+  EXPECT_EQ(difference, "") << (parts && !difference.empty()
+                                    ? "in " + part_of_difference(a, b, parts)
+                                    : "");
   if (!macros)
     return;
 
@@ -513,6 +529,20 @@ struct MacroGen {
     }
   }
 
+  // An #undef line for every name generate() may define, so that text
+  // generated after it starts from no macros of ours.
+  static std::string undefine_all() {
+    std::string s;
+    for (const char *name : {"R0", "R1", "R2", "RF", "N0", "N1", "N2", "N3", "NU", "NC"})
+      s += std::string("#undef ") + name + "\n";
+    for (int level = 0; level < 4; level++)
+      for (int i = 0; i < 8; i++)
+        s += "#undef M" + std::to_string(level) + "_" + std::to_string(i) + "\n";
+    for (int i = 0; i < 4; i++)
+      s += "#undef AL" + std::to_string(i) + "\n";
+    return s;
+  }
+
   std::string generate() {
     out = "#define R0 R0 + 1\n#define R1 R2 * 2\n#define R2 R1 - 1\n"
           "#define RF(p0) RF(p0) + p0\n"
@@ -558,23 +588,26 @@ const Dialect generated_dialects[] = {
 // clang-format on
 
 // Seeds 1 to 16; TOLVAR_GEN_SEEDS=N runs N of them, and TOLVAR_GEN_KEEP=DIR
-// keeps the generated files there.
+// keeps the generated files there. A dialect's seeds go into one file, each
+// after a line naming it and followed by the #undef of all its macros: a
+// run of clang costs far more than a seed's text.
 TEST(PreprocessClang, GeneratedMacros) {
   ScratchDir dir;
   const char *seeds = getenv("TOLVAR_GEN_SEEDS"), *keep = getenv("TOLVAR_GEN_KEEP");
   uint32_t count = seeds ? static_cast<uint32_t>(atoi(seeds)) : 16;
-  for (uint32_t seed = 1; seed <= count; seed++)
-    for (const Dialect &d : generated_dialects) {
-      bool va_opt = d.lang == STDC23 || d.lang == CXX20;
-      bool gnu_comma = d.lang == FERINC17 || d.lang == FERINCXX17;
-      std::string name = "gen" + std::to_string(seed) + "_" + d.std + ".c";
-      std::string text = MacroGen(seed, va_opt, gnu_comma).generate();
-      if (keep)
-        std::ofstream(std::string(keep) + "/" + name) << text;
-      dir.write(name, text);
-      SCOPED_TRACE("seed " + std::to_string(seed));
-      compare(d, dir.path, name, {});
-    }
+  for (const Dialect &d : generated_dialects) {
+    bool va_opt = d.lang == STDC23 || d.lang == CXX20;
+    bool gnu_comma = d.lang == FERINC17 || d.lang == FERINCXX17;
+    std::string text;
+    for (uint32_t seed = 1; seed <= count; seed++)
+      text += "tolvar_seed_" + std::to_string(seed) + "\n" +
+              MacroGen(seed, va_opt, gnu_comma).generate() + MacroGen::undefine_all();
+    std::string name = std::string("gen_") + d.std + ".c";
+    if (keep)
+      std::ofstream(std::string(keep) + "/" + name) << text;
+    dir.write(name, text);
+    compare(d, dir.path, name, {}, false, "tolvar_seed_");
+  }
 }
 
 } // namespace
