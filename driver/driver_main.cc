@@ -141,7 +141,7 @@ void driver::global_initializations() {
 }
 
 void begin_general_obstack() {
-  obstack_specify_allocation(&obstack, 1024, 0, mempool_obstack_chunk_alloc,
+  obstack_specify_allocation(&obstack, 0, 0, mempool_obstack_chunk_alloc,
                              mempool_obstack_chunk_free);
 }
 
