@@ -248,28 +248,6 @@ void pp_newline_and_indent(pretty_printer *pp, int n) {
   pp_indent(pp);
 }
 
-// The first byte from P on that is not printable as it is: a control
-// character, DEL, or a byte that starts no valid UTF-8 character.
-static const unsigned char *next_unprintable(const unsigned char *p,
-                                             const unsigned char *end) {
-  while (p != end) {
-    if (*p >= 0x20 && *p <= 0x7e) {
-      ++p;
-      continue;
-    }
-    if (*p >= 0x80) {
-      unsigned int value;
-      size_t n = decode_utf8_char(p, static_cast<size_t>(end - p), &value);
-      if (n > 0) {
-        p += n;
-        continue;
-      }
-    }
-    break;
-  }
-  return p;
-}
-
 void pp_quoted_string(pretty_printer *pp, const char *str, size_t len) {
   const unsigned char *p = reinterpret_cast<const unsigned char *>(str);
   const unsigned char *end = p + len;
@@ -493,38 +471,6 @@ void pp_wide_integer(pretty_printer *pp, const poly_int2<int64_t> &value) {
 }
 void pp_wide_integer(pretty_printer *pp, const poly_int2<uint64_t> &value) {
   print_poly(pp, value);
-}
-
-size_t decode_utf8_char(const unsigned char *p, size_t len, unsigned int *value) {
-  tolvar_assert(len > 0);
-  unsigned int c = p[0];
-  if (c < 0x80) {
-    *value = c;
-    return 1;
-  }
-  size_t n = 0;
-  for (unsigned int mask = 0x80; (c & mask) != 0 && n < 8; mask >>= 1)
-    n++;
-  if (n == 1 || n > 6 || n > len) {
-    *value = 0xFFFFFFFF;
-    return 0;
-  }
-  unsigned int ch = c & ((1u << (7 - n)) - 1);
-  for (size_t i = 1; i < n; i++) {
-    if ((p[i] & 0xC0) != 0x80) {
-      *value = 0xFFFFFFFF;
-      return 0;
-    }
-    ch = (ch << 6) | (p[i] & 0x3F);
-  }
-  bool overlong = ch < 0x80 || (n >= 3 && ch < 0x800) || (n >= 4 && ch < 0x10000) ||
-                  (n >= 5 && ch < 0x200000) || (n == 6 && ch < 0x4000000);
-  if (overlong || (ch >= 0xD800 && ch <= 0xDFFF)) {
-    *value = 0xFFFFFFFF;
-    return 0;
-  }
-  *value = ch;
-  return n;
 }
 
 const char *identifier_to_locale(const char *ident) {

@@ -11,6 +11,7 @@
 
 #include "diagnostics/url.h"
 #include "preprocessor/locations/rich_location.h"
+#include "support/escaped_text.h"
 #include "support/obstack.h"
 
 class pretty_printer;
@@ -157,10 +158,6 @@ template <typename C> struct poly_int2 { C coeffs[2]; };
 void pp_wide_integer(pretty_printer *pp, const poly_int2<uint16_t> &value);
 void pp_wide_integer(pretty_printer *pp, const poly_int2<int64_t> &value);
 void pp_wide_integer(pretty_printer *pp, const poly_int2<uint64_t> &value);
-
-// Decodes one UTF-8 character of at most LEN bytes (LEN > 0); returns its
-// length, or 0 with *VALUE all ones when the bytes are not valid.
-size_t decode_utf8_char(const unsigned char *p, size_t len, unsigned int *value);
 
 extern void *(*identifier_to_locale_alloc)(size_t);
 extern void (*identifier_to_locale_free)(void *);

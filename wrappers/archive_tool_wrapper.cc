@@ -15,6 +15,7 @@
 #include "support/alloc.h"
 #include "support/argv.h"
 #include "support/concat.h"
+#include "support/escaped_text.h"
 #include "support/filenames.h"
 #include "support/make_relative_prefix.h"
 #include "support/pex.h"
@@ -200,8 +201,11 @@ int main(int argc, char **argv) {
     result = 1;
   } else if (WIFSIGNALED(status)) {
     int sig = WTERMSIG(status);
-    fprintf(stderr, "%s terminated with signal %d [%s]%s\n", exe_name, sig,
-            strsignal(sig), WCOREDUMP(status) ? ", core dumped" : "");
+    // The path holds whatever bytes the directories above the tool have.
+    char *shown = xescaped_text(exe_name);
+    fprintf(stderr, "%s terminated with signal %d [%s]%s\n", shown, sig, strsignal(sig),
+            WCOREDUMP(status) ? ", core dumped" : "");
+    free(shown);
     result = 1;
   } else if (WIFEXITED(status)) {
     result = WEXITSTATUS(status);

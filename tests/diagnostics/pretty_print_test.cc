@@ -221,6 +221,9 @@ TEST(Conversions, QuotedStringsAndCharacters) {
     // The same escapes, without the quotes, for names printed with %s.
     std::string bare = c.expected;
     EXPECT_EQ(escaped_text(c.arg), bare.substr(1, bare.size() - 2)) << c.expected;
+    char *plain = xescaped_text(c.arg);
+    EXPECT_EQ(plain, bare.substr(1, bare.size() - 2)) << c.expected;
+    free(plain);
   }
   EXPECT_EQ(fmt_color("%qs", "a\tb"), "'" + quote_on + "a\\x09b" + color_off + "'");
   EXPECT_EQ(fmt("%qc %qc %qc", 'a', '\n', 0xe9), "'a' '\\x0a' '\\xe9'");

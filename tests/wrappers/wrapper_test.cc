@@ -236,21 +236,27 @@ TEST_F(WrapperTest, ResponseFileThatCannotBeMadeEndsWithStatusOne) {
   EXPECT_FALSE(fs::exists(log + ".args"));
 }
 
+// The message names the tool's path, its control bytes and bytes that are
+// not UTF-8 escaped so that they never reach the terminal.
 TEST_F(WrapperTest, ToolKilledBySignal) {
   std::string rsp = dir.write("args.rsp", "x.o");
   std::string tool = standin + "/nm";
+  std::string odd = dir.at("t\xc3\xa9l\x1b]0;title\x07\n\xff");
+  make_executable(odd + "/nm", recorder_script);
+  std::string odd_shown = dir.at("t\xc3\xa9l\\x1b]0;title\\x07\\x0a\\xff") + "/nm";
   struct Case {
-    std::string action;
-    std::string line;
+    std::string b, action, line;
   } cases[] = {
-      {"signal:SEGV", tool + " terminated with signal 11 [Segmentation fault]\n"},
-      {"signal:TERM", tool + " terminated with signal 15 [Terminated]\n"},
-      {"signal:KILL", tool + " terminated with signal 9 [Killed]\n"},
+      {standin, "signal:SEGV",
+       tool + " terminated with signal 11 [Segmentation fault]\n"},
+      {standin, "signal:TERM", tool + " terminated with signal 15 [Terminated]\n"},
+      {standin, "signal:KILL", tool + " terminated with signal 9 [Killed]\n"},
+      {odd, "signal:SEGV",
+       odd_shown + " terminated with signal 11 [Segmentation fault]\n"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.action);
-    Result r =
-        wrap(wrapper_nm, {"-B", standin, "@" + rsp}, {{"STANDIN_ACTION", c.action}});
+    Result r = wrap(wrapper_nm, {"-B", c.b, "@" + rsp}, {{"STANDIN_ACTION", c.action}});
     EXPECT_EQ(r.exit_code(), 1);
     EXPECT_EQ(r.err, c.line);
     EXPECT_TRUE(temp_files_left().empty());
