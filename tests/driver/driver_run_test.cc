@@ -539,3 +539,91 @@ TEST_F(InstallTree, NoSpecsFileFromARelativeDirectoryOfTheEnvironment) {
     EXPECT_NE(r.err.find("-lFROM_CWD"), std::string::npos) << label;
   }
 }
+
+// The same for a file that a user's specs file includes. Not found, an
+// %include reads the name as written (here only the file in the working
+// directory is there under its bare name) and an %include_noerr passes it
+// by; a found path would end in "/" and the name.
+TEST_F(InstallTree, NoIncludedSpecsFileFromARelativeDirectoryOfTheEnvironment) {
+  std::string program = make_tree("tree");
+  for (const char *name : {"cwd.specs", "rel/rel.specs", "sub/dir/sub.specs"})
+    dir.write(name, "*lib:\n-lFROM_ENV_DIR\n\n");
+  dir.write("a.c", "");
+  std::string user = dir.at("user.specs");
+  struct Case {
+    std::string variable;
+    std::string value;
+    std::string file; // where the file lies, from the working directory
+  } cases[] = {
+      // clang-format off
+      {"LIBRARY_PATH", ":/x", "cwd.specs"},
+      {"LIBRARY_PATH", ".:/x", "cwd.specs"},
+      {"LIBRARY_PATH", empty_value, "cwd.specs"},
+      {"LIBRARY_PATH", "rel:/x", "rel/rel.specs"},
+      {"LIBRARY_PATH", "sub/dir", "sub/dir/sub.specs"},
+      {"LPATH", "rel", "rel/rel.specs"},
+      {"TOLVAR_EXEC_PREFIX", "./", "cwd.specs"},
+      {"TOLVAR_EXEC_PREFIX", "sub/dir/", "sub/dir/sub.specs"},
+      // clang-format on
+  };
+  for (const Case &c : cases) {
+    std::string name = fs::path(c.file).filename().string();
+    bool here = name == c.file;
+    for (bool noerr : {false, true}) {
+      std::string directive = noerr ? "%include_noerr" : "%include";
+      std::string label =
+          c.variable + "=" + (c.value == empty_value ? "" : c.value) + " " + directive;
+      dir.write("user.specs", directive + " <" + name + ">\n");
+      Env changed = env;
+      changed[c.variable] = c.value;
+      Result r = run(program, {"-specs=" + user, "-v", "-###", "a.c"}, changed, dir.path,
+                     dir.path);
+      EXPECT_EQ(r.err.find("/" + name + "\n"), std::string::npos) << label << "\n"
+                                                                  << r.err;
+      if (noerr) {
+        EXPECT_EQ(r.exit_code(), 0) << label << "\n" << r.err;
+        EXPECT_EQ(r.err.find("-lFROM_ENV_DIR"), std::string::npos) << label;
+      } else if (here) {
+        EXPECT_EQ(r.exit_code(), 0) << label << "\n" << r.err;
+        EXPECT_NE(r.err.find("Reading specs from " + name + "\n"), std::string::npos)
+            << label << "\n"
+            << r.err;
+      } else {
+        EXPECT_EQ(r.exit_code(), 1) << label << "\n" << r.err;
+        EXPECT_NE(r.err.find("cannot read spec file '" + name + "'"), std::string::npos)
+            << label << "\n"
+            << r.err;
+      }
+    }
+  }
+
+  // Through -B or an absolute directory, both directives read it.
+  struct Found {
+    std::vector<std::string> args;
+    Env env;
+    std::string read;
+  } found[] = {
+      // clang-format off
+      {{"-B", "rel/"}, {}, "rel/rel.specs"},
+      {{}, {{"LIBRARY_PATH", dir.at("sub/dir")}}, dir.at("sub/dir/sub.specs")},
+      // clang-format on
+  };
+  for (const Found &f : found) {
+    for (const char *directive : {"%include", "%include_noerr"}) {
+      std::string label = testing::PrintToString(f.args) + " " + directive;
+      dir.write("user.specs", std::string(directive) + " <" +
+                                  fs::path(f.read).filename().string() + ">\n");
+      Env changed = env;
+      for (const auto &[name, value] : f.env)
+        changed[name] = value;
+      std::vector<std::string> args = f.args;
+      args.insert(args.end(), {"-specs=" + user, "-v", "-###", "a.c"});
+      Result r = run(program, args, changed, dir.path, dir.path);
+      EXPECT_EQ(r.exit_code(), 0) << label << "\n" << r.err;
+      EXPECT_NE(r.err.find("Reading specs from " + f.read + "\n"), std::string::npos)
+          << label << "\n"
+          << r.err;
+      EXPECT_NE(r.err.find("-lFROM_ENV_DIR"), std::string::npos) << label;
+    }
+  }
+}
