@@ -34,17 +34,19 @@ static void pex_add_remove(pex_pipeline *obj, const char *name, int allocated) {
 
 // The name of a stage's file. A given name is used as it is, or as a suffix
 // with PEX_OUTNAME_SUFFIX; otherwise a new file is created. The result is
-// either name itself or a new string.
+// either name itself or a new string; null (errno set) when the file cannot
+// be made, which the caller returns as its error: a full disk must not end
+// the program from in here.
 static char *temp_file(pex_pipeline *obj, int flags, const char *name) {
   if (name) {
     if (!(flags & PEX_OUTNAME_SUFFIX))
       return const_cast<char *>(name);
     if (obj->tempbase)
       return concat(obj->tempbase, name, nullptr);
-    return make_temp_file(name);
+    return make_temp_file_or_null(name);
   }
   if (!obj->tempbase)
-    return make_temp_file(nullptr);
+    return make_temp_file_or_null(nullptr);
 
   size_t len = strlen(obj->tempbase);
   char *tmpname;

@@ -30,6 +30,31 @@ bool usable_directory(const char *dir) {
   xexit(1);
 }
 
+// The new file's name, or null with *ERR set.
+char *create_temp_file(const char *base, const char *prefix, const char *suffix,
+                       int *err) {
+  if (!prefix)
+    prefix = "cc";
+  if (!suffix)
+    suffix = "";
+  char *name = xasprintf("%s%sXXXXXX%s", base, prefix, suffix);
+
+  // mkstemps creates the file exclusively with mode 0600; the empty file
+  // reserves the name until the caller writes it.
+  int fd = mkstemps(name, int(strlen(suffix)));
+  *err = errno;
+  if (fd != -1 && close(fd) != 0) {
+    *err = errno;
+    unlink(name);
+    fd = -1;
+  }
+  if (fd == -1) {
+    free(name);
+    return nullptr;
+  }
+  return name;
+}
+
 } // namespace
 
 const char *choose_tmpdir(void) {
@@ -52,28 +77,21 @@ const char *choose_tmpdir(void) {
 
 char *make_temp_file_with_prefix(const char *prefix, const char *suffix) {
   const char *base = choose_tmpdir();
-  if (!prefix)
-    prefix = "cc";
-  if (!suffix)
-    suffix = "";
-  char *name = xasprintf("%s%sXXXXXX%s", base, prefix, suffix);
-
-  // mkstemps creates the file exclusively with mode 0600; the empty file
-  // reserves the name until the caller writes it.
-  int fd = mkstemps(name, int(strlen(suffix)));
-  int err = errno;
-  if (fd != -1 && close(fd) != 0) {
-    err = errno;
-    unlink(name);
-    fd = -1;
-  }
-  if (fd == -1) {
-    free(name);
+  int err;
+  char *name = create_temp_file(base, prefix, suffix, &err);
+  if (!name)
     cannot_create(base, err);
-  }
   return name;
 }
 
 char *make_temp_file(const char *suffix) {
   return make_temp_file_with_prefix(nullptr, suffix);
+}
+
+char *make_temp_file_or_null(const char *suffix) {
+  int err;
+  char *name = create_temp_file(choose_tmpdir(), nullptr, suffix, &err);
+  if (!name)
+    errno = err;
+  return name;
 }

@@ -13,5 +13,8 @@ const char *choose_tmpdir(void);
 // and xexit(1): the program's exit hooks run, and it ends with status 1.
 char *make_temp_file_with_prefix(const char *prefix, const char *suffix);
 char *make_temp_file(const char *suffix);
+// make_temp_file for a caller with an error return of its own: null, with
+// errno set and nothing printed, when the file cannot be made.
+char *make_temp_file_or_null(const char *suffix);
 
 #endif

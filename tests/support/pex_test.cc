@@ -20,6 +20,7 @@
 
 #include "tests/support/child_result.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/small_tmpfs.h"
 
 namespace {
 
@@ -484,6 +485,41 @@ TEST(PexPipeline, InputFile) {
   ASSERT_NE(pex_input_file(obj, 0, dir.at("unused").c_str()), nullptr);
   pex_free(obj);
   EXPECT_EQ(open_descriptor_count(), before);
+}
+
+// No room left in the temporary directory (a tmpfs without a free inode
+// mounted over it): a stage's temporary output file, or the pipeline's
+// input file, that cannot be made is an error returned to the caller, who
+// goes on; the program does not end.
+TEST(PexPipeline, TemporaryFileThatCannotBeMadeIsReturned) {
+  std::string tmpdir = choose_tmpdir();
+  tmpdir.pop_back(); // the '/' it ends in
+  SmallFsRun got = run_on_small_tmpfs(tmpdir, 1, [] {
+    std::string text;
+    Argv argv = sh("exit 0");
+    for (int flags : {0, PEX_OUTNAME_SUFFIX}) {
+      pex_pipeline *obj = pex_init(0, "t", nullptr);
+      int err = -1;
+      const char *errmsg = pex_run(obj, PEX_PATH_SEARCH | flags, "sh", argv.get(),
+                                   flags ? ".s" : nullptr, nullptr, &err);
+      text +=
+          std::string(errmsg ? errmsg : "(started)") + ", " + std::to_string(err) + "\n";
+      pex_free(obj);
+    }
+    pex_pipeline *obj = pex_init(0, "t", nullptr);
+    errno = 0;
+    FILE *f = pex_input_file(obj, 0, nullptr);
+    text += std::string(f ? "(input file made)" : "no input file") + ": " +
+            strerror(errno) + "\n";
+    pex_free(obj);
+    return text;
+  });
+  if (!got.unavailable.empty())
+    GTEST_SKIP() << "no small file system on this machine: " << got.unavailable;
+  EXPECT_TRUE(WIFEXITED(got.status) && WEXITSTATUS(got.status) == 0) << got.status;
+  EXPECT_EQ(got.text, "could not create temporary file, 0\n"
+                      "could not create temporary file, 0\n"
+                      "no input file: No space left on device\n");
 }
 
 TEST(PexPipeline, InputPipe) {

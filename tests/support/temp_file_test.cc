@@ -244,4 +244,24 @@ TEST(MakeTempFileDeathTest, ExitsWithStatusOneWhenTheFileCannotBeMade) {
           "/: No such file or directory\nexit hooks ran\n");
 }
 
+// The same for a caller with an error return of its own: null with errno
+// set, nothing printed, and the program goes on.
+TEST(MakeTempFile, OrNullReturnsTheErrorWhenTheFileCannotBeMade) {
+  ScratchDir dir;
+  std::string gone = dir.at("gone");
+  ChildOutput out = run_in_child(
+      [&] {
+        std::filesystem::create_directory(gone);
+        setenv("TMPDIR", gone.c_str(), 1);
+        choose_tmpdir();
+        std::filesystem::remove(gone);
+        errno = 0;
+        char *name = make_temp_file_or_null(".o");
+        return std::string(name ? name : "null") + ": " + strerror(errno) + "\n";
+      },
+      true);
+  EXPECT_TRUE(WIFEXITED(out.status) && WEXITSTATUS(out.status) == 0) << out.status;
+  EXPECT_EQ(out.text, "null: No such file or directory\n");
+}
+
 } // namespace
