@@ -179,26 +179,35 @@ void try_generate_repro(const char *const *argv) {
   char *out_temps[repro_attempts] = {};
   char *err_temps[repro_attempts] = {};
   bool reproduced = true;
+  bool room = true;
   for (int attempt = 0; attempt < repro_attempts && reproduced; attempt++) {
     // Queued at once, so that a fatal error or signal during the reruns
-    // takes them too.
-    out_temps[attempt] = make_temp_file(".out");
-    record_temp_file(out_temps[attempt], 1, 0);
-    err_temps[attempt] = make_temp_file(".err");
-    record_temp_file(err_temps[attempt], 1, 0);
+    // takes them too. A full temporary directory gives up the report
+    // quietly: the driver goes on to report the crash itself and to end
+    // with its status.
+    out_temps[attempt] = make_temp_file_or_null(".out");
+    if (out_temps[attempt])
+      record_temp_file(out_temps[attempt], 1, 0);
+    err_temps[attempt] = make_temp_file_or_null(".err");
+    if (err_temps[attempt])
+      record_temp_file(err_temps[attempt], 1, 0);
+    room = out_temps[attempt] && err_temps[attempt];
+    if (!room)
+      break;
     bool last = attempt == repro_attempts - 1;
     reproduced = run_attempt(v.data(), out_temps[attempt], err_temps[attempt], last,
                              last) == ATTEMPT_ICE;
   }
-  if (reproduced)
+  if (room && reproduced)
     reproduced = files_equal_p(out_temps[0], out_temps[1]) &&
                  files_equal_p(err_temps[0], err_temps[1]);
 
   const char *kept = nullptr;
-  if (!reproduced)
+  if (room && !reproduced)
     fnotice(stderr, "The bug is not reproducible, so it is likely a hardware or OS "
                     "problem.\n");
-  else if (write_report(v, out_temps[repro_attempts - 1], err_temps[repro_attempts - 1]))
+  else if (room &&
+           write_report(v, out_temps[repro_attempts - 1], err_temps[repro_attempts - 1]))
     kept = out_temps[repro_attempts - 1];
   if (kept) {
     keep_temp_file(kept);

@@ -24,6 +24,7 @@
 #include "tests/support/capture_output.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/small_tmpfs.h"
 
 namespace {
 
@@ -193,6 +194,34 @@ TEST_F(CrashReport, InterruptedReproductionLeavesNothing) {
   EXPECT_TRUE(WIFSIGNALED(c.status) && WTERMSIG(c.status) == SIGINT) << c.status;
   EXPECT_EQ(c.runs.size(), 2u);
   EXPECT_EQ(c.files, std::vector<std::string>{});
+}
+
+// No room in the temporary directory for an attempt's files (a tmpfs with
+// few inodes, its root taking one): the report is given up quietly, the
+// files made for it are deleted, and execute goes on to return the crash
+// as a failure instead of ending the driver.
+TEST_F(CrashReport, FullTemporaryDirectoryGivesUpTheReportQuietly) {
+  struct Case {
+    int inodes;
+    size_t runs; // the crashed run and the attempts that had their files
+  } cases[] = {
+      {1, 1}, // no file at all
+      {3, 2}, // attempt 1's files only
+      {5, 3}, // attempts 1 and 2
+      {6, 3}, // attempt 3's output file, not its error file
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.inodes);
+    SmallFsRun got = run_on_small_tmpfs(dir.at("tmp"), k.inodes, [&] {
+      Crash c = crash("", crashing);
+      return std::to_string(c.status) + "\n" + std::to_string(c.runs.size()) + " runs\n" +
+             c.err + "left: " + testing::PrintToString(c.files) + "\n";
+    });
+    if (!got.unavailable.empty())
+      GTEST_SKIP() << "no small file system on this machine: " << got.unavailable;
+    EXPECT_EQ(got.text, std::to_string(1 << 8) + "\n" + std::to_string(k.runs) +
+                            " runs\n" + ice + "left: {}\n");
+  }
 }
 
 TEST_F(CrashReport, OnlyQualifyingCommandsAreRerun) {

@@ -1077,6 +1077,39 @@ TEST_F(EndToEnd, FullTemporaryDirectoryEndsTheRunWithStatusOne) {
   }
 }
 
+// A compiler proper's internal error under -freport-bug, with TMPDIR on a
+// file system without an inode left: the reproduction, which needs files
+// there, is given up, and the driver ends as the crash makes it end (its
+// status 4 with -pass-exit-codes), not with status 1 for the full disk.
+TEST_F(EndToEnd, FullTemporaryDirectoryKeepsTheInternalErrorOfReportBug) {
+  std::string tmp = dir.at("tmp");
+  source("a.c", "standin: exit 4\n");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    Tools tools; // sorted: under -pipe both start at once
+  } cases[] = {
+      {{"-pass-exit-codes", "-S", "a.c", "-o", "a.s"}, 4, {"brask"}},
+      {{"-pass-exit-codes", "-pipe", "-c", "a.c"}, 4, {"as", "brask"}},
+      {{"-S", "a.c", "-o", "a.s"}, 1, {"brask"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    std::vector<std::string> args = {"-freport-bug"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    SmallFsRun got = run_on_small_tmpfs(tmp, 1, [&] {
+      Result r = driver("tolvar", args);
+      return std::to_string(r.status) + "\n" + r.err + "left:\n" + listing(tmp);
+    });
+    if (!got.unavailable.empty())
+      GTEST_SKIP() << "no small file system on this machine: " << got.unavailable;
+    EXPECT_EQ(got.text, std::to_string(c.status << 8) + "\nleft:\n");
+    Tools ran = tools_of(runs());
+    std::sort(ran.begin(), ran.end());
+    EXPECT_EQ(ran, c.tools);
+  }
+}
+
 // About 6,000 options from an @file: every command's environment holds
 // them all in COLLECT_TOLVAR_OPTIONS, one string over the system's limit,
 // though each command line is short. The driver names that variable and
