@@ -2,6 +2,7 @@
 // and times, the temporary-file queues and the fatal-signal handler.
 #include "driver/child_execution.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -60,7 +61,17 @@ void enqueue(temp_file_queue &queue, const char *name) {
     return;
   temp_file_entry *t = new temp_file_entry{xstrdup(name), queue.head};
   queue.names.insert(t->name);
+  // The entry and its name are written before the handler can reach them.
+  std::atomic_signal_fence(std::memory_order_release);
   queue.head = t;
+}
+
+// Frees an entry that the list no longer reaches: the unlinking store
+// comes first, so the handler never walks into freed memory.
+void free_unlinked(temp_file_entry *t) {
+  std::atomic_signal_fence(std::memory_order_release);
+  free(t->name);
+  delete t;
 }
 
 } // namespace
@@ -348,11 +359,8 @@ void keep_temp_file(const char *name) {
   for (temp_file_entry **link = &always_delete_queue.head; *link; link = &(*link)->next) {
     temp_file_entry *t = *link;
     if (strcmp(t->name, name) == 0) {
-      // Unlinked before it is freed, so the signal handler never walks a
-      // freed entry.
       *link = t->next;
-      free(t->name);
-      delete t;
+      free_unlinked(t);
       return;
     }
   }
@@ -370,8 +378,7 @@ void delete_temp_files() {
   while (temp_file_entry *t = always_delete_queue.head) {
     delete_if_ordinary(t->name);
     always_delete_queue.head = t->next;
-    free(t->name);
-    delete t;
+    free_unlinked(t);
   }
 }
 
@@ -384,8 +391,7 @@ void clear_failure_queue() {
   failure_delete_queue.names.clear();
   while (temp_file_entry *t = failure_delete_queue.head) {
     failure_delete_queue.head = t->next;
-    free(t->name);
-    delete t;
+    free_unlinked(t);
   }
 }
 
@@ -399,6 +405,8 @@ static void unlink_queue(const temp_file_entry *queue) {
 }
 
 void fatal_signal(int signum) {
+  // Pairs with the fences of the code it interrupted.
+  std::atomic_signal_fence(std::memory_order_acquire);
   signal(signum, SIG_DFL);
   unlink_queue(failure_delete_queue.head);
   unlink_queue(always_delete_queue.head);

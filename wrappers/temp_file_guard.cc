@@ -3,6 +3,7 @@
 // allocates or takes a lock.
 #include "wrappers/temp_file_guard.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <unistd.h>
@@ -15,6 +16,7 @@ static const int guarded_signals[] = {SIGINT, SIGTERM, SIGHUP};
 static const char *volatile guarded_name;
 
 static void remove_and_reraise(int sig) {
+  std::atomic_signal_fence(std::memory_order_acquire);
   const char *name = guarded_name;
   if (name)
     unlink(name);
@@ -41,6 +43,9 @@ char *make_guarded_temp_file() {
     sigaction(sig, &action, nullptr);
   }
   char *name = make_temp_file("");
+  // The name is written before the handler can see it (the signals are
+  // held back here too).
+  std::atomic_signal_fence(std::memory_order_release);
   guarded_name = name;
   sigprocmask(SIG_SETMASK, &old_mask, nullptr);
   return name;
@@ -50,5 +55,7 @@ void release_guarded_temp_file(char *name) {
   // A signal between the two steps only unlinks the file once more.
   unlink(name);
   guarded_name = nullptr;
+  // The handler stops seeing the name before it is freed.
+  std::atomic_signal_fence(std::memory_order_release);
   free(name);
 }
