@@ -265,13 +265,16 @@ void driver::maybe_run_linker(const char *argv0) const {
     int executions_before = execution_count;
     detect_jobserver();
     if (!cmdline.have_c) {
+      // Both specs may hold a specs file's text by now: set through the
+      // spec table, which keeps that text for the run and owns none of
+      // these.
       if (strcmp(linker_name_spec, "gathrin") == 0) {
         char *found = find_a_program("gathrin");
         if (!found)
-          linker_name_spec = "ld";
+          set_static_spec(&linker_name_spec, "ld", false);
         free(found);
       }
-      lto_tolvar_spec = argv0;
+      set_static_spec(&lto_tolvar_spec, argv0, false);
     }
     putenv_from_prefixes(&prefixes.exec_prefixes, "COMPILER_PATH", false);
     putenv_from_prefixes(&prefixes.startfile_prefixes, "LIBRARY_PATH", true);

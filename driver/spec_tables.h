@@ -49,7 +49,10 @@ void finish_specs();
 // Defines NAME, replaces its value, or appends to it when SPEC starts with
 // "+" and a white-space character.
 void set_spec(const char *name, const char *spec, bool user_p);
-// Replaces the value of the built-in spec held in *SPEC.
+// Replaces the value of the built-in spec held in *SPEC. Every value the
+// driver gives a built-in spec once a specs file may have set it goes
+// through here or set_spec: a direct store would lose the text the table
+// owns, or leave the table owning one it does not.
 void set_static_spec(const char **spec, const char *value, bool alloc_p);
 // The named spec NAME of LENGTH bytes, or null.
 spec_entry *find_spec(const char *name, size_t length);

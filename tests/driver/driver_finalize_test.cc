@@ -40,6 +40,9 @@ struct Finalize : testing::Test {
     dir.write("tessaly.specs", "*tessaly:\nfrom-the-specs-file\n\n");
     fs::create_directories(dir.at("tessaly"));
     fs::create_symlink(STANDIN_PATH, dir.at("tessaly/tessaly"));
+    dir.write("link.specs", "*lto_tolvar:\nfrom-the-specs-file\n\n*linker:\ngathrin\n\n");
+    fs::create_directories(dir.at("ld"));
+    fs::create_symlink(STANDIN_PATH, dir.at("ld/ld"));
     dir.write("a.c", "int a;\n");
     dir.write("b.c", "int b;\n");
     // Set twice, the second time by appending; a self spec; multilibs
@@ -106,6 +109,10 @@ TEST_F(Finalize, ASecondRunSeesNothingOfTheFirst) {
       {{specs, "-v", "-###", "-c", "a.c"}, {"-v", "-###", "-c", "a.c"}},
       // The tessaly spec set by a specs file, then to the program found.
       {{"-specs=" + dir.at("tessaly.specs"), "-B", dir.at("tessaly/"), "-###", "a.c"},
+       {"-###", "a.c"}},
+      // The link's own names set over a specs file's: the driver's for
+      // link-time optimisation, and ld where no gathrin is found.
+      {{"-specs=" + dir.at("link.specs"), "-B", dir.at("ld/"), "-###", "a.c"},
        {"-###", "a.c"}},
   };
   for (const Case &c : cases) {

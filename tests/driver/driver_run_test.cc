@@ -368,6 +368,48 @@ TEST_F(DriverRun, PrefixesThatFoldToNothingEnd) {
     }
 }
 
+// Specs the driver sets itself at the link, after the specs files were
+// read: the linker's name when the one it looks for is missing, its own
+// name for link-time optimisation, the tessaly program it found. A user's
+// specs file sets each first, or, for the Fortran driver, the runtime's
+// specs file read just before the link. Each run links with the linker the
+// specs name and loses no block (the sanitizer build's leak check at exit
+// would report it and end the run with status 1).
+TEST_F(DriverRun, SpecsTheDriverSetsAfterTheSpecsFilesLoseNothing) {
+  env["ASAN_OPTIONS"] = "detect_leaks=1";
+  dir.write("a.o", "");
+  const std::string siblings = dir.at("siblings/");
+  fs::create_symlink(STANDIN_PATH, siblings + "tessaly");
+  fs::create_directories(dir.at("ld"));
+  fs::create_symlink(STANDIN_PATH, dir.at("ld/ld"));
+  fs::create_directories(dir.at("runtime"));
+  fs::create_symlink(STANDIN_PATH, dir.at("runtime/gathrin"));
+  dir.write("runtime/libostrel.spec", "*lto_tolvar:\nfrom-the-runtime\n\n");
+  struct Case {
+    std::string program;
+    std::string specs; // a user's specs file, or "" for none
+    std::string prefix;
+    std::string linker;
+  } cases[] = {
+      {tolvar_path, "*lto_tolvar:\nfrom-the-specs-file\n\n", siblings, "gathrin"},
+      {tolvar_path, "*linker:\ngathrin\n\n", dir.at("ld/"), "ld"},
+      {tolvar_path, "*tessaly:\nfrom-the-specs-file\n\n", siblings, "gathrin"},
+      {vemmix_path, "*lto_tolvar:\n+ more\n\n", siblings, "gathrin"},
+      {ostrel_path, "", dir.at("runtime/"), "gathrin"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(name_of(c.program) + " " + c.specs);
+    std::vector<std::string> args = {"-B", c.prefix, "a.o", "-o", "prog"};
+    if (!c.specs.empty())
+      args.insert(args.begin(), "-specs=" + dir.write("user.specs", c.specs));
+    Result r = driver(c.program, args);
+    EXPECT_EQ(r.exit_code(), 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(read_file(dir.at("prog")).rfind(c.linker + " output from", 0), 0u);
+    fs::remove(dir.at("prog"));
+  }
+}
+
 struct InstallTree : DriverRun {
   std::string make_tree(const std::string &root) {
     fs::create_directories(dir.at(root + "/bin"));
