@@ -42,6 +42,21 @@ namespace {
 // stack left is checked too.
 constexpr int max_spec_nesting = 1000;
 
+// The stack a fatal error takes from where spec work stops: the diagnostic,
+// the exit hooks that delete the temporary files and, under the sanitizers,
+// the leak check at exit. Measured at about 6 KiB, and 13 KiB in the
+// sanitizer build, whose frames are larger; each kept at twice that.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SPEC_STACK_UNDER_ASAN 1
+#endif
+#endif
+#if defined(SPEC_STACK_UNDER_ASAN) || defined(__SANITIZE_ADDRESS__)
+constexpr uintptr_t fatal_error_stack = 26 * 1024;
+#else
+constexpr uintptr_t fatal_error_stack = 12 * 1024;
+#endif
+
 // Far more text than any real command (a link of 100,000 inputs is a few
 // MiB): a bound on what one expansion may make before memory runs out.
 constexpr size_t max_expansion_bytes = size_t(256) << 20;
@@ -492,14 +507,15 @@ const char *make_at_file() {
 // What the work below the deepest expansion needs (a command run, a specs
 // file read, a fatal error reported) is kept, or half of the stack left
 // when that is less, since a stack that small serves shallow specs all the
-// same.
+// same; but never less than the error itself needs, which is then reported
+// at once when even that is not left.
 uintptr_t spec_stack_floor() {
   constexpr uintptr_t margin = 128 * 1024;
   uintptr_t low = stack_floor(0);
   uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
   if (low == 0 || here <= low)
     return 0;
-  return low + std::min(margin, (here - low) / 2);
+  return low + std::max(fatal_error_stack, std::min(margin, (here - low) / 2));
 }
 
 void alloc_args() {

@@ -132,8 +132,9 @@ bool whitespace_to_convert_p(char c);
 // left against the floor taken at this depth: shallow work never looks the
 // stack up, which costs a read of the process's memory map.
 constexpr int spec_stack_check_depth = 32;
-// The lowest frame address that nested spec work going on from here may
-// reach; 0 when the stack is unknown.
+// The lowest frame address that nested spec work going on from here
+// (expansions, the check of the switches specs name, specs files including
+// others) may reach; 0 when the stack is unknown.
 uintptr_t spec_stack_floor();
 
 // Calls the spec function named at P (the text after "%:"); the position

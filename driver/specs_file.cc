@@ -1,6 +1,7 @@
 // Reading a specs file: named specs, compiler rows, the link command and
 // the %include, %include_noerr and %rename directives.
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -12,10 +13,12 @@
 #include "diagnostics/pretty_print.h"
 #include "driver/run_memory.h"
 #include "driver/search_prefixes.h"
+#include "driver/spec_interpreter.h"
 #include "driver/spec_tables.h"
 #include "options/option_state.h"
 #include "support/alloc.h"
 #include "support/safe_ctype.h"
+#include "support/stack_floor.h"
 
 // The specs files being read, outermost first, by file identity: a file
 // that includes itself, directly or through others, would be read forever.
@@ -24,16 +27,29 @@ struct open_specs_file {
   ino_t ino;
 };
 static std::vector<open_specs_file> open_specs_files;
-// Far deeper than any real installation nests its files.
+// Far deeper than any real installation nests its files. The stack may
+// still run out first (a user's low stack limit), so past
+// specs_file_stack_check_depth files, where no installation goes, the
+// stack left is checked too, against the floor taken at that depth.
 static const size_t max_specs_file_nesting = 200;
+static const size_t specs_file_stack_check_depth = 8;
+static uintptr_t specs_file_stack_floor;
 
-// Refuses FILENAME, of status ST, when reading it would never end.
+// Refuses FILENAME, of status ST, when reading it would never end or
+// would take more stack than is left.
 static void check_nesting(const char *filename, const struct stat &st) {
   for (const open_specs_file &f : open_specs_files)
     if (f.dev == st.st_dev && f.ino == st.st_ino)
       fatal_error(NO_LOCATION, "specs file %qs includes itself", filename);
-  if (open_specs_files.size() >= max_specs_file_nesting)
+  size_t depth = open_specs_files.size();
+  if (depth >= max_specs_file_nesting)
     fatal_error(NO_LOCATION, "specs file nesting too deep");
+  if (depth >= specs_file_stack_check_depth) {
+    if (depth == specs_file_stack_check_depth)
+      specs_file_stack_floor = spec_stack_floor();
+    if (stack_below(specs_file_stack_floor))
+      fatal_error(NO_LOCATION, "specs file nesting too deep");
+  }
 }
 
 // FILENAME whole, NUL-terminated, with its line ends made newlines; its

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <thread>
@@ -1218,6 +1219,15 @@ TEST_F(EndToEnd, SpecWhoseTextMultipliesEndsInAFatalError) {
   }
 }
 
+// The sanitizer runtime's own warnings where /proc is hidden: it cannot
+// read the program's name or find its stack, and says so.
+std::string without_sanitizer_warnings(const std::string &err) {
+  static const std::regex warnings(
+      "==[0-9]+==WARNING: [^\n]*\n|False positive error reports may follow\n|"
+      "For details see https://github.com/google/sanitizers/issues/189\n");
+  return std::regex_replace(err, warnings, "");
+}
+
 // Under a stack limit the driver cannot raise (a user's "ulimit -s 512"
 // sets the hard limit too), specs nested 900 deep for the assembler input
 // (450 named specs, each a conditional naming the next) would overflow the
@@ -1225,7 +1235,12 @@ TEST_F(EndToEnd, SpecWhoseTextMultipliesEndsInAFatalError) {
 // input's assembler file. Conditionals nested deeper still, which only the
 // check of the switches that specs name reads, stop the driver before it
 // runs anything. With the stack the driver normally has, both are read and
-// the first expands.
+// the first expands. At 128 KiB the error itself must still fit below the
+// point where nesting stops (the sanitizer build's frames are the larger).
+// Where /proc is hidden (a chroot, a minimal container) the stack is found
+// from where it began: the same specs stop as before, 999 braces stop
+// before the first input's assembler step and its temporary file goes,
+// while 60 braces still expand.
 TEST_F(EndToEnd, SpecNestedDeeperThanTheStackAllowsIsFatal) {
   std::string expanded = "*asm_options:\n+ %{.s:%(s0)}\n\n";
   for (int i = 0; i < 450; i++)
@@ -1235,41 +1250,138 @@ TEST_F(EndToEnd, SpecNestedDeeperThanTheStackAllowsIsFatal) {
   for (int i = 0; i < 20000; i++)
     validated += "%{!v:";
   validated += "x" + std::string(20000, '}') + "\n";
+  auto braces = [](int n) {
+    std::string text = "*asm_options:\n+ ";
+    for (int i = 0; i < n; i++)
+      text += "%{!v:";
+    return text + "-deep" + std::string(n, '}') + "\n\n";
+  };
   const std::string too_deep =
       "tolvar: fatal error: spec nesting too deep\ncompilation terminated.\n";
+  // 999 braces stop the first input's assembler step; with the sanitizer
+  // build's larger frames, the check of the switches stops them first.
+#ifdef E2E_UNDER_ASAN
+  const Tools braces_tools = {};
+#else
+  const Tools braces_tools = {"brask"};
+#endif
   struct Case {
+    std::string label;
     std::string specs;
-    bool limited;
+    int stack_kib; // 0: the limit the driver has
+    bool hide_proc;
     int code;
     std::string err;
     Tools tools;
   } cases[] = {
-      {expanded, false, 0, "", {"brask", "as", "as"}},
-      {expanded, true, 1, too_deep, {"brask", "as"}},
-      {validated, false, 0, "", {"brask", "as", "as"}},
-      {validated, true, 1, too_deep, {}},
+      {"expanded", expanded, 0, false, 0, "", {"brask", "as", "as"}},
+      {"expanded", expanded, 512, false, 1, too_deep, {"brask", "as"}},
+      {"expanded", expanded, 128, false, 1, too_deep, {"brask", "as"}},
+      {"validated", validated, 0, false, 0, "", {"brask", "as", "as"}},
+      {"validated", validated, 512, false, 1, too_deep, {}},
+      {"validated", validated, 128, false, 1, too_deep, {}},
+      {"expanded", expanded, 512, true, 1, too_deep, {"brask", "as"}},
+      {"validated", validated, 512, true, 1, too_deep, {}},
+      {"999 braces", braces(999), 512, true, 1, too_deep, braces_tools},
+      {"60 braces", braces(60), 512, true, 0, "", {"brask", "as", "as"}},
   };
   source("a.c", "int a;\n");
   source("d.s", "");
   for (const Case &c : cases) {
+    std::string label = c.label + " at " + std::to_string(c.stack_kib) + " KiB" +
+                        (c.hide_proc ? " without /proc" : "");
     std::string file = dir.write("user.specs", c.specs);
     std::vector<std::string> args = {"-specs=" + file, "-c", "a.c", "d.s"};
-    if (c.limited)
+    if (c.stack_kib)
       args.insert(args.begin(),
-                  {"-c", "ulimit -s 512 && exec \"$0\" \"$@\"", bin + "tolvar"});
-    Result r = c.limited ? run("/bin/sh", args, env, dir.path, dir.at("work"))
+                  {"-c",
+                   "ulimit -s " + std::to_string(c.stack_kib) + " && exec \"$0\" \"$@\"",
+                   bin + "tolvar"});
+    auto run_driver = [&] {
+      return c.stack_kib ? run("/bin/sh", args, env, dir.path, dir.at("work"))
                          : driver("tolvar", args);
-    std::string label = c.specs.substr(0, 12) + (c.limited ? " limited" : "");
+    };
+    Result r;
+    if (c.hide_proc) {
+      SmallFsRun got = run_on_small_tmpfs("/proc", 4, [&] {
+        // The sanitizer runtime reads its options from /proc/self/environ
+        // before the C library starts: the hidden /proc holds that file
+        // alone, turning off the leak check, which lists the threads
+        // through /proc.
+        fs::create_directories("/proc/self");
+        std::ofstream("/proc/self/environ") << "ASAN_OPTIONS=detect_leaks=0" << '\0';
+        Result in = run_driver();
+        return std::to_string(in.status) + "\n" + in.err;
+      });
+      if (!got.unavailable.empty())
+        GTEST_SKIP() << "no mount namespace to hide /proc in: " << got.unavailable;
+      size_t split = got.text.find('\n');
+      r.status = std::stoi(got.text.substr(0, split));
+      r.err = without_sanitizer_warnings(got.text.substr(split + 1));
+    } else {
+      r = run_driver();
+    }
     EXPECT_EQ(r.exit_code(), c.code) << label << ": " << r.status;
     EXPECT_EQ(r.err, c.err) << label;
     std::vector<StandinRun> ran = runs();
     EXPECT_EQ(tools_of(ran), c.tools) << label;
     // The assembler of d.s got the word at the bottom of the chain.
-    if (c.specs == expanded && !c.limited && ran.size() == 3)
+    if (c.code == 0 && c.specs != validated && ran.size() == 3)
       EXPECT_NE(std::find(ran[2].argv.begin(), ran[2].argv.end(), "-deep"),
-                ran[2].argv.end());
+                ran[2].argv.end())
+          << label;
     fs::remove(work("a.o"));
     fs::remove(work("d.o"));
+  }
+}
+
+// A chain of specs files each including the next, read at start-up: on a
+// small stack a chain well within the bound on the number of files would
+// overflow it, so the driver stops with a fatal error before it runs
+// anything. A chain that fits the stack is read to its end, whose
+// definition reaches the compiler.
+TEST_F(EndToEnd, SpecsFilesIncludedDeeperThanTheStackAllowsAreFatal) {
+  const std::string too_deep =
+      "tolvar: fatal error: specs file nesting too deep\ncompilation terminated.\n";
+  struct Case {
+    int files;
+    int stack_kib; // 0: the limit the driver has
+    int code;
+    std::string err;
+    Tools tools;
+  } cases[] = {
+      {199, 64, 1, too_deep, {}},
+      {150, 88, 1, too_deep, {}},
+      {199, 0, 0, "", {"brask", "as"}},
+      {16, 88, 0, "", {"brask", "as"}},
+  };
+  source("a.c", "int a;\n");
+  for (const Case &c : cases) {
+    std::string label =
+        std::to_string(c.files) + " files at " + std::to_string(c.stack_kib) + " KiB";
+    std::string chain = dir.at("chain" + std::to_string(c.files) + "/");
+    for (int i = 0; i < c.files; i++)
+      dir.write("chain" + std::to_string(c.files) + "/" + std::to_string(i) + ".specs",
+                i + 1 < c.files
+                    ? "%include <" + chain + std::to_string(i + 1) + ".specs>\n"
+                    : "*cpp:\n+ -DDEEP\n\n");
+    std::vector<std::string> args = {"-specs=" + chain + "0.specs", "-c", "a.c"};
+    if (c.stack_kib)
+      args.insert(args.begin(),
+                  {"-c",
+                   "ulimit -s " + std::to_string(c.stack_kib) + " && exec \"$0\" \"$@\"",
+                   bin + "tolvar"});
+    Result r = c.stack_kib ? run("/bin/sh", args, env, dir.path, dir.at("work"))
+                           : driver("tolvar", args);
+    EXPECT_EQ(r.exit_code(), c.code) << label << ": " << r.status;
+    EXPECT_EQ(r.err, c.err) << label;
+    std::vector<StandinRun> ran = runs();
+    EXPECT_EQ(tools_of(ran), c.tools) << label;
+    if (!ran.empty())
+      EXPECT_NE(std::find(ran[0].argv.begin(), ran[0].argv.end(), "-DDEEP"),
+                ran[0].argv.end())
+          << label;
+    fs::remove(work("a.o"));
   }
 }
 
