@@ -46,11 +46,6 @@ constexpr int max_spec_nesting = 1000;
 // the exit hooks that delete the temporary files and, under the sanitizers,
 // the leak check at exit. Measured at about 6 KiB, and 13 KiB in the
 // sanitizer build, whose frames are larger; each kept at twice that.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SPEC_STACK_UNDER_ASAN 1
-#endif
-#endif
 #if defined(SPEC_STACK_UNDER_ASAN) || defined(__SANITIZE_ADDRESS__)
 constexpr uintptr_t fatal_error_stack = 26 * 1024;
 #else

@@ -130,8 +130,20 @@ bool whitespace_to_convert_p(char c);
 
 // Real specs nest about 20 deep. Nested deeper, spec work checks the stack
 // left against the floor taken at this depth: shallow work never looks the
-// stack up, which costs a read of the process's memory map.
+// stack up, which costs a read of the process's memory map. The sanitizer
+// build's frames are several times larger (about 4 KiB a level), so 32
+// levels there can take all of a small stack before the first look: it
+// looks at 8, where the floor still leaves real specs their room.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SPEC_STACK_UNDER_ASAN 1
+#endif
+#endif
+#if defined(SPEC_STACK_UNDER_ASAN) || defined(__SANITIZE_ADDRESS__)
+constexpr int spec_stack_check_depth = 8;
+#else
 constexpr int spec_stack_check_depth = 32;
+#endif
 // The lowest frame address that nested spec work going on from here
 // (expansions, the check of the switches specs name, specs files including
 // others) may reach; 0 when the stack is unknown.

@@ -1265,6 +1265,17 @@ TEST_F(EndToEnd, SpecNestedDeeperThanTheStackAllowsIsFatal) {
 #else
   const Tools braces_tools = {"brask"};
 #endif
+  // 60 braces fit a 128 KiB stack in the release build; the sanitizer
+  // build's frames would overflow it, so there the check stops them.
+#ifdef E2E_UNDER_ASAN
+  const int small_braces_code = 1;
+  const std::string small_braces_err = too_deep;
+  const Tools small_braces_tools = {"brask"};
+#else
+  const int small_braces_code = 0;
+  const std::string small_braces_err;
+  const Tools small_braces_tools = {"brask", "as", "as"};
+#endif
   struct Case {
     std::string label;
     std::string specs;
@@ -1284,6 +1295,8 @@ TEST_F(EndToEnd, SpecNestedDeeperThanTheStackAllowsIsFatal) {
       {"validated", validated, 512, true, 1, too_deep, {}},
       {"999 braces", braces(999), 512, true, 1, too_deep, braces_tools},
       {"60 braces", braces(60), 512, true, 0, "", {"brask", "as", "as"}},
+      {"60 braces", braces(60), 128, false, small_braces_code, small_braces_err,
+       small_braces_tools},
   };
   source("a.c", "int a;\n");
   source("d.s", "");
