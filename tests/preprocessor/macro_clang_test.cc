@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/preprocessor/clang_compare.h"
+#include "tests/support/resource_bound.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -53,6 +54,8 @@ c_lang lang_of(const std::vector<std::string> &args) {
 }
 
 TEST(MacroClang, FixtureOutputsLexLikeClangs) {
+  // A case whose macro expands without end fails here, not the machine.
+  ResourceBound bound(60, 1024);
   std::string root = std::string(TOLVAR_SOURCE_DIR) + "/tests/preprocessor/harness_cases";
   int compared = 0;
   for (auto &entry : std::filesystem::directory_iterator(root)) {
