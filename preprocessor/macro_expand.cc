@@ -418,6 +418,7 @@ struct macro_invocation {
   location_t location;        // and its (virtual) location
   unsigned int cursor;        // for next_arg_to_expand
   bool saved_about_to_expand; // the flag that the read restores
+  bool notified;              // NODE's use was notified when the name was read
 };
 
 // enter_macro_context: not expanded, expansion pushed, pragma tokens from
@@ -426,6 +427,30 @@ const int ENTRY_NONE = 0;
 const int ENTRY_PUSHED = 1;
 const int ENTRY_PUSHED_PRAGMAS = 2;
 const int ENTRY_DEFERRED = 3;
+
+// The use notice of CALL. A directive among the arguments may have
+// undefined or redefined its node since the name was read: the notice is
+// then the call's own definition's, given unless the node's used mark had
+// it when the name was read, and the node's mark, which speaks for its
+// present definition, is left alone.
+void notify_call_use(cpp_reader *pfile, const macro_invocation &call) {
+  cpp_hashnode *node = call.node;
+  cpp_macro *macro = call.macro;
+  if (node->type == IDK_USER_MACRO && node->value.macro == macro) {
+    if (!(node->flags & ID_USED))
+      _cpp_notify_macro_use(pfile, node, call.location);
+    return;
+  }
+  if (call.notified)
+    return;
+  if (macro->lazy) {
+    if (pfile->cb.lazy_macro)
+      pfile->cb.lazy_macro(macro, macro->lazy - 1U);
+    macro->lazy = 0;
+  }
+  if (pfile->cb.used_define)
+    pfile->cb.used_define(pfile, call.location, node);
+}
 
 // Enters CALL, whose arguments (none for an object-like macro) are
 // collected and expanded as its replacement needs them.
@@ -444,8 +469,7 @@ int finish_macro_entry(cpp_reader *pfile, const macro_invocation &call) {
   }
 
   node->flags |= ID_DISABLED;
-  if (!(node->flags & ID_USED))
-    _cpp_notify_macro_use(pfile, node, location);
+  notify_call_use(pfile, call);
   if (pfile->cb.macro_used)
     pfile->cb.macro_used(pfile, location, node);
   macro->flags |= MACRO_USED;
@@ -492,14 +516,14 @@ __attribute__((noinline)) int enter_macro_context(cpp_reader *pfile, cpp_hashnod
     if (pfile->ignore__Pragma && node->value.builtin == BT_PRAGMA)
       return ENTRY_NONE;
     location_t expand_loc = pfile->invocation_location;
-    const cpp_hashnode *top = pfile->top_most_macro_node;
-    if (pfile->track_macro_expansion && top && cpp_user_macro_p(top) &&
-        top->value.macro && macro_fun_like(top->value.macro))
+    const cpp_macro *top = pfile->top_most_macro;
+    if (pfile->track_macro_expansion && top && macro_fun_like(top))
       expand_loc = location;
     return builtin_macro(pfile, node, location, expand_loc);
   }
 
   cpp_macro *macro = node->value.macro;
+  const bool notified = (node->flags & ID_USED) != 0;
   _cpp_buff *pragma_buff = nullptr, *buff = nullptr;
   if (macro_fun_like(macro)) {
     unsigned int num_args = 0;
@@ -526,14 +550,16 @@ __attribute__((noinline)) int enter_macro_context(cpp_reader *pfile, cpp_hashnod
     unsigned int cursor = 0;
     if (macro->paramc > 0 && next_arg_to_expand(pfile, macro, args, &cursor)) {
       if (defer) {
-        *defer = {node, macro, buff, pragma_buff, result, location, cursor, false};
+        *defer = {node,     macro,  buff,  pragma_buff, result,
+                  location, cursor, false, notified};
         return ENTRY_DEFERRED;
       }
       while (macro_arg *arg = next_arg_to_expand(pfile, macro, args, &cursor))
         expand_arg(pfile, arg);
     }
   }
-  macro_invocation call = {node, macro, buff, pragma_buff, result, location, 0, false};
+  macro_invocation call = {node,     macro, buff,  pragma_buff, result,
+                           location, 0,     false, notified};
   return finish_macro_entry(pfile, call);
 }
 
@@ -653,8 +679,10 @@ void _cpp_pop_context(cpp_reader *pfile) {
     free(context->c.mc->virt_locs);
   if (macro && macro != macro_of_context(context->prev))
     macro->flags &= ~ID_DISABLED;
-  if (macro == pfile->top_most_macro_node && context->prev == &pfile->base_context)
+  if (macro == pfile->top_most_macro_node && context->prev == &pfile->base_context) {
     pfile->top_most_macro_node = nullptr;
+    pfile->top_most_macro = nullptr;
+  }
   if (context->buff)
     _cpp_release_buff(pfile, context->buff);
   pfile->context = context->prev;
@@ -788,6 +816,7 @@ get_token_the_long_way(cpp_reader *pfile, location_t *location, macro_invocation
     if (!in_macro_expansion_p(pfile)) {
       pfile->invocation_location = result->src_loc;
       pfile->top_most_macro_node = node;
+      pfile->top_most_macro = cpp_user_macro_p(node) ? node->value.macro : nullptr;
     }
     // Preprocessed input is never expanded.
     if (pfile->state.prevent_expansion || pfile->expansion_prevented)

@@ -77,6 +77,35 @@ TEST(MacroClang, FixtureOutputsLexLikeClangs) {
   EXPECT_GT(compared, 0);
 }
 
+// A built-in in the arguments of a function-like call takes its own line
+// when macro expansion is tracked, though a directive among those
+// arguments has undefined the macro or redefined it as object-like: what
+// counts is the call's definition, not the one in force afterwards.
+TEST(MacroClang, LineInACallWhoseMacroChangesAmongItsArguments) {
+  ScratchDir dir;
+  dir.write("main.c", "#define F(a) a\n"
+                      "F(\n"
+                      "#undef F\n"
+                      "__LINE__)\n"
+                      "#define G(a) a\n"
+                      "G(\n"
+                      "#define G 2\n"
+                      "__LINE__\n"
+                      ")\n"
+                      "end\n");
+  int rc = 0;
+  std::string theirs = run_clang(dir.path, {"-std=c17", "-E", "-P", "main.c"}, &rc);
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(token_difference(relex(STDC17, "4 8 end"), relex(STDC17, theirs)), "");
+  for (const char *level : {"1", "2"}) {
+    SCOPED_TRACE(level);
+    harness_output mine = run_harness(
+        dir.path, {"-P", "-lang=STDC17", std::string("-ftrack-macro-expansion=") + level,
+                   "main.c"});
+    EXPECT_EQ(token_difference(relex(STDC17, mine.text), relex(STDC17, theirs)), "");
+  }
+}
+
 // Calls nested a thousand deep in one another's arguments, through
 // function-like and object-like macros, "#", "##" and __VA_OPT__, give
 // clang's tokens. (clang 14 here takes 18 s for 2,000 levels and dies of
