@@ -10,6 +10,7 @@
 #include "preprocessor/builtin_macros.h"
 #include "preprocessor/cpp_buff.h"
 #include "preprocessor/cpp_buffer.h"
+#include "preprocessor/cpp_diagnostic.h"
 #include "preprocessor/cpp_hashnode.h"
 #include "preprocessor/cpp_macro.h"
 #include "preprocessor/cpp_reader.h"
@@ -208,6 +209,38 @@ bool came_from(cpp_reader *pfile, const arg_source &source, const cpp_token *tok
          (!track || (source.loc_slot && *source.loc_slot == loc));
 }
 
+// A call's argument count checked, its diagnostics given at LOC.
+bool arguments_ok_at(cpp_reader *pfile, const cpp_macro *macro, const cpp_hashnode *node,
+                     unsigned int argc, location_t loc) {
+  const char *name = reinterpret_cast<const char *>(NODE_NAME(node));
+  if (argc == macro->paramc)
+    return true;
+  if (argc < macro->paramc) {
+    if (argc + 1 == macro->paramc && macro_variadic(macro)) {
+      if (pfile->opts.pedantic_mode && !(macro->flags & MACRO_SYSP) &&
+          !pfile->opts.va_opt_allowed)
+        cpp_pedwarning_with_line(
+            pfile, REASON_PEDANTIC, loc, 0,
+            pfile->opts.cplusplus_lang
+                ? "ISO C++11 requires at least one argument for the \"...\" in "
+                  "a variadic macro"
+                : "ISO C99 requires at least one argument for the \"...\" in "
+                  "a variadic macro");
+      return true;
+    }
+    cpp_error_with_line(pfile, LEVEL_ERROR, loc, 0,
+                        "macro \"%s\" requires %u arguments, but only %u given", name,
+                        macro->paramc, argc);
+  } else {
+    cpp_error_with_line(pfile, LEVEL_ERROR, loc, 0,
+                        "macro \"%s\" passed %u arguments, but takes just %u", name, argc,
+                        macro->paramc);
+  }
+  if (macro->line > RESERVED_LOCATIONS)
+    cpp_error_at(pfile, LEVEL_NOTE, macro->line, "macro \"%s\" defined here", name);
+  return false;
+}
+
 // Collects the arguments after "(": the block holding the macro_arg
 // array, or null when the list is faulty. An argument whose tokens come
 // one after the other, unchanged, from the argument being pre-expanded
@@ -335,7 +368,9 @@ _cpp_buff *collect_args(cpp_reader *pfile, const cpp_hashnode *node, cpp_macro *
     // "f()" passes no argument to a macro without parameters.
     if (argc == 1 && macro->paramc == 0 && args[0].count == 0)
       argc = 0;
-    if (_cpp_arguments_ok(pfile, macro, node, argc)) {
+    // At the call's own ")": a call nested in an argument being expanded
+    // is checked when the lexer is past the enclosing call's.
+    if (arguments_ok_at(pfile, macro, node, argc, virt_loc)) {
       if (macro_variadic(macro) &&
           (argc < macro->paramc ||
            (argc == 1 && args[0].count == 0 && !pfile->opts.strict_iso)))
@@ -704,31 +739,8 @@ int cpp_sys_macro_p(cpp_reader *pfile) {
 
 bool _cpp_arguments_ok(cpp_reader *pfile, cpp_macro *macro, const cpp_hashnode *node,
                        unsigned int argc) {
-  const char *name = reinterpret_cast<const char *>(NODE_NAME(node));
-  if (argc == macro->paramc)
-    return true;
-  if (argc < macro->paramc) {
-    if (argc + 1 == macro->paramc && macro_variadic(macro)) {
-      if (pfile->opts.pedantic_mode && !(macro->flags & MACRO_SYSP) &&
-          !pfile->opts.va_opt_allowed)
-        cpp_pedwarning(
-            pfile, REASON_PEDANTIC,
-            pfile->opts.cplusplus_lang
-                ? "ISO C++11 requires at least one argument for the \"...\" in "
-                  "a variadic macro"
-                : "ISO C99 requires at least one argument for the \"...\" in "
-                  "a variadic macro");
-      return true;
-    }
-    cpp_error(pfile, LEVEL_ERROR, "macro \"%s\" requires %u arguments, but only %u given",
-              name, macro->paramc, argc);
-  } else {
-    cpp_error(pfile, LEVEL_ERROR, "macro \"%s\" passed %u arguments, but takes just %u",
-              name, argc, macro->paramc);
-  }
-  if (macro->line > RESERVED_LOCATIONS)
-    cpp_error_at(pfile, LEVEL_NOTE, macro->line, "macro \"%s\" defined here", name);
-  return false;
+  return arguments_ok_at(pfile, macro, node, argc,
+                         cpp_diagnostic_get_current_location(pfile));
 }
 
 namespace {
