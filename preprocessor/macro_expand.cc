@@ -370,7 +370,7 @@ _cpp_buff *collect_args(cpp_reader *pfile, const cpp_hashnode *node, cpp_macro *
       argc = 0;
     // At the call's own ")": a call nested in an argument being expanded
     // is checked when the lexer is past the enclosing call's.
-    if (arguments_ok_at(pfile, macro, node, argc, virt_loc)) {
+    if (argc == macro->paramc || arguments_ok_at(pfile, macro, node, argc, virt_loc)) {
       if (macro_variadic(macro) &&
           (argc < macro->paramc ||
            (argc == 1 && args[0].count == 0 && !pfile->opts.strict_iso)))
@@ -463,21 +463,17 @@ const int ENTRY_PUSHED = 1;
 const int ENTRY_PUSHED_PRAGMAS = 2;
 const int ENTRY_DEFERRED = 3;
 
-// The use notice of CALL. A directive among the arguments may have
-// undefined or redefined its node since the name was read: the notice is
-// then the call's own definition's, given unless the node's used mark had
-// it when the name was read, and the node's mark, which speaks for its
-// present definition, is left alone.
-void notify_call_use(cpp_reader *pfile, const macro_invocation &call) {
-  cpp_hashnode *node = call.node;
-  cpp_macro *macro = call.macro;
-  if (node->type == IDK_USER_MACRO && node->value.macro == macro) {
-    if (!(node->flags & ID_USED))
-      _cpp_notify_macro_use(pfile, node, call.location);
-    return;
-  }
+// The use notice of CALL, whose node a directive among the arguments has
+// undefined or redefined since the name was read: the notice is the call's
+// own definition's, given unless the node's used mark had it when the name
+// was read, and the node's mark, which speaks for its present definition,
+// is left alone.
+__attribute__((noinline)) void notify_changed_call_use(cpp_reader *pfile,
+                                                       const macro_invocation &call) {
   if (call.notified)
     return;
+  cpp_hashnode *node = call.node;
+  cpp_macro *macro = call.macro;
   if (macro->lazy) {
     if (pfile->cb.lazy_macro)
       pfile->cb.lazy_macro(macro, macro->lazy - 1U);
@@ -504,7 +500,14 @@ int finish_macro_entry(cpp_reader *pfile, const macro_invocation &call) {
   }
 
   node->flags |= ID_DISABLED;
-  notify_call_use(pfile, call);
+  // The node still holds the call's definition: undefining nulls its
+  // value, and whatever replaced it is not this definition.
+  if (node->value.macro == macro) {
+    if (!(node->flags & ID_USED))
+      _cpp_notify_macro_use(pfile, node, location);
+  } else {
+    notify_changed_call_use(pfile, call);
+  }
   if (pfile->cb.macro_used)
     pfile->cb.macro_used(pfile, location, node);
   macro->flags |= MACRO_USED;
@@ -558,9 +561,11 @@ __attribute__((noinline)) int enter_macro_context(cpp_reader *pfile, cpp_hashnod
   }
 
   cpp_macro *macro = node->value.macro;
-  const bool notified = (node->flags & ID_USED) != 0;
+  bool notified = true;
   _cpp_buff *pragma_buff = nullptr, *buff = nullptr;
   if (macro_fun_like(macro)) {
+    // Only a directive among the arguments can change the node.
+    notified = (node->flags & ID_USED) != 0;
     unsigned int num_args = 0;
     pfile->state.prevent_expansion++;
     pfile->keep_tokens++;
