@@ -320,6 +320,9 @@ struct cpp_reader {
   // Contexts popped, for the next pushes (linked by NEXT).
   cpp_context *spare_contexts;
   cpp_hashnode *top_most_macro_node;
+  // Its definition where its name was read (null for a built-in): a
+  // directive among its arguments may change the node's.
+  const cpp_macro *top_most_macro;
   cpp_token avoid_paste; // PADDING, no source, location 0
   cpp_token endarg;      // EOF ending a collected argument
   // Parameters saved while a definition is parsed.

@@ -422,7 +422,10 @@ bool cpp_compare_macros(const cpp_macro *macro1, const cpp_macro *macro2) {
 void _cpp_free_definition(cpp_hashnode *node) {
   node->type = IDK_NONE;
   node->value.macro = nullptr;
-  node->flags &= ~(ID_DISABLED | ID_USED);
+  // The disabled mark stays: it belongs to the expansion of the name that
+  // is still being read, if any (a _Pragma in it may pop or poison the
+  // name), and the pop of that expansion's context clears it.
+  node->flags &= ~ID_USED;
 }
 
 bool _cpp_create_definition(cpp_reader *pfile, cpp_hashnode *node, location_t loc) {

@@ -10,6 +10,7 @@
 #include "preprocessor/builtin_macros.h"
 #include "preprocessor/cpp_buff.h"
 #include "preprocessor/cpp_buffer.h"
+#include "preprocessor/cpp_diagnostic.h"
 #include "preprocessor/cpp_hashnode.h"
 #include "preprocessor/cpp_macro.h"
 #include "preprocessor/cpp_reader.h"
@@ -208,6 +209,38 @@ bool came_from(cpp_reader *pfile, const arg_source &source, const cpp_token *tok
          (!track || (source.loc_slot && *source.loc_slot == loc));
 }
 
+// A call's argument count checked, its diagnostics given at LOC.
+bool arguments_ok_at(cpp_reader *pfile, const cpp_macro *macro, const cpp_hashnode *node,
+                     unsigned int argc, location_t loc) {
+  const char *name = reinterpret_cast<const char *>(NODE_NAME(node));
+  if (argc == macro->paramc)
+    return true;
+  if (argc < macro->paramc) {
+    if (argc + 1 == macro->paramc && macro_variadic(macro)) {
+      if (pfile->opts.pedantic_mode && !(macro->flags & MACRO_SYSP) &&
+          !pfile->opts.va_opt_allowed)
+        cpp_pedwarning_with_line(
+            pfile, REASON_PEDANTIC, loc, 0,
+            pfile->opts.cplusplus_lang
+                ? "ISO C++11 requires at least one argument for the \"...\" in "
+                  "a variadic macro"
+                : "ISO C99 requires at least one argument for the \"...\" in "
+                  "a variadic macro");
+      return true;
+    }
+    cpp_error_with_line(pfile, LEVEL_ERROR, loc, 0,
+                        "macro \"%s\" requires %u arguments, but only %u given", name,
+                        macro->paramc, argc);
+  } else {
+    cpp_error_with_line(pfile, LEVEL_ERROR, loc, 0,
+                        "macro \"%s\" passed %u arguments, but takes just %u", name, argc,
+                        macro->paramc);
+  }
+  if (macro->line > RESERVED_LOCATIONS)
+    cpp_error_at(pfile, LEVEL_NOTE, macro->line, "macro \"%s\" defined here", name);
+  return false;
+}
+
 // Collects the arguments after "(": the block holding the macro_arg
 // array, or null when the list is faulty. An argument whose tokens come
 // one after the other, unchanged, from the argument being pre-expanded
@@ -335,7 +368,9 @@ _cpp_buff *collect_args(cpp_reader *pfile, const cpp_hashnode *node, cpp_macro *
     // "f()" passes no argument to a macro without parameters.
     if (argc == 1 && macro->paramc == 0 && args[0].count == 0)
       argc = 0;
-    if (_cpp_arguments_ok(pfile, macro, node, argc)) {
+    // At the call's own ")": a call nested in an argument being expanded
+    // is checked when the lexer is past the enclosing call's.
+    if (argc == macro->paramc || arguments_ok_at(pfile, macro, node, argc, virt_loc)) {
       if (macro_variadic(macro) &&
           (argc < macro->paramc ||
            (argc == 1 && args[0].count == 0 && !pfile->opts.strict_iso)))
@@ -418,6 +453,7 @@ struct macro_invocation {
   location_t location;        // and its (virtual) location
   unsigned int cursor;        // for next_arg_to_expand
   bool saved_about_to_expand; // the flag that the read restores
+  bool notified;              // NODE's use was notified when the name was read
 };
 
 // enter_macro_context: not expanded, expansion pushed, pragma tokens from
@@ -426,6 +462,26 @@ const int ENTRY_NONE = 0;
 const int ENTRY_PUSHED = 1;
 const int ENTRY_PUSHED_PRAGMAS = 2;
 const int ENTRY_DEFERRED = 3;
+
+// The use notice of CALL, whose node a directive among the arguments has
+// undefined or redefined since the name was read: the notice is the call's
+// own definition's, given unless the node's used mark had it when the name
+// was read, and the node's mark, which speaks for its present definition,
+// is left alone.
+__attribute__((noinline)) void notify_changed_call_use(cpp_reader *pfile,
+                                                       const macro_invocation &call) {
+  if (call.notified)
+    return;
+  cpp_hashnode *node = call.node;
+  cpp_macro *macro = call.macro;
+  if (macro->lazy) {
+    if (pfile->cb.lazy_macro)
+      pfile->cb.lazy_macro(macro, macro->lazy - 1U);
+    macro->lazy = 0;
+  }
+  if (pfile->cb.used_define)
+    pfile->cb.used_define(pfile, call.location, node);
+}
 
 // Enters CALL, whose arguments (none for an object-like macro) are
 // collected and expanded as its replacement needs them.
@@ -444,8 +500,14 @@ int finish_macro_entry(cpp_reader *pfile, const macro_invocation &call) {
   }
 
   node->flags |= ID_DISABLED;
-  if (!(node->flags & ID_USED))
-    _cpp_notify_macro_use(pfile, node, location);
+  // The node still holds the call's definition: undefining nulls its
+  // value, and whatever replaced it is not this definition.
+  if (node->value.macro == macro) {
+    if (!(node->flags & ID_USED))
+      _cpp_notify_macro_use(pfile, node, location);
+  } else {
+    notify_changed_call_use(pfile, call);
+  }
   if (pfile->cb.macro_used)
     pfile->cb.macro_used(pfile, location, node);
   macro->flags |= MACRO_USED;
@@ -492,16 +554,18 @@ __attribute__((noinline)) int enter_macro_context(cpp_reader *pfile, cpp_hashnod
     if (pfile->ignore__Pragma && node->value.builtin == BT_PRAGMA)
       return ENTRY_NONE;
     location_t expand_loc = pfile->invocation_location;
-    const cpp_hashnode *top = pfile->top_most_macro_node;
-    if (pfile->track_macro_expansion && top && cpp_user_macro_p(top) &&
-        top->value.macro && macro_fun_like(top->value.macro))
+    const cpp_macro *top = pfile->top_most_macro;
+    if (pfile->track_macro_expansion && top && macro_fun_like(top))
       expand_loc = location;
     return builtin_macro(pfile, node, location, expand_loc);
   }
 
   cpp_macro *macro = node->value.macro;
+  bool notified = true;
   _cpp_buff *pragma_buff = nullptr, *buff = nullptr;
   if (macro_fun_like(macro)) {
+    // Only a directive among the arguments can change the node.
+    notified = (node->flags & ID_USED) != 0;
     unsigned int num_args = 0;
     pfile->state.prevent_expansion++;
     pfile->keep_tokens++;
@@ -526,14 +590,16 @@ __attribute__((noinline)) int enter_macro_context(cpp_reader *pfile, cpp_hashnod
     unsigned int cursor = 0;
     if (macro->paramc > 0 && next_arg_to_expand(pfile, macro, args, &cursor)) {
       if (defer) {
-        *defer = {node, macro, buff, pragma_buff, result, location, cursor, false};
+        *defer = {node,     macro,  buff,  pragma_buff, result,
+                  location, cursor, false, notified};
         return ENTRY_DEFERRED;
       }
       while (macro_arg *arg = next_arg_to_expand(pfile, macro, args, &cursor))
         expand_arg(pfile, arg);
     }
   }
-  macro_invocation call = {node, macro, buff, pragma_buff, result, location, 0, false};
+  macro_invocation call = {node,     macro, buff,  pragma_buff, result,
+                           location, 0,     false, notified};
   return finish_macro_entry(pfile, call);
 }
 
@@ -653,8 +719,10 @@ void _cpp_pop_context(cpp_reader *pfile) {
     free(context->c.mc->virt_locs);
   if (macro && macro != macro_of_context(context->prev))
     macro->flags &= ~ID_DISABLED;
-  if (macro == pfile->top_most_macro_node && context->prev == &pfile->base_context)
+  if (macro == pfile->top_most_macro_node && context->prev == &pfile->base_context) {
     pfile->top_most_macro_node = nullptr;
+    pfile->top_most_macro = nullptr;
+  }
   if (context->buff)
     _cpp_release_buff(pfile, context->buff);
   pfile->context = context->prev;
@@ -676,31 +744,8 @@ int cpp_sys_macro_p(cpp_reader *pfile) {
 
 bool _cpp_arguments_ok(cpp_reader *pfile, cpp_macro *macro, const cpp_hashnode *node,
                        unsigned int argc) {
-  const char *name = reinterpret_cast<const char *>(NODE_NAME(node));
-  if (argc == macro->paramc)
-    return true;
-  if (argc < macro->paramc) {
-    if (argc + 1 == macro->paramc && macro_variadic(macro)) {
-      if (pfile->opts.pedantic_mode && !(macro->flags & MACRO_SYSP) &&
-          !pfile->opts.va_opt_allowed)
-        cpp_pedwarning(
-            pfile, REASON_PEDANTIC,
-            pfile->opts.cplusplus_lang
-                ? "ISO C++11 requires at least one argument for the \"...\" in "
-                  "a variadic macro"
-                : "ISO C99 requires at least one argument for the \"...\" in "
-                  "a variadic macro");
-      return true;
-    }
-    cpp_error(pfile, LEVEL_ERROR, "macro \"%s\" requires %u arguments, but only %u given",
-              name, macro->paramc, argc);
-  } else {
-    cpp_error(pfile, LEVEL_ERROR, "macro \"%s\" passed %u arguments, but takes just %u",
-              name, argc, macro->paramc);
-  }
-  if (macro->line > RESERVED_LOCATIONS)
-    cpp_error_at(pfile, LEVEL_NOTE, macro->line, "macro \"%s\" defined here", name);
-  return false;
+  return arguments_ok_at(pfile, macro, node, argc,
+                         cpp_diagnostic_get_current_location(pfile));
 }
 
 namespace {
@@ -788,6 +833,7 @@ get_token_the_long_way(cpp_reader *pfile, location_t *location, macro_invocation
     if (!in_macro_expansion_p(pfile)) {
       pfile->invocation_location = result->src_loc;
       pfile->top_most_macro_node = node;
+      pfile->top_most_macro = cpp_user_macro_p(node) ? node->value.macro : nullptr;
     }
     // Preprocessed input is never expanded.
     if (pfile->state.prevent_expansion || pfile->expansion_prevented)

@@ -10,11 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/resource_bound.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 
 namespace {
 
 TEST(TOLVAR_CORPUS_SUITE, EveryInputRunsClean) {
+  // An input that sends its target into an endless loop fails the replay
+  // within the budget instead of taking the machine's memory.
+  ResourceBound bound(60, 1024);
   DIR *dir = opendir(TOLVAR_FUZZ_CORPUS);
   ASSERT_NE(dir, nullptr) << TOLVAR_FUZZ_CORPUS;
   int inputs = 0;

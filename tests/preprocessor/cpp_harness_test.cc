@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/preprocessor/harness_run.h"
+#include "tests/support/resource_bound.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -42,6 +43,8 @@ std::vector<std::string> split_args(const std::string &line) {
 }
 
 TEST(HarnessCases, EachCaseGivesItsExpectedOutput) {
+  // A case whose macro expands without end fails here, not the machine.
+  ResourceBound bound(60, 1024);
   std::string root = std::string(TOLVAR_SOURCE_DIR) + "/tests/preprocessor/harness_cases";
   int cases = 0;
   for (auto &entry : std::filesystem::directory_iterator(root)) {
@@ -76,6 +79,37 @@ TEST(HarnessCases, DirectivesInACallsOwnArgumentsAtEveryTrackingLevel) {
     }
     std::string traditional = run_harness_in(dir, {"-P", "-traditional", "main.c"}).first;
     EXPECT_NE(traditional.find("end"), std::string::npos) << traditional;
+  }
+}
+
+// A macro whose expansion pops or pushes and pops its own definition
+// through _Pragma, or has another macro do it, stays disabled while that
+// expansion is read, at every tracking level: its name there is left as it
+// is instead of expanding without end. Once the expansion is read the name
+// expands again. The mark is the name's: where the expansion restores
+// another definition of its own name, the name in it stays unexpanded too
+// (clang, which keeps the mark per definition, expands that one: "1 1").
+TEST(HarnessCases, MacrosThatPopTheirOwnDefinitionAtEveryTrackingLevel) {
+  ResourceBound bound(60, 1024);
+  std::string dir = std::string(TOLVAR_SOURCE_DIR) +
+                    "/tests/preprocessor/harness_cases/macro_pops_own_definition";
+  std::string expected = read_file(dir + "/expected");
+  ScratchDir other;
+  other.write("main.c", "#define F 1\n"
+                        "#pragma push_macro(\"F\")\n"
+                        "#undef F\n"
+                        "#define F _Pragma(\"pop_macro(\\\"F\\\")\") F\n"
+                        "F F\n");
+  for (const char *level : {"0", "1", "2"}) {
+    SCOPED_TRACE(level);
+    std::vector<std::string> args = {
+        "-P", "-lang=STDC17", std::string("-ftrack-macro-expansion=") + level, "main.c"};
+    auto [out, rc] = run_harness_in(dir, args);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(out, expected);
+    auto [restored, restored_rc] = run_harness_in(other.path, args);
+    EXPECT_EQ(restored_rc, 0);
+    EXPECT_EQ(restored, "F 1\n");
   }
 }
 

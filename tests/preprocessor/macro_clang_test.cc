@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/preprocessor/clang_compare.h"
+#include "tests/support/resource_bound.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -53,6 +54,8 @@ c_lang lang_of(const std::vector<std::string> &args) {
 }
 
 TEST(MacroClang, FixtureOutputsLexLikeClangs) {
+  // A case whose macro expands without end fails here, not the machine.
+  ResourceBound bound(60, 1024);
   std::string root = std::string(TOLVAR_SOURCE_DIR) + "/tests/preprocessor/harness_cases";
   int compared = 0;
   for (auto &entry : std::filesystem::directory_iterator(root)) {
@@ -72,6 +75,98 @@ TEST(MacroClang, FixtureOutputsLexLikeClangs) {
     compared++;
   }
   EXPECT_GT(compared, 0);
+}
+
+// A built-in in the arguments of a function-like call takes its own line
+// when macro expansion is tracked, though a directive among those
+// arguments has undefined the macro or redefined it as object-like: what
+// counts is the call's definition, not the one in force afterwards.
+TEST(MacroClang, LineInACallWhoseMacroChangesAmongItsArguments) {
+  ScratchDir dir;
+  dir.write("main.c", "#define F(a) a\n"
+                      "F(\n"
+                      "#undef F\n"
+                      "__LINE__)\n"
+                      "#define G(a) a\n"
+                      "G(\n"
+                      "#define G 2\n"
+                      "__LINE__\n"
+                      ")\n"
+                      "end\n");
+  int rc = 0;
+  std::string theirs = run_clang(dir.path, {"-std=c17", "-E", "-P", "main.c"}, &rc);
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(token_difference(relex(STDC17, "4 8 end"), relex(STDC17, theirs)), "");
+  for (const char *level : {"1", "2"}) {
+    SCOPED_TRACE(level);
+    harness_output mine = run_harness(
+        dir.path, {"-P", "-lang=STDC17", std::string("-ftrack-macro-expansion=") + level,
+                   "main.c"});
+    EXPECT_EQ(token_difference(relex(STDC17, mine.text), relex(STDC17, theirs)), "");
+  }
+}
+
+// The lines of the errors in clang's messages (file:line:column: error:).
+std::vector<int> clang_error_lines(const std::string &messages) {
+  std::vector<int> lines;
+  size_t pos = 0;
+  for (size_t end; (end = messages.find('\n', pos)) != std::string::npos; pos = end + 1) {
+    std::string line = messages.substr(pos, end - pos);
+    if (line.rfind("main.c:", 0) == 0 && line.find(": error: ") != std::string::npos)
+      lines.push_back(atoi(line.c_str() + 7));
+  }
+  return lines;
+}
+
+// The lines of the harness's errors.
+std::vector<int> error_lines(const harness_output &out) {
+  std::vector<int> lines;
+  for (auto &d : out.diagnostics) {
+    size_t at = d.find("\"line\": ");
+    if (d.rfind("{\"level\": 3,", 0) == 0 && at != std::string::npos)
+      lines.push_back(atoi(d.c_str() + at + 8));
+  }
+  return lines;
+}
+
+// A call with the wrong number of arguments, nested in a variable argument
+// that a __VA_OPT__ group judges (and so is expanded before the outer call
+// is entered), is reported on the line of its own ")", where its last
+// argument ends, as clang reports it, and not on the line of the outer
+// call's ")", where the lexer is by then.
+TEST(MacroClang, ArgumentCountErrorsOfCallsNestedInAVaOptArgument) {
+  ScratchDir dir;
+  dir.write("main.c", "#define T(x, y) x y\n"
+                      "#define V(...) __VA_OPT__(a)\n"
+                      "#define V2(a, ...) a __VA_OPT__(<__VA_ARGS__>)\n"
+                      "#define ID(x) x\n"
+                      "V(\n"
+                      "T(1,\n"
+                      "2, 3)\n"
+                      ")\n"
+                      "V2(0,\n"
+                      "T(1\n"
+                      "),\n"
+                      "x\n"
+                      ")\n"
+                      "ID(V(0,\n"
+                      "  T(\n"
+                      "    1, 2, 3)\n"
+                      "  )\n"
+                      ")\n");
+  ScratchDir scratch;
+  Result theirs =
+      run("/usr/bin/env", {"clang", clang_target_flag, "-std=c2x", "-E", "-P", "main.c"},
+          {}, scratch.path, dir.path);
+  std::vector<int> want = clang_error_lines(theirs.err);
+  ASSERT_EQ(want, (std::vector<int>{7, 11, 16})) << theirs.err;
+  for (const char *level : {"0", "1", "2"}) {
+    SCOPED_TRACE(level);
+    harness_output mine = run_harness(
+        dir.path, {"-P", "-lang=STDC23", std::string("-ftrack-macro-expansion=") + level,
+                   "main.c"});
+    EXPECT_EQ(error_lines(mine), want);
+  }
 }
 
 // Calls nested a thousand deep in one another's arguments, through

@@ -561,6 +561,27 @@ TEST_F(Macros, UseNoticeForANameThatIsNotAMacro) {
   EXPECT_TRUE(node("x")->flags & ID_USED);
 }
 
+// A call whose macro a directive among its arguments undefines or
+// redefines: the use notice is the call's own definition's (completed
+// first when it is lazy), not given again when that definition's use was
+// notified before, and a new definition has a notice of its own at its
+// first use.
+TEST_F(Macros, UseNoticeOfACallWhoseMacroChangesAmongItsArguments) {
+  calls.clear();
+  start("#define F(a) a\n#define G(a) a\n#define H(a) a\nstart\n"
+        "F(0) F(\n#undef F\n1)\n"
+        "G(\n#undef G\n2)\n"
+        "H(\n#define H 3\n4) H\n");
+  pfile->cb.used_define = used;
+  pfile->cb.used_undef = used_undef;
+  pfile->cb.lazy_macro = lazy;
+  cpp_get_token(pfile);
+  cpp_define_lazily(pfile, node("G"), 7);
+  EXPECT_EQ(text(), "0 1 2 4 3");
+  std::vector<std::string> want = {"used F", "lazy 7", "used G", "used H", "used H"};
+  EXPECT_EQ(calls, want);
+}
+
 cpp_hashnode *expand_when_called(cpp_reader *pfile, const cpp_token *token) {
   const cpp_token *next = cpp_peek_token(pfile, 0);
   return next->type == CPP_OPEN_PAREN ? token->val.node.node : nullptr;

@@ -21,8 +21,8 @@
 //  2. clang's __is_identifier, which we do not have (libstdc++ tests it),
 //     is undefined on clang's side.
 //  3. Both print the pragmas they pass on as #pragma lines, but each
-//     knows others (clang its own and some of GCC's, the library its
-//     TOLVAR ones): those lines are dropped from both. The fixture case
+//     knows others (clang the ones it handles, the library its TOLVAR
+//     ones): those lines are dropped from both. The fixture case
 //     pragmas_passed_on compares the ones both pass on.
 //  4. clang 14 gives C++23 a draft's __cplusplus: the C++ dialects
 //     compared end at C++20.
