@@ -36,10 +36,14 @@ void text_info::set_location(unsigned index, location_t loc, range_display_kind 
 output_buffer::output_buffer()
     : current_obstack(&formatted_obstack), current_chunk_array(nullptr),
       output_stream(stderr), line_length(0), digit_buffer(), flush_to_stream(true) {
-  obstack_specify_allocation(&formatted_obstack, 0, 0, mempool_obstack_chunk_alloc,
-                             mempool_obstack_chunk_free);
-  obstack_specify_allocation(&chunk_obstack, 0, 0, mempool_obstack_chunk_alloc,
-                             mempool_obstack_chunk_free);
+  // Default-size chunks, in which a message with its links fits, so that a
+  // message costs no allocation; the pool's functions pool only 64 KiB
+  // chunks and pass these to the heap. They are taken at the first text: a
+  // run that prints nothing touches no page for them.
+  obstack_specify_allocation_lazily(&formatted_obstack, 0, 0, mempool_obstack_chunk_alloc,
+                                    mempool_obstack_chunk_free);
+  obstack_specify_allocation_lazily(&chunk_obstack, 0, 0, mempool_obstack_chunk_alloc,
+                                    mempool_obstack_chunk_free);
 }
 
 output_buffer::~output_buffer() {

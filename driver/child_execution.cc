@@ -44,23 +44,58 @@ struct temp_file_entry {
   temp_file_entry *next;
 };
 
-// A list, newest first, which the signal handler walks; beside it the names
-// it holds, so that a link of many inputs queues each in constant time.
-// Names compare exactly: two temporary names that differ only in case are
-// two files on a case-sensitive file system.
+// A list, newest first, which the signal handler walks. Once it is long,
+// a set of the names it holds sits beside it, so that a link of many inputs
+// queues each in constant time; a compile of a few inputs scans the list
+// instead and never builds (or pages in) a hash table. Names compare
+// exactly: two temporary names that differ only in case are two files on a
+// case-sensitive file system.
 struct temp_file_queue {
   temp_file_entry *head = nullptr;
-  std::unordered_set<std::string_view> names; // views of the entries' names
+  size_t length = 0;
+  std::unordered_set<std::string_view> *names = nullptr; // views of the entries' names
 };
+
+// A scan of this many names is cheap next to making a temporary file; past
+// it the set keeps queueing constant-time.
+constexpr size_t indexed_queue_length = 16;
 
 temp_file_queue always_delete_queue;
 temp_file_queue failure_delete_queue;
 
+bool queued(const temp_file_queue &queue, const char *name) {
+  if (queue.names)
+    return queue.names->count(name) != 0;
+  for (const temp_file_entry *t = queue.head; t; t = t->next)
+    if (strcmp(t->name, name) == 0)
+      return true;
+  return false;
+}
+
+// T joins the queue's set, which is made when the queue grows long.
+void index_entry(temp_file_queue &queue, const temp_file_entry *t) {
+  if (queue.names) {
+    queue.names->insert(t->name);
+  } else if (queue.length >= indexed_queue_length) {
+    queue.names = new std::unordered_set<std::string_view>;
+    for (const temp_file_entry *e = t; e; e = e->next)
+      queue.names->insert(e->name);
+  }
+}
+
+// Every entry is gone.
+void forget_entries(temp_file_queue &queue) {
+  delete queue.names;
+  queue.names = nullptr;
+  queue.length = 0;
+}
+
 void enqueue(temp_file_queue &queue, const char *name) {
-  if (queue.names.count(name))
+  if (queued(queue, name))
     return;
   temp_file_entry *t = new temp_file_entry{xstrdup(name), queue.head};
-  queue.names.insert(t->name);
+  queue.length++;
+  index_entry(queue, t);
   // The entry and its name are written before the handler can reach them.
   std::atomic_signal_fence(std::memory_order_release);
   queue.head = t;
@@ -354,12 +389,14 @@ void record_temp_file(const char *name, int always_delete, int fail_delete) {
 }
 
 void keep_temp_file(const char *name) {
-  if (!always_delete_queue.names.erase(name))
+  temp_file_queue &queue = always_delete_queue;
+  if (queue.names && !queue.names->erase(name))
     return;
-  for (temp_file_entry **link = &always_delete_queue.head; *link; link = &(*link)->next) {
+  for (temp_file_entry **link = &queue.head; *link; link = &(*link)->next) {
     temp_file_entry *t = *link;
     if (strcmp(t->name, name) == 0) {
       *link = t->next;
+      queue.length--;
       free_unlinked(t);
       return;
     }
@@ -374,7 +411,7 @@ void delete_if_ordinary(const char *name) {
 }
 
 void delete_temp_files() {
-  always_delete_queue.names.clear();
+  forget_entries(always_delete_queue);
   while (temp_file_entry *t = always_delete_queue.head) {
     delete_if_ordinary(t->name);
     always_delete_queue.head = t->next;
@@ -388,7 +425,7 @@ void delete_failure_queue() {
 }
 
 void clear_failure_queue() {
-  failure_delete_queue.names.clear();
+  forget_entries(failure_delete_queue);
   while (temp_file_entry *t = failure_delete_queue.head) {
     failure_delete_queue.head = t->next;
     free_unlinked(t);

@@ -140,9 +140,12 @@ void driver::global_initializations() {
   begin_general_obstack();
 }
 
+// Default-size chunks, which the pool's functions pass to the heap (they
+// pool only 64 KiB chunks), the first taken at the first use: a run that
+// makes no string here touches no page for it.
 void begin_general_obstack() {
-  obstack_specify_allocation(&obstack, 0, 0, mempool_obstack_chunk_alloc,
-                             mempool_obstack_chunk_free);
+  obstack_specify_allocation_lazily(&obstack, 0, 0, mempool_obstack_chunk_alloc,
+                                    mempool_obstack_chunk_free);
 }
 
 void free_general_obstack() { obstack_free(&obstack, nullptr); }

@@ -247,6 +247,12 @@ char *find_a_file(const path_prefix *list, const char *name, int mode, bool do_m
 void *for_each_specs_path(size_t extra_space, void *(*callback)(char *path, void *data),
                           void *callback_info) {
   const path_prefix &all = prefixes.startfile_prefixes;
+  // Usually there is none to pass by, and no copy is made.
+  const prefix_node *relative = all.plist;
+  while (relative && !relative->relative_from_env)
+    relative = relative->next;
+  if (!relative)
+    return for_each_path(&all, true, extra_space, callback, callback_info);
   path_prefix kept = {nullptr, all.max_len, all.name};
   std::vector<prefix_node> nodes;
   for (const prefix_node *pl = all.plist; pl; pl = pl->next)

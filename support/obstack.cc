@@ -53,7 +53,9 @@ bool chunk_holds(const obstack_block *chunk, const void *obj) {
          at <= reinterpret_cast<uintptr_t>(chunk->limit);
 }
 
-int begin_common(obstack *h, size_t size, size_t alignment) {
+// TAKE_CHUNK false leaves the obstack without a chunk, as freeing it whole
+// does: the first object that needs room takes one.
+int begin_common(obstack *h, size_t size, size_t alignment, bool take_chunk) {
   if (alignment == 0)
     alignment = default_alignment;
   tolvar_assert((alignment & (alignment - 1)) == 0);
@@ -63,6 +65,11 @@ int begin_common(obstack *h, size_t size, size_t alignment) {
   h->alignment_mask = alignment - 1;
   h->maybe_empty_object = 0;
   h->alloc_failed = 0;
+  if (!take_chunk) {
+    h->chunk = nullptr;
+    h->object_base = h->next_free = h->chunk_limit = nullptr;
+    return 1;
+  }
   // A chunk too small for its header and the alignment padding would put
   // the first object past its end.
   size_t minimum = sizeof(obstack_block) + h->alignment_mask;
@@ -88,7 +95,7 @@ int _obstack_begin(obstack *h, size_t size, size_t alignment, void *(*chunkfun)(
   h->freefun.plain = freefun;
   h->extra_arg = nullptr;
   h->use_extra_arg = 0;
-  return begin_common(h, size, alignment);
+  return begin_common(h, size, alignment, true);
 }
 
 int _obstack_begin_1(obstack *h, size_t size, size_t alignment,
@@ -98,7 +105,7 @@ int _obstack_begin_1(obstack *h, size_t size, size_t alignment,
   h->freefun.extra = freefun;
   h->extra_arg = arg;
   h->use_extra_arg = 1;
-  return begin_common(h, size, alignment);
+  return begin_common(h, size, alignment, true);
 }
 
 // The new chunk gets an eighth of the object and 100 bytes beyond what is
@@ -126,7 +133,8 @@ void _obstack_newchunk(obstack *h, size_t length) {
     memcpy(object, h->object_base, obj_size);
 
   // The old chunk held nothing but the object that just moved out of it.
-  if (!h->maybe_empty_object && h->object_base == first_object(h, old_chunk)) {
+  if (old_chunk != nullptr && !h->maybe_empty_object &&
+      h->object_base == first_object(h, old_chunk)) {
     new_chunk->prev = old_chunk->prev;
     call_freefun(h, old_chunk);
   }
@@ -171,6 +179,16 @@ size_t _obstack_memory_used(const obstack *h) {
 }
 
 } // namespace quenn
+
+int obstack_specify_allocation_lazily(obstack *h, size_t size, size_t alignment,
+                                      void *(*chunkfun)(size_t),
+                                      void (*freefun)(void *)) {
+  h->chunkfun.plain = chunkfun;
+  h->freefun.plain = freefun;
+  h->extra_arg = nullptr;
+  h->use_extra_arg = 0;
+  return begin_common(h, size, alignment, false);
+}
 
 int obstack_init(obstack *h) { return quenn::_obstack_begin(h, 0, 0, xmalloc, free); }
 

@@ -70,6 +70,14 @@ inline int obstack_specify_allocation(obstack *h, size_t size, size_t alignment,
   return quenn::_obstack_begin(h, size, alignment, chunkfun, freefun);
 }
 
+// As obstack_specify_allocation, but the first chunk is taken only when an
+// object first needs room, so an obstack that a run never uses costs it no
+// memory (and no page touched at start-up). Until then the pointers are
+// null: an empty object finished before that is null, and freeing back to
+// it frees every chunk taken since.
+int obstack_specify_allocation_lazily(obstack *h, size_t size, size_t alignment,
+                                      void *(*chunkfun)(size_t), void (*freefun)(void *));
+
 inline int obstack_specify_allocation_with_arg(obstack *h, size_t size, size_t alignment,
                                                void *(*chunkfun)(void *, size_t),
                                                void (*freefun)(void *, void *),

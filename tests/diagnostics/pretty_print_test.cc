@@ -573,6 +573,40 @@ TEST(TextOutput, SmallWriters) {
   EXPECT_EQ(pp.buffer->line_length, 0);
 }
 
+// A printer takes its chunks with its first text, so that a run that
+// prints nothing touches no page for them; until then it reads as empty.
+TEST(TextOutput, ChunksAreTakenWithTheFirstText) {
+  const struct {
+    const char *what;
+    void (*first)(pretty_printer *pp);
+    const char *want;
+  } cases[] = {
+      {"nothing", [](pretty_printer *) {}, ""},
+      {"cleared", [](pretty_printer *pp) { pp_clear_output_area(pp); }, ""},
+      {"a character", [](pretty_printer *pp) { pp_character(pp, 'c'); }, "c"},
+      {"a message", [](pretty_printer *pp) { pp_printf(pp, "%qs %d", "x", 1); }, "'x' 1"},
+      {"a copy's message",
+       [](pretty_printer *pp) {
+         pretty_printer copy(*pp);
+         EXPECT_EQ(obstack_memory_used(&copy.buffer->formatted_obstack), 0u);
+         pp_printf(&copy, "%s", "copied");
+         pp_string(pp, pp_formatted_text(&copy));
+       },
+       "copied"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    pretty_printer pp;
+    EXPECT_EQ(obstack_memory_used(&pp.buffer->formatted_obstack), 0u);
+    EXPECT_EQ(obstack_memory_used(&pp.buffer->chunk_obstack), 0u);
+    EXPECT_EQ(pp_last_position_in_text(&pp), nullptr);
+    c.first(&pp);
+    EXPECT_STREQ(pp_formatted_text(&pp), c.want);
+    pp_clear_output_area(&pp);
+    EXPECT_STREQ(pp_formatted_text(&pp), "");
+  }
+}
+
 TEST(TextOutput, FormattedTextKeepsGrowing) {
   pretty_printer pp;
   pp_string(&pp, "ab");

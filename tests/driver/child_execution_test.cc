@@ -304,6 +304,61 @@ TEST(TempFiles, NamesDifferingOnlyInCaseAreDifferentFiles) {
   EXPECT_EQ(text, "-- -- -U");
 }
 
+// Short queues are scanned and long ones indexed: at every length each
+// name is queued once, kept by its exact name, and queued again after the
+// queue was emptied.
+TEST(TempFiles, QueuesOfEveryLengthQueueEachNameOnce) {
+  Scratch s;
+  for (int n : {1, 2, 15, 16, 17, 40, 300}) {
+    SCOPED_TRACE(std::to_string(n) + " files");
+    std::vector<std::string> names;
+    for (int i = 0; i < n; i++)
+      names.push_back(s.dir + "/cc" + std::to_string(i) + ".o");
+    auto make = [&] {
+      for (const std::string &name : names)
+        std::ofstream(name) << "x";
+    };
+    auto left = [&] {
+      std::string kept;
+      for (int i = 0; i < n; i++)
+        kept += std::filesystem::exists(names[i]) ? 'k' : '-';
+      return kept;
+    };
+    std::string text = child_result([&] {
+      make();
+      // Each twice, as a compile and its link both name their outputs.
+      for (const std::string &name : names)
+        record_temp_file(name.c_str(), 1, 1);
+      for (const std::string &name : names)
+        record_temp_file(name.c_str(), 1, 0);
+      for (int i = 0; i < n; i += 3)
+        keep_temp_file(names[i].c_str());
+      clear_failure_queue();
+      delete_temp_files();
+      std::string out = left() + " ";
+      make();
+      for (const std::string &name : names)
+        record_temp_file(name.c_str(), 1, 0);
+      delete_temp_files();
+      out += left() + " ";
+      make();
+      for (int i = 1; i < n; i += 2)
+        record_temp_file(names[i].c_str(), 0, 1);
+      delete_failure_queue();
+      clear_failure_queue();
+      return out + left();
+    });
+    std::string kept_every_third, none(n, '-'), odd_deleted;
+    for (int i = 0; i < n; i++) {
+      kept_every_third += i % 3 == 0 ? 'k' : '-';
+      odd_deleted += i % 2 == 0 ? 'k' : '-';
+    }
+    EXPECT_EQ(text, kept_every_third + " " + none + " " + odd_deleted);
+    for (const std::string &name : names)
+      unlink(name.c_str());
+  }
+}
+
 // The handler deletes both queues and dies of the signal it caught.
 TEST(TempFiles, FatalSignalDeletesAndDiesOfTheSignal) {
   Scratch s;

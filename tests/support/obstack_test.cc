@@ -1,5 +1,6 @@
-// Object stacks: a randomised model check, set-up defaults, the growth rule,
-// empty objects, freeing and the failure paths.
+// Object stacks: a randomised model check, set-up defaults, a first chunk
+// taken at first use, the growth rule, empty objects, freeing and the
+// failure paths.
 #include "support/obstack.h"
 
 #include <gtest/gtest.h>
@@ -62,7 +63,9 @@ std::vector<void *> chain(const obstack *h) {
 
 // --- randomised model check ------------------------------------------------
 
-enum class chunk_source { logged, heap, pool };
+// The lazy sources take no chunk at set-up: the first object that needs
+// room takes it.
+enum class chunk_source { logged, heap, pool, lazy_heap, lazy_pool };
 
 struct model_config {
   const char *name;
@@ -113,7 +116,13 @@ void check_model(const modelled_obstack &m, const model_config &config) {
   for (size_t i = 0; i < m.objects.size(); i++) {
     const live_object &o = m.objects[i];
     ASSERT_EQ(std::string(o.at, o.bytes.size()), o.bytes) << "object " << i;
-    ASSERT_TRUE(quenn::_obstack_allocated_p(h, o.at)) << "object " << i;
+    // An empty object finished before a lazy obstack took a chunk is null.
+    if (o.at == nullptr)
+      ASSERT_TRUE(o.bytes.empty() && (config.source == chunk_source::lazy_heap ||
+                                      config.source == chunk_source::lazy_pool))
+          << "object " << i;
+    else
+      ASSERT_TRUE(quenn::_obstack_allocated_p(h, o.at)) << "object " << i;
     if (!o.bytes.empty())
       ASSERT_EQ(reinterpret_cast<uintptr_t>(o.at) & mask, 0u) << "object " << i;
   }
@@ -214,6 +223,15 @@ void begin_model(modelled_obstack &m, const model_config &config) {
     obstack_specify_allocation(&m.h, config.chunk_size, config.alignment,
                                mempool_obstack_chunk_alloc, mempool_obstack_chunk_free);
     break;
+  case chunk_source::lazy_heap:
+    obstack_specify_allocation_lazily(&m.h, config.chunk_size, config.alignment, xmalloc,
+                                      free);
+    break;
+  case chunk_source::lazy_pool:
+    obstack_specify_allocation_lazily(&m.h, config.chunk_size, config.alignment,
+                                      mempool_obstack_chunk_alloc,
+                                      mempool_obstack_chunk_free);
+    break;
   }
 }
 
@@ -247,13 +265,16 @@ TEST_P(ObstackModel, FinishedObjectsNeverMoveOrChange) {
 
 INSTANTIATE_TEST_SUITE_P(
     Configs, ObstackModel,
-    testing::Values(model_config{"defaults", 0, 0, chunk_source::logged},
-                    model_config{"tiny_chunks_byte_aligned", 32, 1, chunk_source::logged},
-                    model_config{"small_chunks_64_aligned", 200, 64,
-                                 chunk_source::logged},
-                    model_config{"heap_chunks", 0, 0, chunk_source::heap},
-                    model_config{"pool_chunks", 65536, 0, chunk_source::pool},
-                    model_config{"pool_chunks_small", 4096, 16, chunk_source::pool}),
+    testing::Values(
+        model_config{"defaults", 0, 0, chunk_source::logged},
+        model_config{"tiny_chunks_byte_aligned", 32, 1, chunk_source::logged},
+        model_config{"small_chunks_64_aligned", 200, 64, chunk_source::logged},
+        model_config{"heap_chunks", 0, 0, chunk_source::heap},
+        model_config{"pool_chunks", 65536, 0, chunk_source::pool},
+        model_config{"pool_chunks_small", 4096, 16, chunk_source::pool},
+        model_config{"lazy_heap_chunks", 0, 0, chunk_source::lazy_heap},
+        model_config{"lazy_tiny_chunks_64_aligned", 4, 64, chunk_source::lazy_heap},
+        model_config{"lazy_pool_chunks", 65536, 0, chunk_source::lazy_pool}),
     [](const testing::TestParamInfo<model_config> &info) {
       return std::string(info.param.name);
     });
@@ -300,6 +321,70 @@ TEST(ObstackSetUp, InitUsesHeapChunksOfTheDefaultSize) {
   obstack_begin(&h, 300);
   EXPECT_EQ(obstack_memory_used(&h), 300u);
   obstack_free(&h, nullptr);
+}
+
+// Chunk functions without an argument, logging to one log at a time.
+chunk_log *plain_log;
+void *plain_logged_alloc(size_t size) { return logged_alloc(plain_log, size); }
+void plain_logged_free(void *block) { logged_free(plain_log, block); }
+
+// Set up lazily, an obstack takes no chunk until an object needs room; then
+// it takes one of the chunk size, whatever first needed the room, and
+// works on as if it had been set up with the chunk.
+TEST(ObstackSetUp, LazilyTakesItsFirstChunkAtFirstUse) {
+  struct {
+    const char *what;
+    size_t size, alignment;
+    void (*first_use)(obstack *h);
+    std::vector<size_t> want_requests;
+  } cases[] = {
+      {"grow", 0, 0, [](obstack *h) { obstack_grow(h, "abc", 3); }, {4072}},
+      {"1grow", 0, 0, [](obstack *h) { obstack_1grow(h, 'a'); }, {4072}},
+      {"alloc", 1000, 16, [](obstack *h) { obstack_alloc(h, 24); }, {1000}},
+      {"copy0", 0, 0, [](obstack *h) { obstack_copy0(h, "", 0); }, {4072}},
+      // Larger than the chunk size: the chunk is made to fit, as growth does.
+      {"blank past the chunk size",
+       64,
+       0,
+       [](obstack *h) { obstack_blank(h, 5000); },
+       {5000 + 7 + 100}},
+      {"empty grow", 0, 0, [](obstack *h) { obstack_grow(h, "", 0); }, {}},
+      {"empty finish", 0, 0, [](obstack *h) { obstack_finish(h); }, {}},
+      {"freeing all", 0, 0, [](obstack *h) { obstack_free(h, nullptr); }, {}},
+      {"freeing the growing object",
+       0,
+       0,
+       [](obstack *h) { obstack_free(h, obstack_base(h)); },
+       {}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    chunk_log log;
+    plain_log = &log;
+    obstack h;
+    obstack_specify_allocation_lazily(&h, c.size, c.alignment, plain_logged_alloc,
+                                      plain_logged_free);
+    EXPECT_TRUE(log.requests.empty());
+    EXPECT_EQ(obstack_memory_used(&h), 0u);
+    EXPECT_EQ(obstack_object_size(&h), 0u);
+    c.first_use(&h);
+    EXPECT_EQ(log.requests, c.want_requests);
+    EXPECT_EQ(obstack_memory_used(&h), log.live.empty() ? 0 : log.live.begin()->second);
+
+    // From here on as any obstack: objects aligned, kept, freed back to.
+    obstack_finish(&h);
+    char *word = static_cast<char *>(obstack_copy0(&h, "word", 4));
+    size_t mask = c.alignment == 0 ? 7 : c.alignment - 1;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(word) & mask, 0u);
+    obstack_blank(&h, 9000);
+    obstack_free(&h, word);
+    EXPECT_STREQ(word, "word");
+    EXPECT_EQ(log.live.size(), 1u);
+    obstack_free(&h, nullptr);
+    EXPECT_TRUE(log.live.empty());
+    EXPECT_FALSE(log.bad_free);
+  }
+  plain_log = nullptr;
 }
 
 // --- growth -----------------------------------------------------------------
