@@ -354,6 +354,8 @@ int expand_builtin(cpp_reader *pfile, cpp_hashnode *node, location_t loc,
   }
 
   const unsigned char *text = _cpp_builtin_macro_text(pfile, node, expand_loc);
+  // The operand has been read: a later push-back is not the query's.
+  pfile->eof_left = false;
   // On the heap: a file name can be of any length.
   size_t len = strlen(reinterpret_cast<const char *>(text));
   unsigned char *copy = static_cast<unsigned char *>(xmalloc(len + 1));

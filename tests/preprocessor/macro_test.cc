@@ -1,7 +1,8 @@
 // Macro expansion driven through cpp_get_token on a real file: locations
 // at the three tracking levels, the limit on nested argument expansion,
 // long pastes, the host's definition and use callbacks, conditional
-// macros and deferred pragmas collected from arguments.
+// macros, deferred pragmas collected from arguments, and the operands the
+// host's query callbacks read.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "preprocessor/token_spell.h"
 #include "preprocessor/token_stream.h"
 #include "tests/preprocessor/line_table_fixture.h"
+#include "tests/support/resource_bound.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/small_stack_thread.h"
 #include "tests/support/stale_read.h"
@@ -670,6 +672,92 @@ TEST_F(Macros, SelfReferenceIsMarkedNotToExpand) {
     EXPECT_EQ(t->val.node.node, node("r"));
     EXPECT_TRUE(t->flags & TF_NO_EXPAND);
   }
+}
+
+// A host's query callback, which answers 7, reads its operand as a host
+// would: "(" to the matching ")", giving back any token it does not use, an
+// EOF included. READ_PEEKS picks the reading: cpp_get_token_no_padding,
+// which hands out an EOF without taking it, or cpp_get_token past the
+// padding, which takes it.
+bool read_peeks;
+const cpp_token *next_operand_token(cpp_reader *pfile) {
+  if (read_peeks)
+    return cpp_get_token_no_padding(pfile);
+  const cpp_token *token;
+  do
+    token = cpp_get_token(pfile);
+  while (token->type == CPP_PADDING);
+  return token;
+}
+int read_query_operand(cpp_reader *pfile) {
+  const cpp_token *token = next_operand_token(pfile);
+  if (token->type != CPP_OPEN_PAREN) {
+    cpp_backup_tokens(pfile, 1);
+    return 7;
+  }
+  for (unsigned int depth = 1; depth;) {
+    token = next_operand_token(pfile);
+    if (token->type == CPP_EOF) {
+      cpp_backup_tokens(pfile, 1);
+      break;
+    }
+    if (token->type == CPP_OPEN_PAREN)
+      depth++;
+    else if (token->type == CPP_CLOSE_PAREN)
+      depth--;
+  }
+  return 7;
+}
+int attribute_query(cpp_reader *pfile, bool) { return read_query_operand(pfile); }
+int builtin_query(cpp_reader *pfile) { return read_query_operand(pfile); }
+int feature_query(cpp_reader *pfile, bool) { return read_query_operand(pfile); }
+
+// A query name whose operand is missing, last in the file, in a directive
+// line, in a macro's argument or in its expansion: the EOF after it is
+// given back, and the name is not read again. Each reading, at each
+// tracking level; __has_feature also without the host's callback, where
+// the library reads the operand itself (and answers 0).
+TEST_F(Macros, QueryOperandsEndingAtAnEof) {
+  // Reading the same name again would expand it without end.
+  ResourceBound bound(60, 1024);
+  struct {
+    const char *source;
+    const char *host, *library;
+  } cases[] = {
+      {"x __has_feature", "x 7", "x 0"},
+      {"x __has_feature\n", "x 7", "x 0"},
+      {"x __has_feature /* c */", "x 7", "x 0"},
+      {"#define M y __has_feature\nx M", "x y 7", "x y 0"},
+      {"#if __has_feature\nyes\n#endif\nz", "yes z", "z"},
+      {"#if __has_builtin\nyes\n#endif\nz", "yes z", "yes z"},
+      {"#define F(a) a\nx F(__has_feature) y", "x 7 y", "x 0 y"},
+      {"#define F(a) a\n#define G(a) F(a)\nG(G(__has_attribute)) y", "7 y", "7 y"},
+      {"#define F(a) a\n#define M __has_feature\n#if F(M)\nyes\n#endif\nz", "yes z", "z"},
+      // An operand that does not end, and names that have one.
+      {"#if __has_feature(a\nyes\n#endif\nz", "yes z", "z"},
+      {"x __has_feature(a", "x 7", "x 0"},
+      {"x __has_feature(a) y", "x 7 y", "x 0 y"},
+      {"x __has_feature y", "x 7 y", "x 0 y"},
+      {"x __has_feature\n(a) y", "x 7 y", "x 0 y"},
+  };
+  enum operand_reader { PEEKING_HOST, TAKING_HOST, LIBRARY };
+  for (operand_reader reader : {PEEKING_HOST, TAKING_HOST, LIBRARY})
+    for (int tracking : {0, 1, 2})
+      for (auto &c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.source << " reader " << reader << " tracking " << tracking);
+        read_peeks = reader != TAKING_HOST;
+        if (pfile)
+          cpp_destroy(pfile);
+        start(c.source, tracking);
+        pfile->cb.attribute_query = attribute_query;
+        pfile->cb.builtin_query = builtin_query;
+        pfile->cb.feature_query = reader == LIBRARY ? nullptr : feature_query;
+        cpp_init_special_builtins(pfile);
+        EXPECT_EQ(text(), reader == LIBRARY ? c.library : c.host);
+        EXPECT_TRUE(diags.empty());
+        diags.clear();
+      }
 }
 
 } // namespace

@@ -1,0 +1,2 @@
+#define M y __has_extension
+x M

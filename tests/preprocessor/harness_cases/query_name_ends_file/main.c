@@ -1,0 +1,1 @@
+x __has_builtin
