@@ -162,10 +162,10 @@ bool atom_test(const atom_t &a) {
     return a.function_matched;
   if (a.is_suffix)
     return s.input_suffix && a.equals(s.input_suffix);
-  if (a.is_language)
-    return s.input_file_compiler && s.input_file_compiler->suffix &&
-           s.input_file_compiler->suffix[0] == '@' &&
-           a.equals(s.input_file_compiler->suffix + 1);
+  if (a.is_language) {
+    const compiler *row = compiler_at(s.input_file_compiler);
+    return row && row->suffix && row->suffix[0] == '@' && a.equals(row->suffix + 1);
+  }
   return switch_matches(a.text, a.length, a.starred);
 }
 
