@@ -814,12 +814,8 @@ struct escape_call {
 };
 
 // A newline ends a command: run it, unless -pipe joins the next one to it.
-int end_of_command(const char *spec) {
+int end_of_command() {
   spec_expansion_record &s = spec_state;
-  // The words there are a function's arguments, no command.
-  if (s.processing_spec_function)
-    fatal_error(NO_LOCATION,
-                "spec %qs ends a command in the arguments of a spec function", spec);
   end_going_arg();
   if (s.argbuf.length() > 0 && strcmp(s.argbuf.last(), "|") == 0) {
     if (dopts.use_pipes)
@@ -828,6 +824,11 @@ int end_of_command(const char *spec) {
   }
   set_collect_tolvar_options();
   if (s.argbuf.length() > 0) {
+    // The words are a spec function's arguments, no command.
+    if (s.processing_spec_function)
+      fatal_error(NO_LOCATION,
+                  "spec %qs ends a command in the arguments of a spec function",
+                  s.view->text);
     int value = execute();
     s.generation++;
     s.commands_run++;
@@ -1132,7 +1133,7 @@ int expand(const char *spec, const char *soft_matched_part) {
   while (char c = *p++) {
     switch (c) {
     case '\n':
-      if ((value = end_of_command(spec)))
+      if ((value = end_of_command()))
         return value;
       break;
     case '|':
