@@ -33,6 +33,8 @@ extern spec_entry *specs;
 // table, so a row is held by its index, which stays.
 extern compiler *compilers;
 extern int n_compilers;
+// Rows the table has room for, its all-zero row included.
+extern int compilers_capacity;
 constexpr int no_compiler = -1;
 // The index of ROW of the live table, or no_compiler for null.
 inline int compiler_index(const compiler *row) {
