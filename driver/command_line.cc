@@ -80,7 +80,7 @@ void add_infile(const char *name, const char *language) {
   infile &in = cmdline.infiles[cmdline.n_infiles++];
   in.file_name = name;
   in.language = language;
-  in.compiler_row = nullptr;
+  in.compiler_row = no_compiler;
   in.compiled = false;
 }
 

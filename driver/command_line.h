@@ -8,7 +8,6 @@
 #include "support/vec.h"
 
 struct cl_decoded_option;
-struct compiler;
 
 // live_state bits, kept by the spec language.
 constexpr unsigned SWITCH_LIVE = 1;
@@ -29,7 +28,7 @@ struct switchstr {
 struct infile {
   const char *file_name;
   const char *language; // "*" for a link-step word
-  compiler *compiler_row;
+  int compiler_row;     // index in the compiler table, or no_compiler
   bool compiled;
 };
 
@@ -77,6 +76,9 @@ struct dump_names_record {
   // object file; only 0 and 2 remain after process_command.
   int save_temps_flag = 0;
   bool save_temps_overrides_dumpdir = false;
+  // Set once derive_dump_names ran: a dump option after it comes from a
+  // self spec.
+  bool names_derived = false;
 };
 extern dump_names_record dumps;
 
@@ -101,5 +103,7 @@ void driver_wrong_lang_callback(const cl_decoded_option *decoded, unsigned lang_
 // Derives dumpdir, dumpbase, dumpbase_ext and outbase once every option
 // has been handled.
 void derive_dump_names();
+// After a -dumpbase that a self spec gave: the outbase is its start again.
+void follow_late_dumpbase();
 
 #endif

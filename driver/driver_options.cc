@@ -237,6 +237,8 @@ bool driver_handle_option(tolvar_options *opts, tolvar_options *opts_set,
   case OPT_dumpbase:
     free(dumps.dumpbase);
     dumps.dumpbase = xstrdup(arg);
+    if (dumps.names_derived)
+      follow_late_dumpbase();
     break;
 
   case OPT_dumpbase_ext:
@@ -248,6 +250,10 @@ bool driver_handle_option(tolvar_options *opts, tolvar_options *opts_set,
     free(dumps.dumpdir);
     dumps.dumpdir = xstrdup(arg);
     dumps.save_temps_overrides_dumpdir = false;
+    // A self spec's comes after the names were derived: they read it as
+    // given, with its own length and no dash the driver added.
+    dumps.dumpdir_length = strlen(arg);
+    dumps.dumpdir_trailing_dash_added = false;
     break;
 
   case OPT_save_temps:

@@ -144,4 +144,14 @@ void derive_dump_names() {
   dumps.dumpdir_length = dumps.dumpdir ? strlen(dumps.dumpdir) : 0;
   if (dumps.dumpbase_ext && !(dumps.dumpbase && dumps.dumpbase[0]))
     drop(dumps.dumpbase_ext);
+  dumps.names_derived = true;
+}
+
+void follow_late_dumpbase() {
+  // A compilation's dump names take the outbase from the dumpbase's start.
+  if (!dumps.dumpbase[0])
+    return;
+  free(dumps.outbase);
+  dumps.outbase = xstrndup(dumps.dumpbase, strip_dumpbase_ext(dumps.dumpbase));
+  dumps.outbase_length = strlen(dumps.outbase);
 }

@@ -37,29 +37,34 @@ bool driver::prepare_infiles() {
   if (seen_error())
     return true;
 
-  int n_slots = cmdline.n_infiles + lang_specific_extra_outfiles;
-  inputs.outfiles = (const char **)xcalloc(n_slots ? n_slots : 1, sizeof(const char *));
+  // The link step's input number is the input count, and a %w or %V in a
+  // spec it expands writes that slot: the personality's first extra output
+  // when it has any, else one more slot, which %o does not read, so that
+  // the link command's own output never becomes one of its inputs.
+  int n_slots = cmdline.n_infiles + lang_specific_extra_outfiles + 1;
+  inputs.outfiles = (const char **)xcalloc(n_slots, sizeof(const char *));
   linker_input_flags = (char *)xcalloc(cmdline.n_infiles ? cmdline.n_infiles : 1, 1);
   inputs.combine_inputs = cmdline.have_o || dopts.wpa;
 
   // Every input that gets a compiler row is counted, also one whose own -x
   // picked another row: each would write the one -o file.
   int n_compiled = 0;
-  compiler *&current = spec_state.input_file_compiler;
-  current = nullptr;
+  int &current = spec_state.input_file_compiler;
+  current = no_compiler;
   for (int i = 0; i < cmdline.n_infiles; i++) {
     infile &in = cmdline.infiles[i];
     compiler *c = lookup_compiler(in.file_name, strlen(in.file_name), in.language);
     if (c && !c->combinable)
       inputs.combine_inputs = false;
+    int row = compiler_index(c);
+    in.compiler_row = row;
     if (c) {
-      in.compiler_row = c;
       n_compiled++;
-      if (!(current && c != current && in.language && in.language[0] != '*'))
-        current = c;
+      if (!(current != no_compiler && row != current && in.language &&
+            in.language[0] != '*'))
+        current = row;
     } else {
       linker_input_flags[i] = 1;
-      in.compiler_row = nullptr;
     }
     in.compiled = false;
   }
@@ -153,12 +158,12 @@ static void use_debug_check_switches(int which) {
 
 // The second compilation of -fcompare-debug and the comparison of the two
 // dumps; false when the input failed.
-static bool compare_debug_run(const char *name, compiler *c) {
+static bool compare_debug_run(const char *name, int row) {
   if (global_options.opt_v)
     inform(NO_LOCATION, "recompiling with %<-fcompare-debug%>");
   dopts.compare_debug = -dopts.compare_debug;
   use_debug_check_switches(1);
-  int value = do_spec(c->spec);
+  int value = do_spec(compilers[row].spec);
   dopts.compare_debug = -dopts.compare_debug;
   use_debug_check_switches(0);
   if (value < 0) {
@@ -186,9 +191,11 @@ void driver::do_spec_on_infiles() const {
     // A language that found no row was reported when the inputs were
     // prepared; asking again would report it twice.
     compiler *c = nullptr;
-    if (in.compiler_row || !in.language)
+    if (in.compiler_row != no_compiler || !in.language)
       c = lookup_compiler(in.file_name, strlen(in.file_name), in.language);
-    spec_state.input_file_compiler = c;
+    // The spec may read a specs file that moves the table.
+    int row = compiler_index(c);
+    spec_state.input_file_compiler = row;
 
     bool failed = false;
     if (!c) {
@@ -205,7 +212,7 @@ void driver::do_spec_on_infiles() const {
       if (value < 0)
         failed = true;
       else if (dopts.compare_debug && inputs.debug_check_temp_file[0])
-        failed = !compare_debug_run(in.file_name, c);
+        failed = !compare_debug_run(in.file_name, row);
     }
     if (failed) {
       delete_failure_queue();
@@ -217,7 +224,7 @@ void driver::do_spec_on_infiles() const {
   // The link spec takes its base name from the first compiled input.
   for (int i = 0; i < cmdline.n_infiles; i++) {
     const infile &in = cmdline.infiles[i];
-    if (in.compiler_row || (in.language && in.language[0] != '*')) {
+    if (in.compiler_row != no_compiler || (in.language && in.language[0] != '*')) {
       set_input(in.file_name);
       break;
     }

@@ -156,6 +156,13 @@ const char *read_atom(const char *p, const char *braced, atom_t &a) {
   return p;
 }
 
+// Out of line: few atoms test the language, and inlined in the atom loop
+// the test costs every other atom registers.
+[[gnu::noinline]] bool language_test(const atom_t &a) {
+  const compiler *row = compiler_at(spec_state.input_file_compiler);
+  return row && row->suffix && row->suffix[0] == '@' && a.equals(row->suffix + 1);
+}
+
 bool atom_test(const atom_t &a) {
   const spec_expansion_record &s = spec_state;
   if (a.is_function)
@@ -163,9 +170,7 @@ bool atom_test(const atom_t &a) {
   if (a.is_suffix)
     return s.input_suffix && a.equals(s.input_suffix);
   if (a.is_language)
-    return s.input_file_compiler && s.input_file_compiler->suffix &&
-           s.input_file_compiler->suffix[0] == '@' &&
-           a.equals(s.input_file_compiler->suffix + 1);
+    return language_test(a);
   return switch_matches(a.text, a.length, a.starred);
 }
 

@@ -82,8 +82,11 @@ const char *dumps_spec_func(int argc, const char **argv) {
     result += " -dumpdir ";
     result += quote_spec(dumps.dumpdir);
   }
+  // The link step has no base name of an input, a self spec no input.
+  const char *input_base = spec_state.input_basename ? spec_state.input_basename : "";
+  size_t input_base_length = spec_state.input_basename ? spec_state.basename_length : 0;
   if (!ext)
-    ext = spec_state.input_basename + spec_state.basename_length;
+    ext = input_base + input_base_length;
 
   // BASE starts with OUTBASE_LEN bytes of outbase; the rest should be the
   // extension.
@@ -96,8 +99,8 @@ const char *dumps_spec_func(int argc, const char **argv) {
     base.assign(dumps.outbase, dumps.outbase_length);
     outbase_len = dumps.outbase_length;
   } else {
-    base = spec_state.input_basename;
-    outbase_len = spec_state.basename_length;
+    base = input_base;
+    outbase_len = input_base_length;
   }
   if (dopts.compare_debug < 0 || base.size() == outbase_len ||
       base.compare(outbase_len, std::string::npos, ext) != 0) {

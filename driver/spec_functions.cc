@@ -95,10 +95,11 @@ const char *if_exists_then_else_spec_function(int argc, const char **argv) {
   return argc == 3 ? argv[2] : nullptr;
 }
 
-// The link inputs: one outfiles entry per input.
+// The link inputs: one outfiles entry per input. A self spec runs before
+// they are made, and finds none.
 const char *replace_outfile_spec_function(int argc, const char **argv) {
   tolvar_assert(argc == 2);
-  for (int i = 0; i < cmdline.n_infiles; i++)
+  for (int i = 0; inputs.outfiles && i < cmdline.n_infiles; i++)
     if (inputs.outfiles[i] && filename_cmp(argv[0], inputs.outfiles[i]) == 0)
       inputs.outfiles[i] = keep_for_run(xstrdup(argv[1]));
   return nullptr;
@@ -106,7 +107,7 @@ const char *replace_outfile_spec_function(int argc, const char **argv) {
 
 const char *remove_outfile_spec_function(int argc, const char **argv) {
   tolvar_assert(argc == 1);
-  for (int i = 0; i < cmdline.n_infiles; i++)
+  for (int i = 0; inputs.outfiles && i < cmdline.n_infiles; i++)
     if (inputs.outfiles[i] && filename_cmp(argv[0], inputs.outfiles[i]) == 0)
       inputs.outfiles[i] = nullptr;
   return nullptr;

@@ -393,9 +393,12 @@ void base_name_escape(bool with_suffix) {
            s.suffixed_basename_length - s.basename_length);
 }
 
-void input_files_escape() {
+void input_files_escape(const char *spec) {
   spec_expansion_record &s = spec_state;
   if (!inputs.combine_inputs) {
+    // A self spec runs before any input is chosen.
+    if (!s.tolvar_input_filename)
+      fatal_error(NO_LOCATION, "spec %qs uses %<%%i%> with no input file", spec);
     append(s.tolvar_input_filename);
     return;
   }
@@ -832,8 +835,14 @@ int end_of_command() {
   }
   set_collect_tolvar_options();
   if (s.argbuf.length() > 0) {
+    // The words are a spec function's arguments, no command.
+    if (s.processing_spec_function)
+      fatal_error(NO_LOCATION,
+                  "spec %qs ends a command in the arguments of a spec function",
+                  s.view->text);
     int value = execute();
     s.generation++;
+    s.commands_run++;
     if (value)
       return value;
   }
@@ -909,7 +918,7 @@ int escape_table_spec(escape_call &e) {
 
 // %C: the input's own preprocessor spec, or the table's.
 int escape_cpp_spec(escape_call &) {
-  const compiler *row = spec_state.input_file_compiler;
+  const compiler *row = compiler_at(spec_state.input_file_compiler);
   return row && row->cpp_spec ? do_spec_1(row->cpp_spec, 0, nullptr)
                               : expand_named_spec("cpp");
 }
@@ -988,8 +997,8 @@ int escape_temp_name(escape_call &e) {
   return 0;
 }
 
-int escape_input_files(escape_call &) {
-  input_files_escape();
+int escape_input_files(escape_call &e) {
+  input_files_escape(e.spec);
   return 0;
 }
 
@@ -1052,12 +1061,14 @@ int escape_delete_on_failure(escape_call &e) {
   spec_expansion_record &s = spec_state;
   require_brace(e.spec, e.p, "spec %qs has invalid %<%%W%c%>");
   unsigned cur_index = s.argbuf.length();
+  unsigned commands = s.commands_run;
   e.p = handle_braces(e.p + 1);
   if (!e.p)
     return -1;
   end_going_arg();
-  // The output the braces named goes if this compilation fails.
-  if (s.argbuf.length() != cur_index)
+  // The output the braces named goes if this compilation fails. A newline
+  // in them ran the command before: what is there now is theirs.
+  if (s.argbuf.length() > (s.commands_run == commands ? cur_index : 0))
     record_temp_file(s.argbuf.last(), 0, 1);
   return 0;
 }

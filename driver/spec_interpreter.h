@@ -8,10 +8,8 @@
 #include <sys/stat.h>
 
 #include "driver/spec_functions.h"
+#include "driver/spec_tables.h"
 #include "support/vec.h"
-
-struct compiler;
-struct spec_entry;
 
 // A named spec being expanded, with the state generation it started at.
 struct open_spec {
@@ -74,6 +72,9 @@ struct spec_expansion_record {
   // added. A spec entered again at the generation it started at would
   // expand itself forever.
   unsigned generation = 0;
+  // Commands run at newlines: the words of the one being built are new
+  // since the last.
+  unsigned commands_run = 0;
   temp_name_binding *temp_names = nullptr;
   const char *temp_filename = nullptr;
   int temp_filename_length = 0;
@@ -88,7 +89,7 @@ struct spec_expansion_record {
   struct stat input_stat = {};
   int input_stat_set = 0;
   int input_file_number = 0;
-  compiler *input_file_compiler = nullptr;
+  int input_file_compiler = no_compiler;
 
   // The table %:name(...) looks names up in.
   const spec_function *spec_functions = static_spec_functions;

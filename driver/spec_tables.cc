@@ -18,6 +18,7 @@
 spec_entry *specs;
 compiler *compilers;
 int n_compilers;
+int compilers_capacity;
 
 const char *spec_machine = configured_target;
 
@@ -86,6 +87,7 @@ void finish_specs() {
   free(compilers);
   compilers = nullptr;
   n_compilers = 0;
+  compilers_capacity = 0;
   link_command_spec = default_link_command_spec;
   spec_machine = configured_target;
 }

@@ -28,9 +28,22 @@ struct compiler {
 
 // The head of the list of named specs.
 extern spec_entry *specs;
-// The live compiler table; an all-zero row follows the last one.
+// The live compiler table; an all-zero row follows the last one. A specs
+// file read while a spec expands (%:include) appends rows and may move the
+// table, so a row is held by its index, which stays.
 extern compiler *compilers;
 extern int n_compilers;
+// Rows the table has room for, its all-zero row included.
+extern int compilers_capacity;
+constexpr int no_compiler = -1;
+// The index of ROW of the live table, or no_compiler for null.
+inline int compiler_index(const compiler *row) {
+  return row ? static_cast<int>(row - compilers) : no_compiler;
+}
+// The row at INDEX, or null for no_compiler.
+inline compiler *compiler_at(int index) {
+  return index == no_compiler ? nullptr : &compilers[index];
+}
 // The spec of the link step.
 extern const char *link_command_spec;
 
@@ -57,6 +70,7 @@ void set_static_spec(const char **spec, const char *value, bool alloc_p);
 // The named spec NAME of LENGTH bytes, or null.
 spec_entry *find_spec(const char *name, size_t length);
 void read_specs(const char *filename, bool main_p, bool user_p);
+// The row for an input, or null; valid until a specs file adds rows.
 compiler *lookup_compiler(const char *name, size_t length, const char *language);
 // Every spec of the spec list as "*NAME:\nVALUE\n\n", then link_command.
 void dump_specs(FILE *out);

@@ -1,5 +1,6 @@
 // Reading a specs file: named specs, compiler rows, the link command and
 // the %include, %include_noerr and %rename directives.
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -209,12 +210,16 @@ static char *clean_body(const char *start, const char *end) {
   return body;
 }
 
-// The row's texts live for the run.
+// The row's texts live for the run. The table doubles when full, so a
+// specs file of many rows is not copied once per row.
 static void add_compiler(char *suffix, char *spec) {
   keep_for_run(suffix);
   keep_for_run(spec);
-  compilers =
-      (compiler *)xrealloc(compilers, (size_t)(n_compilers + 2) * sizeof(compiler));
+  if (n_compilers + 2 > compilers_capacity) {
+    compilers_capacity = std::max(2 * compilers_capacity, n_compilers + 2);
+    compilers =
+        (compiler *)xrealloc(compilers, (size_t)compilers_capacity * sizeof(compiler));
+  }
   compilers[n_compilers] = compiler{suffix, spec, nullptr, 0, 0};
   n_compilers++;
   compilers[n_compilers] = compiler{};

@@ -143,6 +143,7 @@ void driver::set_up_specs() const {
   compilers = (compiler *)xmalloc(sizeof default_compilers);
   memcpy(compilers, default_compilers, sizeof default_compilers);
   n_compilers = n_default_compilers;
+  compilers_capacity = n_default_compilers + 1;
 
   // The installation's own specs replace the built-in ones. The bare name
   // is one found in the current directory.

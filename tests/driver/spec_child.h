@@ -28,6 +28,7 @@ inline void copy_default_compilers() {
   compilers = (compiler *)xmalloc(sizeof default_compilers);
   memcpy(compilers, default_compilers, sizeof default_compilers);
   n_compilers = n_default_compilers;
+  compilers_capacity = n_default_compilers + 1;
 }
 
 // FN in a child whose diagnostics go to a pipe; the spec list is empty and

@@ -3,6 +3,7 @@
 // every fatal message of the grammar, validation and self specs.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,15 +22,17 @@ struct Case {
   const char *words;
 };
 
-// The words of SPEC after start-up on ARGS and an input a.c, with errors
-// appended after "|".
+// The words of SPEC after start-up on ARGS and an input a.c (INPUT of the
+// compiler row of LANGUAGE, when given), with errors appended after "|".
 std::string words_for(const std::vector<std::string> &args, const char *spec,
-                      const char *input = "a.c", compiler *row = nullptr) {
+                      const char *input = "a.c", const char *language = nullptr) {
   std::vector<std::string> all = args;
   all.push_back("a.c");
   Outcome o = process(all, [&] {
     set_input(input);
-    spec_state.input_file_compiler = row;
+    spec_state.input_file_compiler =
+        language ? compiler_index(lookup_compiler(input, strlen(input), language))
+                 : no_compiler;
     capture_stderr();
     std::string words = expand_words(spec);
     std::string err = captured_stderr();
@@ -110,10 +113,9 @@ TEST(Braces, OrderedSetsAndSubstitution) {
 }
 
 TEST(Braces, SuffixAndLanguageTests) {
-  compiler header_row = {"@c-header", "", nullptr, 0, 0};
   EXPECT_EQ(words_for({}, "%{.c:X}%{.cc:Y}%{!.c:Z}", "a.c"), "[X]");
   EXPECT_EQ(words_for({}, "%{.c:X}%{.cc:Y}%{!.c:Z}", "a.cc"), "[YZ]");
-  EXPECT_EQ(words_for({}, "%{,c-header:X}%{,c:Y}", "a.h", &header_row), "[X]");
+  EXPECT_EQ(words_for({}, "%{,c-header:X}%{,c:Y}", "a.h", "c-header"), "[X]");
   EXPECT_EQ(words_for({}, "%{,c-header:X}%{!,c:Y}", "a.h", nullptr), "[Y]");
 }
 

@@ -406,6 +406,7 @@ TEST(DoSpec, FatalMessages) {
       {"%:count(a (b)", "malformed spec function arguments"},
       {"%:nosuch()", "unknown spec function 'nosuch'"},
       {"%:count(%e no)", "error in arguments to spec function 'count'"},
+      {"%:count(a\nb)", "spec 'a\\\\x0ab' ends a command in the arguments of a spec function"},
       // clang-format on
   };
   for (const Case &c : cases)
@@ -494,6 +495,44 @@ TEST(DoSpec, OutputWordsAreRecorded) {
                       }),
             "[-o][a.o][a.d],null");
   EXPECT_EQ(read_file(list), "a.o\na.d\n");
+}
+
+// %W{...} has the last word its braces made deleted when the command
+// fails; a newline in them ran the command before, and what is left is
+// theirs.
+TEST(DoSpec, DeleteOnFailureNamesTheBracesOwnWord) {
+  struct Case {
+    const char *spec; // @K@ and @G@ stand for the two files
+    const char *gone;
+  } cases[] = {
+      // clang-format off
+      {"@K@ %W{c:@G@}", "G"},
+      {"@K@ %W{c:\n@G@}", "G"},
+      {"@K@ %W{c:\n}", ""},
+      {"@K@ %W{c:@G@\n}", ""},
+      {"@K@ %W{nosuch:@G@}", ""},
+      // clang-format on
+  };
+  for (const Case &c : cases) {
+    ScratchDir dir;
+    std::string spec = c.spec;
+    for (const char *name : {"K", "G"}) {
+      std::string file = dir.write(name, "");
+      size_t at = spec.find(std::string("@") + name + "@");
+      if (at != std::string::npos)
+        spec.replace(at, 3, file);
+    }
+    std::string gone = in_driver({"-c", "a.c"}, [&] {
+      expand_words(spec.c_str());
+      delete_failure_queue();
+      std::string text;
+      for (const char *name : {"K", "G"})
+        if (access(dir.at(name).c_str(), F_OK) != 0)
+          text += name;
+      return text;
+    });
+    EXPECT_EQ(gone, c.gone) << c.spec;
+  }
 }
 
 // A named spec that would expand itself forever is fatal: at once when
