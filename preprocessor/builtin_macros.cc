@@ -199,7 +199,10 @@ int builtin_has_include(cpp_reader *pfile, const cpp_hashnode *op, bool has_next
 int unanswered_query(cpp_reader *pfile) {
   const cpp_token *token = cpp_get_token_no_padding(pfile);
   if (token->type != CPP_OPEN_PAREN) {
-    cpp_backup_tokens(pfile, 1);
+    // An EOF was only peeked: giving it back would give back the query's
+    // own name, which would then expand again without end.
+    if (token->type != CPP_EOF)
+      cpp_backup_tokens(pfile, 1);
     return 0;
   }
   for (unsigned int depth = 1; depth;) {
@@ -354,8 +357,6 @@ int expand_builtin(cpp_reader *pfile, cpp_hashnode *node, location_t loc,
   }
 
   const unsigned char *text = _cpp_builtin_macro_text(pfile, node, expand_loc);
-  // The operand has been read: a later push-back is not the query's.
-  pfile->eof_left = false;
   // On the heap: a file name can be of any length.
   size_t len = strlen(reinterpret_cast<const char *>(text));
   unsigned char *copy = static_cast<unsigned char *>(xmalloc(len + 1));

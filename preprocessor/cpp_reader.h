@@ -232,15 +232,6 @@ struct cpp_spec_nodes {
   cpp_hashnode *n_modules[4][2];
 };
 
-// A place in the token stream: the context read from and the position of
-// its next token; in the base context, the current slot and the count of
-// tokens pushed back there.
-struct token_stream_place {
-  const cpp_context *context;
-  const void *next;
-  unsigned int lookaheads;
-};
-
 struct directive;
 struct pragma_entry;
 struct pushed_macro;
@@ -273,11 +264,6 @@ struct cpp_reader {
   tokenrun *cur_run;
   cpp_token *cur_token;
   unsigned int lookaheads;
-  // Where the stream stood when cpp_get_token_no_padding handed out an EOF
-  // it did not take (valid until the next push-back): giving that EOF back
-  // takes nothing from before it.
-  token_stream_place eof_left_at;
-  bool eof_left;
   // Raised while look-ahead tokens must survive a new line.
   unsigned int keep_tokens;
   cpp_comment_table comments;

@@ -1096,17 +1096,11 @@ const cpp_token *cpp_get_token_with_location(cpp_reader *pfile, location_t *loc)
 const cpp_token *cpp_get_token_no_padding(cpp_reader *pfile) {
   for (;;) {
     const cpp_token *peeked = cpp_peek_token(pfile, 0);
-    if (peeked->type == CPP_EOF) {
-      // Left for what follows: the end of a line or an argument must still
-      // end it.
-      _cpp_note_eof_left(pfile);
+    if (peeked->type == CPP_EOF)
       return peeked;
-    }
     const cpp_token *result = cpp_get_token(pfile);
-    if (result->type != CPP_PADDING) {
-      pfile->eof_left = false;
+    if (result->type != CPP_PADDING)
       return result;
-    }
   }
 }
 

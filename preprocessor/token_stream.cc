@@ -199,36 +199,9 @@ const cpp_token *context_token_at(cpp_context *context, unsigned int index) {
   fancy_abort(__FILE__, __LINE__, __func__);
 }
 
-token_stream_place stream_place(const cpp_reader *pfile) {
-  const cpp_context *context = pfile->context;
-  if (!context || !context->prev)
-    return {context, pfile->cur_token, pfile->lookaheads};
-  if (context->tokens_kind == TOKENS_KIND_DIRECT)
-    return {context, context->u.iso.first.token, 0};
-  return {context, context->u.iso.first.ptoken, 0};
-}
-
-bool same_place(const token_stream_place &a, const token_stream_place &b) {
-  return a.context == b.context && a.next == b.next && a.lookaheads == b.lookaheads;
-}
-
 } // namespace
 
-void _cpp_note_eof_left(cpp_reader *pfile) {
-  pfile->eof_left_at = stream_place(pfile);
-  pfile->eof_left = true;
-}
-
 void cpp_backup_tokens(cpp_reader *pfile, unsigned int count) {
-  // The EOF cpp_get_token_no_padding handed out was never taken: while
-  // nothing has been read since, giving it back moves nothing. Moving back
-  // over the token before it would deliver that token again, and a query
-  // built-in without its operand would expand without end.
-  if (pfile->eof_left) {
-    pfile->eof_left = false;
-    if (count && same_place(stream_place(pfile), pfile->eof_left_at) && --count == 0)
-      return;
-  }
   cpp_context *context = pfile->context;
   if (!context || !context->prev) {
     _cpp_backup_tokens_direct(pfile, count);

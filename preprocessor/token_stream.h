@@ -13,12 +13,7 @@ cpp_token *_cpp_lex_token(cpp_reader *pfile);
 const cpp_token *cpp_peek_token(cpp_reader *pfile, int index);
 // Pushes back COUNT tokens lexed directly.
 void _cpp_backup_tokens_direct(cpp_reader *pfile, unsigned int count);
-// Pushes back COUNT tokens. The EOF that cpp_get_token_no_padding hands out
-// stays in the stream: given back, it counts as one of COUNT and moves
-// nothing.
 void cpp_backup_tokens(cpp_reader *pfile, unsigned int count);
-// Notes that the EOF next in the stream was handed out without being taken.
-void _cpp_note_eof_left(cpp_reader *pfile);
 
 // While the header countdown of an "import" line runs: counts TOKEN, and
 // when it is the one after the keyword, turns it into a HEADER_NAME naming

@@ -150,12 +150,15 @@ time_t source_date(cpp_reader *) { return fixed_date; }
 // The host's answers to the __has_ queries: nothing is supported. The host
 // reads the operand, "(" to its matching ")", so none of it stays in the line.
 int read_query_operand(cpp_reader *pfile) {
-  if (cpp_get_token_no_padding(pfile)->type != CPP_OPEN_PAREN) {
-    cpp_backup_tokens(pfile, 1);
+  const cpp_token *token = cpp_get_token_no_padding(pfile);
+  if (token->type != CPP_OPEN_PAREN) {
+    // An EOF is only peeked, so there is nothing of it to give back.
+    if (token->type != CPP_EOF)
+      cpp_backup_tokens(pfile, 1);
     return 0;
   }
   for (unsigned int depth = 1; depth;) {
-    const cpp_token *token = cpp_get_token_no_padding(pfile);
+    token = cpp_get_token_no_padding(pfile);
     if (token->type == CPP_EOF)
       break;
     if (token->type == CPP_OPEN_PAREN)

@@ -675,10 +675,10 @@ TEST_F(Macros, SelfReferenceIsMarkedNotToExpand) {
 }
 
 // A host's query callback, which answers 7, reads its operand as a host
-// would: "(" to the matching ")", giving back any token it does not use, an
-// EOF included. READ_PEEKS picks the reading: cpp_get_token_no_padding,
-// which hands out an EOF without taking it, or cpp_get_token past the
-// padding, which takes it.
+// would: "(" to the matching ")", giving back any token it took and does
+// not use. READ_PEEKS picks the reading: cpp_get_token_no_padding, which
+// hands out an EOF without taking it (so there is no EOF to give back), or
+// cpp_get_token past the padding, which takes it.
 bool read_peeks;
 const cpp_token *next_operand_token(cpp_reader *pfile) {
   if (read_peeks)
@@ -689,16 +689,20 @@ const cpp_token *next_operand_token(cpp_reader *pfile) {
   while (token->type == CPP_PADDING);
   return token;
 }
+void give_back(cpp_reader *pfile, const cpp_token *token) {
+  if (!read_peeks || token->type != CPP_EOF)
+    cpp_backup_tokens(pfile, 1);
+}
 int read_query_operand(cpp_reader *pfile) {
   const cpp_token *token = next_operand_token(pfile);
   if (token->type != CPP_OPEN_PAREN) {
-    cpp_backup_tokens(pfile, 1);
+    give_back(pfile, token);
     return 7;
   }
   for (unsigned int depth = 1; depth;) {
     token = next_operand_token(pfile);
     if (token->type == CPP_EOF) {
-      cpp_backup_tokens(pfile, 1);
+      give_back(pfile, token);
       break;
     }
     if (token->type == CPP_OPEN_PAREN)
@@ -713,8 +717,8 @@ int builtin_query(cpp_reader *pfile) { return read_query_operand(pfile); }
 int feature_query(cpp_reader *pfile, bool) { return read_query_operand(pfile); }
 
 // A query name whose operand is missing, last in the file, in a directive
-// line, in a macro's argument or in its expansion: the EOF after it is
-// given back, and the name is not read again. Each reading, at each
+// line, in a macro's argument or in its expansion: the EOF after it stays
+// in the stream, and the name is not read again. Each reading, at each
 // tracking level; __has_feature also without the host's callback, where
 // the library reads the operand itself (and answers 0).
 TEST_F(Macros, QueryOperandsEndingAtAnEof) {

@@ -373,30 +373,6 @@ TEST_F(Contexts, BackupInsideAMacroContext) {
   EXPECT_EQ(mc.cur_virt_loc, &locs[0]);
 }
 
-// cpp_get_token_no_padding hands out an EOF without taking it: given back,
-// it stays where it is and counts as one of the tokens given back, while
-// nothing has been read since. An EOF that was taken goes back as any
-// token does.
-TEST_F(Contexts, GivingBackAnEofThatWasNotTaken) {
-  cpp_token eof = {};
-  eof.type = CPP_EOF;
-  q_ptrs[1] = &eof;
-  EXPECT_EQ(cpp_get_token(pfile), &q_tokens[0]);
-  EXPECT_EQ(cpp_get_token_no_padding(pfile), &eof);
-  cpp_backup_tokens(pfile, 1);
-  EXPECT_EQ(q.u.iso.first.ptoken, &q_ptrs[1]);
-
-  EXPECT_EQ(cpp_get_token_no_padding(pfile), &eof);
-  cpp_backup_tokens(pfile, 2);
-  EXPECT_EQ(q.u.iso.first.ptoken, &q_ptrs[0]);
-
-  EXPECT_EQ(cpp_get_token(pfile), &q_tokens[0]);
-  EXPECT_EQ(cpp_get_token_no_padding(pfile), &eof);
-  EXPECT_EQ(cpp_get_token(pfile), &eof);
-  cpp_backup_tokens(pfile, 1);
-  EXPECT_EQ(q.u.iso.first.ptoken, &q_ptrs[1]);
-}
-
 TEST_F(Contexts, BackingUpTwoTokensInAMacroIsAnInternalError) {
   EXPECT_DEATH(cpp_backup_tokens(pfile, 2), "");
 }
