@@ -197,11 +197,13 @@ int main(int argc, char **argv) {
                                pname, nullptr, nullptr, &status, &err);
   int result;
   if (errmsg) {
-    fprintf(stderr, "Error running %s: %s\n", exe_name, errmsg);
+    // The path holds whatever bytes the directories above the tool have.
+    char *shown = xescaped_text(exe_name);
+    fprintf(stderr, "Error running %s: %s\n", shown, errmsg);
+    free(shown);
     result = 1;
   } else if (WIFSIGNALED(status)) {
     int sig = WTERMSIG(status);
-    // The path holds whatever bytes the directories above the tool have.
     char *shown = xescaped_text(exe_name);
     fprintf(stderr, "%s terminated with signal %d [%s]%s\n", shown, sig, strsignal(sig),
             WCOREDUMP(status) ? ", core dumped" : "");
