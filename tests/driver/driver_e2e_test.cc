@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/driver/standin_log.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/small_tmpfs.h"
@@ -34,35 +35,6 @@ namespace fs = std::filesystem;
 const std::string install = TOLVAR_TEST_INSTALL;
 const std::string target = TOLVAR_TARGET_TRIPLET;
 const std::string version = TOLVAR_VERSION;
-const char *const siblings[] = {"brask", "braskplus", "sarnet", "kelmor",
-                                "as",    "gathrin",   "ld",     "tessaly"};
-
-// One run of a stand-in, as it recorded it.
-struct StandinRun {
-  std::string tool;
-  std::vector<std::string> argv;
-  std::string cwd;
-  std::vector<std::string> env;
-
-  std::string getenv(const std::string &name) const {
-    for (const std::string &e : env)
-      if (e.rfind(name + "=", 0) == 0)
-        return e.substr(name.size() + 1);
-    return "(unset)";
-  }
-};
-
-StandinRun parse_run(const std::string &text) {
-  StandinRun run;
-  size_t cwd_at = text.find("\ncwd\n"), env_at = text.find("\nenv\n");
-  run.argv = split_nul(text.substr(5, cwd_at - 5));
-  run.tool = run.argv.empty() ? "" : fs::path(run.argv[0]).filename().string();
-  std::vector<std::string> cwd = split_nul(text.substr(cwd_at + 5, env_at - cwd_at - 5));
-  run.cwd = cwd.empty() ? "" : cwd[0];
-  run.env = split_nul(text.substr(env_at + 5));
-  return run;
-}
-
 struct EndToEnd : testing::Test {
   ScratchDir dir;
   Env env;
@@ -70,7 +42,7 @@ struct EndToEnd : testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(fs::exists(bin + "tolvar")) << "no installation at " << install;
-    for (const char *name : siblings)
+    for (const char *name : standin_siblings)
       make_executable(dir.at("loud/") + name, loud_script);
     fs::create_directories(dir.at("log"));
     fs::create_directories(dir.at("tmp"));
@@ -98,18 +70,7 @@ struct EndToEnd : testing::Test {
   }
 
   // The stand-ins' runs in the order they began; the log is emptied.
-  std::vector<StandinRun> runs() {
-    std::vector<std::string> names;
-    for (const auto &e : fs::directory_iterator(dir.at("log")))
-      names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    std::vector<StandinRun> result;
-    for (const std::string &name : names) {
-      result.push_back(parse_run(read_file(dir.at("log/" + name))));
-      fs::remove(dir.at("log/" + name));
-    }
-    return result;
-  }
+  std::vector<StandinRun> runs() { return take_standin_runs(dir.at("log")); }
 };
 
 std::vector<std::string> tools_of(const std::vector<StandinRun> &runs) {

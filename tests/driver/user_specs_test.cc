@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/driver/standin_log.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
 
@@ -20,9 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string install = TOLVAR_TEST_INSTALL;
-const char *const siblings[] = {"brask", "braskplus", "sarnet", "kelmor",
-                                "as",    "gathrin",   "ld",     "tessaly"};
-
 // A specs file that adds 300 compiler rows: read in the middle of an
 // expansion, it moves the compiler table.
 std::string many_rows() {
@@ -32,21 +30,6 @@ std::string many_rows() {
   return text;
 }
 
-// The words one stand-in run was given, as it recorded them.
-struct ToolRun {
-  std::string tool;
-  std::vector<std::string> argv;
-
-  bool has(const std::string &word) const {
-    return std::find(argv.begin(), argv.end(), word) != argv.end();
-  }
-  // The word after the last WORD, or "(none)".
-  std::string after(const std::string &word) const {
-    auto at = std::find(argv.rbegin(), argv.rend(), word);
-    return at == argv.rend() || at == argv.rbegin() ? "(none)" : *(at - 1);
-  }
-};
-
 struct UserSpecs : testing::Test {
   ScratchDir dir;
   Env env;
@@ -54,7 +37,7 @@ struct UserSpecs : testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(fs::exists(install + "/bin/tolvar")) << "no installation at " << install;
-    for (const char *name : siblings)
+    for (const char *name : standin_siblings)
       make_executable(dir.at("loud/") + name, loud_script);
     fs::create_directories(dir.at("tmp"));
     fs::create_directories(dir.at("log"));
@@ -99,23 +82,7 @@ struct UserSpecs : testing::Test {
   }
 
   // The stand-ins' runs in the order they began; the log is emptied.
-  std::vector<ToolRun> tool_runs() {
-    std::vector<std::string> names;
-    for (const auto &e : fs::directory_iterator(dir.at("log")))
-      names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    std::vector<ToolRun> result;
-    for (const std::string &name : names) {
-      std::string text = read_file(dir.at("log/" + name));
-      fs::remove(dir.at("log/" + name));
-      ToolRun run;
-      run.argv = split_nul(text.substr(5, text.find("\ncwd\n") - 5));
-      if (!run.argv.empty())
-        run.tool = fs::path(run.argv[0]).filename().string();
-      result.push_back(run);
-    }
-    return result;
-  }
+  std::vector<StandinRun> tool_runs() { return take_standin_runs(dir.at("log")); }
 };
 
 // Where a spec stands: the specs file given with -specs= ($SPEC stands for
@@ -314,20 +281,20 @@ TEST_F(UserSpecs, DirectivesWhereTheirDataIsMissingOrMoved) {
     std::vector<std::string> args;
     Outcome outcome;
     // Checks the tools' runs.
-    void (*check)(const std::vector<ToolRun> &runs);
+    void (*check)(const std::vector<StandinRun> &runs);
   } cases[] = {
       // The link command's own output, named with %w, is no input of it.
       {"*link:\n+ -o %w%u.o\n\n", link3, ok,
-       [](const std::vector<ToolRun> &runs) {
+       [](const std::vector<StandinRun> &runs) {
          ASSERT_FALSE(runs.empty());
-         const ToolRun &link = runs.back();
+         const StandinRun &link = runs.back();
          std::string output = link.after("-o");
          EXPECT_EQ(std::count(link.argv.begin(), link.argv.end(), output), 1)
              << testing::PrintToString(link.argv);
        }},
       // %V at the link step drops no input's object.
       {"*link:\n+ %V\n\n", link3, ok,
-       [](const std::vector<ToolRun> &runs) {
+       [](const std::vector<StandinRun> &runs) {
          ASSERT_EQ(runs.size(), 7u);
          for (int i = 0; i < 3; i++)
            EXPECT_TRUE(runs.back().has(runs[2 * i + 1].after("-o")))
@@ -341,7 +308,7 @@ TEST_F(UserSpecs, DirectivesWhereTheirDataIsMissingOrMoved) {
       {"*link:\n+ %:dumps()\n\n",
        {"a.c", "-o", "a.out"},
        ok,
-       [](const std::vector<ToolRun> &runs) {
+       [](const std::vector<StandinRun> &runs) {
          ASSERT_FALSE(runs.empty());
          EXPECT_EQ(runs.back().after("-dumpdir"), "a.");
          EXPECT_EQ(runs.back().after("-dumpbase"), "");
@@ -354,14 +321,14 @@ TEST_F(UserSpecs, DirectivesWhereTheirDataIsMissingOrMoved) {
       {"*self_spec:\n+ -dumpdir dd/\n\n",
        {"a.c", "-o", "x"},
        ok,
-       [](const std::vector<ToolRun> &runs) {
+       [](const std::vector<StandinRun> &runs) {
          ASSERT_FALSE(runs.empty());
          EXPECT_EQ(runs[0].after("-dumpdir"), "dd/");
        }},
       {"*self_spec:\n+ -dumpbase x\n\n",
        {"-c", "a.c", "-o", "longname.o"},
        ok,
-       [](const std::vector<ToolRun> &runs) {
+       [](const std::vector<StandinRun> &runs) {
          ASSERT_FALSE(runs.empty());
          EXPECT_EQ(runs[0].after("-dumpbase"), "x");
        }},
@@ -373,7 +340,7 @@ TEST_F(UserSpecs, DirectivesWhereTheirDataIsMissingOrMoved) {
       {"*cpp:\n+ %:include(rows.specs) %{,c:-DX}\n\n",
        {"-c", "a.c", "b.c"},
        ok,
-       [](const std::vector<ToolRun> &runs) {
+       [](const std::vector<StandinRun> &runs) {
          ASSERT_EQ(runs.size(), 4u);
          EXPECT_TRUE(runs[0].has("-DX")) << testing::PrintToString(runs[0].argv);
          EXPECT_TRUE(runs[2].has("-DX")) << testing::PrintToString(runs[2].argv);
@@ -381,13 +348,13 @@ TEST_F(UserSpecs, DirectivesWhereTheirDataIsMissingOrMoved) {
       {"*cpp:\n+ %:include(rows.specs) %{,c:-DX}\n\n",
        {"-fcompare-debug", "-c", "a.c"},
        ok,
-       [](const std::vector<ToolRun> &runs) {
-         std::vector<const ToolRun *> compilers;
-         for (const ToolRun &run : runs)
+       [](const std::vector<StandinRun> &runs) {
+         std::vector<const StandinRun *> compilers;
+         for (const StandinRun &run : runs)
            if (run.tool == "brask")
              compilers.push_back(&run);
          ASSERT_EQ(compilers.size(), 2u);
-         for (const ToolRun *run : compilers)
+         for (const StandinRun *run : compilers)
            EXPECT_TRUE(run->has("-DX")) << testing::PrintToString(run->argv);
        }},
   };
@@ -404,7 +371,7 @@ TEST_F(UserSpecs, DirectivesWhereTheirDataIsMissingOrMoved) {
     else
       EXPECT_EQ(r.err, "") << what;
     expect_clean(r, what);
-    std::vector<ToolRun> runs = tool_runs();
+    std::vector<StandinRun> runs = tool_runs();
     if (c.check && r.exit_code() == c.outcome.code) {
       SCOPED_TRACE(what);
       c.check(runs);
