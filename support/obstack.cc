@@ -83,6 +83,16 @@ int begin_common(obstack *h, size_t size, size_t alignment, bool take_chunk) {
   return 1;
 }
 
+// With allocation functions that take no extra argument.
+int begin_plain(obstack *h, size_t size, size_t alignment, void *(*chunkfun)(size_t),
+                void (*freefun)(void *), bool take_chunk) {
+  h->chunkfun.plain = chunkfun;
+  h->freefun.plain = freefun;
+  h->extra_arg = nullptr;
+  h->use_extra_arg = 0;
+  return begin_common(h, size, alignment, take_chunk);
+}
+
 } // namespace
 
 namespace quenn {
@@ -91,11 +101,7 @@ void (*obstack_alloc_failed_handler)(void) = print_and_abort;
 
 int _obstack_begin(obstack *h, size_t size, size_t alignment, void *(*chunkfun)(size_t),
                    void (*freefun)(void *)) {
-  h->chunkfun.plain = chunkfun;
-  h->freefun.plain = freefun;
-  h->extra_arg = nullptr;
-  h->use_extra_arg = 0;
-  return begin_common(h, size, alignment, true);
+  return begin_plain(h, size, alignment, chunkfun, freefun, true);
 }
 
 int _obstack_begin_1(obstack *h, size_t size, size_t alignment,
@@ -183,11 +189,7 @@ size_t _obstack_memory_used(const obstack *h) {
 int obstack_specify_allocation_lazily(obstack *h, size_t size, size_t alignment,
                                       void *(*chunkfun)(size_t),
                                       void (*freefun)(void *)) {
-  h->chunkfun.plain = chunkfun;
-  h->freefun.plain = freefun;
-  h->extra_arg = nullptr;
-  h->use_extra_arg = 0;
-  return begin_common(h, size, alignment, false);
+  return begin_plain(h, size, alignment, chunkfun, freefun, false);
 }
 
 int obstack_init(obstack *h) { return quenn::_obstack_begin(h, 0, 0, xmalloc, free); }
