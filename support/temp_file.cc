@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,17 +62,23 @@ const char *choose_tmpdir(void) {
   if (memoized_tmpdir)
     return memoized_tmpdir;
 
-  const char *const candidates[] = {
-      getenv("TMPDIR"), getenv("TMP"), getenv("TEMP"), "/var/tmp/", "/var/tmp", "/tmp",
-  };
-  const char *base = ".";
-  for (const char *dir : candidates) {
+  // A variable's value is the user's spelling and gets its '/' whatever
+  // it ends in; the system's own directories are written with exactly one.
+  for (const char *name : {"TMPDIR", "TMP", "TEMP"}) {
+    const char *dir = getenv(name);
+    if (usable_directory(dir)) {
+      memoized_tmpdir = xasprintf("%s/", dir);
+      return memoized_tmpdir;
+    }
+  }
+  const char *base = "./";
+  for (const char *dir : {"/var/tmp/", "/tmp/"}) {
     if (usable_directory(dir)) {
       base = dir;
       break;
     }
   }
-  memoized_tmpdir = xasprintf("%s/", base);
+  memoized_tmpdir = xstrdup(base);
   return memoized_tmpdir;
 }
 

@@ -95,13 +95,14 @@ TEST(ChooseTmpdir, TakesTheFirstUsableCandidate) {
                                << (t.temp ? t.temp : "<unset>");
   }
 
-  // Without a usable variable, the system's directories, else ".".
+  // Without a usable variable, the system's directories, each with one '/'
+  // after it, else ".".
   std::string got = child_result([&] {
     drop_root();
     set_or_unset("TMPDIR", file.c_str());
     unsetenv("TMP");
     unsetenv("TEMP");
-    std::string expected = usable("/var/tmp/") ? "/var/tmp//"
+    std::string expected = usable("/var/tmp/") ? "/var/tmp/"
                            : usable("/tmp")    ? "/tmp/"
                                                : "./";
     return std::string(choose_tmpdir()) + " " + expected;
