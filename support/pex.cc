@@ -56,7 +56,9 @@ static char *temp_file(pex_pipeline *obj, int flags, const char *name) {
     tmpname = concat(obj->tempbase, "XXXXXX", nullptr);
   int fd = mkstemps(tmpname, 0);
   if (fd < 0) {
+    int err = errno;
     free(tmpname);
+    errno = err;
     return nullptr;
   }
   close(fd);
@@ -181,7 +183,8 @@ static const char *stage_output(pex_pipeline *obj, int flags, const char *orig_o
   } else {
     outname = temp_file(obj, flags, orig_outname);
     if (!outname) {
-      *err = 0;
+      // Why (a full disk, a missing directory) is the caller's to say.
+      *err = errno;
       return "could not create temporary file";
     }
     bool made_here = outname != orig_outname;

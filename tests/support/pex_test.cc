@@ -270,7 +270,8 @@ TEST(PexRun, OpenFailuresNameTheirStep) {
       {nowhere.c_str(), nullptr, nullptr, 0, PEX_FINAL_STAGE,
        "open temporary output file", ENOENT},
       {nullptr, nowhere.c_str(), nullptr, 0, PEX_FINAL_STAGE, "open error file", ENOENT},
-      {nullptr, nullptr, nowhere.c_str(), 0, 0, "could not create temporary file", 0},
+      {nullptr, nullptr, nowhere.c_str(), 0, 0, "could not create temporary file",
+       ENOENT},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.step);
@@ -489,8 +490,8 @@ TEST(PexPipeline, InputFile) {
 
 // No room left in the temporary directory (a tmpfs without a free inode
 // mounted over it): a stage's temporary output file, or the pipeline's
-// input file, that cannot be made is an error returned to the caller, who
-// goes on; the program does not end.
+// input file, that cannot be made is an error returned to the caller with
+// its reason, and the caller goes on; the program does not end.
 TEST(PexPipeline, TemporaryFileThatCannotBeMadeIsReturned) {
   std::string tmpdir = choose_tmpdir();
   tmpdir.pop_back(); // the '/' it ends in
@@ -502,8 +503,7 @@ TEST(PexPipeline, TemporaryFileThatCannotBeMadeIsReturned) {
       int err = -1;
       const char *errmsg = pex_run(obj, PEX_PATH_SEARCH | flags, "sh", argv.get(),
                                    flags ? ".s" : nullptr, nullptr, &err);
-      text +=
-          std::string(errmsg ? errmsg : "(started)") + ", " + std::to_string(err) + "\n";
+      text += std::string(errmsg ? errmsg : "(started)") + ": " + strerror(err) + "\n";
       pex_free(obj);
     }
     pex_pipeline *obj = pex_init(0, "t", nullptr);
@@ -517,8 +517,8 @@ TEST(PexPipeline, TemporaryFileThatCannotBeMadeIsReturned) {
   if (!got.unavailable.empty())
     GTEST_SKIP() << "no small file system on this machine: " << got.unavailable;
   EXPECT_TRUE(WIFEXITED(got.status) && WEXITSTATUS(got.status) == 0) << got.status;
-  EXPECT_EQ(got.text, "could not create temporary file, 0\n"
-                      "could not create temporary file, 0\n"
+  EXPECT_EQ(got.text, "could not create temporary file: No space left on device\n"
+                      "could not create temporary file: No space left on device\n"
                       "no input file: No space left on device\n");
 }
 
