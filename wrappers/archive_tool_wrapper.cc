@@ -198,8 +198,13 @@ int main(int argc, char **argv) {
   int result;
   if (errmsg) {
     // The path holds whatever bytes the directories above the tool have.
+    // The reason tells a file the system cannot load from a missing
+    // interpreter, as the drivers' own message does.
     char *shown = xescaped_text(exe_name);
-    fprintf(stderr, "Error running %s: %s\n", shown, errmsg);
+    if (err)
+      fprintf(stderr, "Error running %s: %s: %s\n", shown, errmsg, strerror(err));
+    else
+      fprintf(stderr, "Error running %s: %s\n", shown, errmsg);
     free(shown);
     result = 1;
   } else if (WIFSIGNALED(status)) {

@@ -263,22 +263,31 @@ TEST_F(WrapperTest, ToolKilledBySignal) {
   }
 }
 
-// A tool that is found but cannot be started (no program the system can
-// load) is named the same way, its odd bytes escaped.
-TEST_F(WrapperTest, ToolThatCannotStartIsNamedEscaped) {
+// A tool that is found but cannot be started is named the same way, its
+// odd bytes escaped, with the step that failed and the system's reason: a
+// file no loader takes, a script whose interpreter is missing.
+TEST_F(WrapperTest, ToolThatCannotStartIsNamedEscapedWithTheReason) {
   std::string plain = dir.at("plain");
   std::string odd = dir.at("t\xc3\xa9l\x1b]0;title\x07\n\xff");
-  for (const std::string &d : {plain, odd})
-    make_executable(d + "/nm", "\x7f"
-                               "ELF, but nothing a loader takes");
   std::string odd_shown = dir.at("t\xc3\xa9l\\x1b]0;title\\x07\\x0a\\xff") + "/nm";
-  for (const auto &[b, shown] :
-       {std::pair{plain, plain + "/nm"}, std::pair{odd, odd_shown}}) {
-    SCOPED_TRACE(shown);
-    Result r = wrap(wrapper_nm, {"-B", b, "x.o"});
-    EXPECT_EQ(r.exit_code(), 1);
-    EXPECT_EQ(r.err.rfind("Error running " + shown + ": ", 0), 0u) << r.err;
-    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+  struct Case {
+    const char *content, *reason;
+  } cases[] = {
+      {"\x7f"
+       "ELF, but nothing a loader takes",
+       "Exec format error"},
+      {"#!/no/such/interpreter\n", "No such file or directory"},
+  };
+  for (const Case &c : cases) {
+    for (const std::string &d : {plain, odd})
+      make_executable(d + "/nm", c.content);
+    for (const auto &[b, shown] :
+         {std::pair{plain, plain + "/nm"}, std::pair{odd, odd_shown}}) {
+      SCOPED_TRACE(shown + " " + c.reason);
+      Result r = wrap(wrapper_nm, {"-B", b, "x.o"});
+      EXPECT_EQ(r.exit_code(), 1);
+      EXPECT_EQ(r.err, "Error running " + shown + ": posix_spawnp: " + c.reason + "\n");
+    }
   }
 }
 
