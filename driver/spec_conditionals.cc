@@ -21,7 +21,6 @@
 #include "options/option_state.h"
 #include "options/option_table.h"
 #include "support/alloc.h"
-#include "support/stack_floor.h"
 
 namespace {
 
@@ -417,18 +416,14 @@ void give_switch(int switchnum, int omit_first_word) {
 namespace {
 
 // The atoms from START (after "%{" or "%<"), in bodies nested DEPTH deep
-// (the stack floor taken when they got deep is FLOOR); the position after
-// what was read.
+// (the stack floor taken when they got deep is *FLOOR, which lives with the
+// outermost call); the position after what was read.
 const char *scan_switch_atoms(const char *start, bool braced,
                               const switch_atom_visitor &visitor, int depth,
-                              uintptr_t floor) {
+                              uintptr_t *floor) {
   // Bodies nest as deeply as a user's spec likes.
-  if (depth >= spec_stack_check_depth) {
-    if (depth == spec_stack_check_depth)
-      floor = spec_stack_floor();
-    if (stack_below(floor))
-      fatal_error(NO_LOCATION, "spec nesting too deep");
-  }
+  if (spec_stack_exhausted(depth, spec_stack_check_depth, floor))
+    fatal_error(NO_LOCATION, "spec nesting too deep");
   const char *p = start;
   for (;;) {
     p = skip_blanks(p);
@@ -495,17 +490,19 @@ void validate_visit(const char *name, size_t length, bool starred, void *user_sp
 
 const char *validate_switches(const char *start, bool user_spec, bool braced) {
   switch_atom_visitor visitor = {validate_visit, &user_spec};
-  return scan_switch_atoms(start, braced, visitor, 0, 0);
+  uintptr_t floor = 0;
+  return scan_switch_atoms(start, braced, visitor, 0, &floor);
 }
 
 void for_each_switch_atom(const char *spec, const switch_atom_visitor &visitor) {
+  uintptr_t floor = 0;
   for (const char *p = spec; *p; p++) {
     if (p[0] != '%')
       continue;
     if (p[1] == '{' || p[1] == '<')
-      p = scan_switch_atoms(p + 2, p[1] == '{', visitor, 0, 0) - 1;
+      p = scan_switch_atoms(p + 2, p[1] == '{', visitor, 0, &floor) - 1;
     else if ((p[1] == 'W' || p[1] == '@') && p[2] == '{')
-      p = scan_switch_atoms(p + 3, true, visitor, 0, 0) - 1;
+      p = scan_switch_atoms(p + 3, true, visitor, 0, &floor) - 1;
     if (!*p)
       break;
   }

@@ -46,11 +46,7 @@ constexpr int max_spec_nesting = 1000;
 // the exit hooks that delete the temporary files and, under the sanitizers,
 // the leak check at exit. Measured at about 6 KiB, and 13 KiB in the
 // sanitizer build, whose frames are larger; each kept at twice that.
-#if defined(SPEC_STACK_UNDER_ASAN) || defined(__SANITIZE_ADDRESS__)
-constexpr uintptr_t fatal_error_stack = 26 * 1024;
-#else
-constexpr uintptr_t fatal_error_stack = 12 * 1024;
-#endif
+constexpr uintptr_t fatal_error_stack = (TOLVAR_UNDER_ASAN ? 26 : 12) * 1024;
 
 // Far more text than any real command (a link of 100,000 inputs is a few
 // MiB): a bound on what one expansion may make before memory runs out.
@@ -507,13 +503,21 @@ const char *make_at_file() {
 // when that is less, since a stack that small serves shallow specs all the
 // same; but never less than the error itself needs, which is then reported
 // at once when even that is not left.
-uintptr_t spec_stack_floor() {
+static uintptr_t spec_stack_floor() {
   constexpr uintptr_t margin = 128 * 1024;
   uintptr_t low = stack_floor(0);
   uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
   if (low == 0 || here <= low)
     return 0;
   return low + std::max(fatal_error_stack, std::min(margin, (here - low) / 2));
+}
+
+bool spec_stack_exhausted(int depth, int check_depth, uintptr_t *floor) {
+  if (depth < check_depth)
+    return false;
+  if (depth == check_depth)
+    *floor = spec_stack_floor();
+  return stack_below(*floor);
 }
 
 void alloc_args() {
@@ -1190,12 +1194,8 @@ int expand_text(const char *spec, const char *soft_matched_part,
   init_obstacks();
   if (s.nesting_depth >= max_spec_nesting)
     nesting_too_deep();
-  if (s.nesting_depth >= spec_stack_check_depth) {
-    if (s.nesting_depth == spec_stack_check_depth)
-      s.stack_floor = spec_stack_floor();
-    if (stack_below(s.stack_floor))
-      nesting_too_deep();
-  }
+  if (spec_stack_exhausted(s.nesting_depth, spec_stack_check_depth, &s.stack_floor))
+    nesting_too_deep();
   spec_text_view own;
   if (!view) {
     own.text = spec;

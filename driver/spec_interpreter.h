@@ -9,6 +9,7 @@
 
 #include "driver/spec_functions.h"
 #include "driver/spec_tables.h"
+#include "support/under_asan.h"
 #include "support/vec.h"
 
 // A named spec being expanded, with the state generation it started at.
@@ -135,20 +136,15 @@ bool whitespace_to_convert_p(char c);
 // build's frames are several times larger (about 4 KiB a level), so 32
 // levels there can take all of a small stack before the first look: it
 // looks at 8, where the floor still leaves real specs their room.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SPEC_STACK_UNDER_ASAN 1
-#endif
-#endif
-#if defined(SPEC_STACK_UNDER_ASAN) || defined(__SANITIZE_ADDRESS__)
-constexpr int spec_stack_check_depth = 8;
-#else
-constexpr int spec_stack_check_depth = 32;
-#endif
-// The lowest frame address that nested spec work going on from here
-// (expansions, the check of the switches specs name, specs files including
-// others) may reach; 0 when the stack is unknown.
-uintptr_t spec_stack_floor();
+constexpr int spec_stack_check_depth = TOLVAR_UNDER_ASAN ? 8 : 32;
+
+// True when nested spec work (expansions, the check of the switches specs
+// name, specs files including others) at DEPTH has no stack left to go on.
+// Below CHECK_DEPTH it never looks; at CHECK_DEPTH it takes the floor into
+// *FLOOR, which the levels below keep. *FLOOR lives outside the recursion:
+// a frame's own local whose address is taken costs the sanitizer build a
+// guarded slot in every frame.
+bool spec_stack_exhausted(int depth, int check_depth, uintptr_t *floor);
 
 // Calls the spec function named at P (the text after "%:"); the position
 // after its ")", or null when expanding its result failed. Sets

@@ -19,7 +19,6 @@
 #include "options/option_state.h"
 #include "support/alloc.h"
 #include "support/safe_ctype.h"
-#include "support/stack_floor.h"
 
 // The specs files being read, outermost first, by file identity: a file
 // that includes itself, directly or through others, would be read forever.
@@ -33,7 +32,7 @@ static std::vector<open_specs_file> open_specs_files;
 // specs_file_stack_check_depth files, where no installation goes, the
 // stack left is checked too, against the floor taken at that depth.
 static const size_t max_specs_file_nesting = 200;
-static const size_t specs_file_stack_check_depth = 8;
+static const int specs_file_stack_check_depth = 8;
 static uintptr_t specs_file_stack_floor;
 
 // Refuses FILENAME, of status ST, when reading it would never end or
@@ -45,12 +44,9 @@ static void check_nesting(const char *filename, const struct stat &st) {
   size_t depth = open_specs_files.size();
   if (depth >= max_specs_file_nesting)
     fatal_error(NO_LOCATION, "specs file nesting too deep");
-  if (depth >= specs_file_stack_check_depth) {
-    if (depth == specs_file_stack_check_depth)
-      specs_file_stack_floor = spec_stack_floor();
-    if (stack_below(specs_file_stack_floor))
-      fatal_error(NO_LOCATION, "specs file nesting too deep");
-  }
+  if (spec_stack_exhausted(int(depth), specs_file_stack_check_depth,
+                           &specs_file_stack_floor))
+    fatal_error(NO_LOCATION, "specs file nesting too deep");
 }
 
 // FILENAME whole, NUL-terminated, with its line ends made newlines; its

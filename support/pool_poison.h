@@ -11,25 +11,17 @@
 
 #include <cstddef>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TOLVAR_POOL_POISON 1
-#endif
-#endif
-#if !defined(TOLVAR_POOL_POISON) && defined(__SANITIZE_ADDRESS__)
-#define TOLVAR_POOL_POISON 1
+#include "support/under_asan.h"
+
+#if TOLVAR_UNDER_ASAN
+#include <sanitizer/asan_interface.h>
 #endif
 
-#ifdef TOLVAR_POOL_POISON
-#include <sanitizer/asan_interface.h>
-const bool pool_poisoning = true;
-#else
-const bool pool_poisoning = false;
-#endif
+const bool pool_poisoning = TOLVAR_UNDER_ASAN;
 
 // [BLOCK, BLOCK + SIZE) went back to a pool.
 inline void pool_poison(const volatile void *block, size_t size) {
-#ifdef TOLVAR_POOL_POISON
+#if TOLVAR_UNDER_ASAN
   __asan_poison_memory_region(block, size);
 #else
   (void)block;
@@ -39,7 +31,7 @@ inline void pool_poison(const volatile void *block, size_t size) {
 
 // [BLOCK, BLOCK + SIZE) was taken from a pool.
 inline void pool_unpoison(const volatile void *block, size_t size) {
-#ifdef TOLVAR_POOL_POISON
+#if TOLVAR_UNDER_ASAN
   __asan_unpoison_memory_region(block, size);
 #else
   (void)block;

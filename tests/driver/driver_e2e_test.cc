@@ -17,16 +17,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/under_asan.h"
 #include "tests/driver/standin_log.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/small_tmpfs.h"
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define E2E_UNDER_ASAN 1
-#endif
-#endif
 
 namespace {
 
@@ -175,7 +170,7 @@ TEST_F(EndToEnd, SignalAfterAnEarlierErrorBailsOut) {
 // leak detection on, an ordinary run that expanded a response file and
 // read a spec set three times reports nothing.
 TEST_F(EndToEnd, ResponseFilesAndReplacedSpecsLeakNothing) {
-#ifdef E2E_UNDER_ASAN
+#if TOLVAR_UNDER_ASAN
   env["ASAN_OPTIONS"] = "detect_leaks=1";
 #endif
   source("a.c", "int a;\n");
@@ -996,7 +991,7 @@ TEST_F(EndToEnd, SaveTempsSyntaxOnlyLeavesAFileNamedLikeTheInputAlone) {
 // driver cannot make the temporary object of the link: it says so and
 // exits with status 1, and its assembler file goes first.
 TEST_F(EndToEnd, TemporaryFileThatCannotBeMadeEndsTheRunAfterCleaningUp) {
-#ifdef E2E_UNDER_ASAN
+#if TOLVAR_UNDER_ASAN
   // The exit's leak check needs a descriptor to read the process's threads.
   env["ASAN_OPTIONS"] = "detect_leaks=0";
 #endif
@@ -1104,7 +1099,7 @@ TEST_F(EndToEnd, OptionsStringOverTheSystemsLimitIsNamed) {
 // to the program it found: the run ends cleanly, with no block lost (a
 // leak would end a sanitizer build's driver with LeakSanitizer's report).
 TEST_F(EndToEnd, SpecsFileSettingTessalyLosesNothing) {
-#ifdef E2E_UNDER_ASAN
+#if TOLVAR_UNDER_ASAN
   env["ASAN_OPTIONS"] = "detect_leaks=1";
 #endif
   std::string specs = dir.write("tessaly.specs", "*tessaly:\nfrom-the-specs-file\n\n");
@@ -1221,14 +1216,14 @@ TEST_F(EndToEnd, SpecNestedDeeperThanTheStackAllowsIsFatal) {
       "tolvar: fatal error: spec nesting too deep\ncompilation terminated.\n";
   // 999 braces stop the first input's assembler step; with the sanitizer
   // build's larger frames, the check of the switches stops them first.
-#ifdef E2E_UNDER_ASAN
+#if TOLVAR_UNDER_ASAN
   const Tools braces_tools = {};
 #else
   const Tools braces_tools = {"brask"};
 #endif
   // 60 braces fit a 128 KiB stack in the release build; the sanitizer
   // build's frames would overflow it, so there the check stops them.
-#ifdef E2E_UNDER_ASAN
+#if TOLVAR_UNDER_ASAN
   const int small_braces_code = 1;
   const std::string small_braces_err = too_deep;
   const Tools small_braces_tools = {"brask"};

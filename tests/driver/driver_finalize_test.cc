@@ -11,15 +11,13 @@
 
 #include "diagnostics/diagnostic.h"
 #include "driver/driver.h"
+#include "support/under_asan.h"
 #include "tests/support/capture_output.h"
 #include "tests/support/child_result.h"
 #include "tests/support/scratch_dir.h"
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define FINALIZE_TEST_LSAN 1
+#if TOLVAR_UNDER_ASAN
 #include <sanitizer/lsan_interface.h>
-#endif
 #endif
 
 namespace {
@@ -86,7 +84,7 @@ struct Finalize : testing::Test {
 
 // Unreachable blocks left now; 0 where there is no leak checker.
 int leaks_now() {
-#ifdef FINALIZE_TEST_LSAN
+#if TOLVAR_UNDER_ASAN
   return __lsan_do_recoverable_leak_check();
 #else
   return 0;

@@ -12,14 +12,10 @@
 
 #include "support/alloc.h"
 #include "support/obstack.h"
+#include "support/under_asan.h"
 #include "tests/support/stale_read.h"
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define POOL_TEST_ASAN 1
-#endif
-#endif
-#ifdef POOL_TEST_ASAN
+#if TOLVAR_UNDER_ASAN
 #include <sanitizer/allocator_interface.h>
 #endif
 
@@ -27,7 +23,7 @@ namespace {
 
 // Bytes the C library's allocator has handed out and not taken back.
 size_t heap_in_use() {
-#ifdef POOL_TEST_ASAN
+#if TOLVAR_UNDER_ASAN
   return __sanitizer_get_current_allocated_bytes();
 #else
   struct mallinfo2 info = mallinfo2();

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/under_asan.h"
+
 namespace {
 
 // Records of any size: a one-byte key at key_off and the record's original
@@ -124,11 +126,7 @@ void run_sort(sort_entry e, records &r) {
   }
 }
 
-#if __has_feature(address_sanitizer)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
+constexpr bool sanitized = TOLVAR_UNDER_ASAN;
 
 TEST(Sort, AgreesWithTheStandardSorts) {
   std::mt19937 rng(20240611);
