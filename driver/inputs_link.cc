@@ -31,6 +31,15 @@
 
 inputs_record inputs;
 
+// With -c, -S or -E, one -o file takes the output of one compilation, or of
+// one run that takes all the inputs.
+static void check_one_output_file() {
+  if (!inputs.combine_inputs && cmdline.have_c && cmdline.have_o && inputs.n_compiled > 1)
+    fatal_error(
+        NO_LOCATION,
+        "cannot specify %<-o%> with %<-c%>, %<-S%> or %<-E%> with multiple files");
+}
+
 bool driver::prepare_infiles() {
   if (cmdline.n_infiles == cmdline.added_libraries)
     fatal_error(NO_LOCATION, "no input files");
@@ -48,7 +57,8 @@ bool driver::prepare_infiles() {
 
   // Every input that gets a compiler row is counted, also one whose own -x
   // picked another row: each would write the one -o file.
-  int n_compiled = 0;
+  int &n_compiled = inputs.n_compiled;
+  n_compiled = 0;
   int &current = spec_state.input_file_compiler;
   current = no_compiler;
   for (int i = 0; i < cmdline.n_infiles; i++) {
@@ -69,10 +79,7 @@ bool driver::prepare_infiles() {
     in.compiled = false;
   }
 
-  if (!inputs.combine_inputs && cmdline.have_c && cmdline.have_o && n_compiled > 1)
-    fatal_error(
-        NO_LOCATION,
-        "cannot specify %<-o%> with %<-c%>, %<-S%> or %<-E%> with multiple files");
+  check_one_output_file();
   return false;
 }
 
@@ -196,6 +203,22 @@ void driver::do_spec_on_infiles() const {
     // The spec may read a specs file that moves the table.
     int row = compiler_index(c);
     spec_state.input_file_compiler = row;
+    // An earlier input's spec may have read rows since the inputs were
+    // prepared: the row found now compiles the input, so %i finds it under
+    // that row. One prepared as a linker input is one no more, but one more
+    // compilation of its own (a combined run has run without it), which -o
+    // with -c must refuse before it runs.
+    in.compiler_row = row;
+    if (c) {
+      if (linker_input_flags[i]) {
+        linker_input_flags[i] = 0;
+        inputs.n_compiled++;
+        inputs.combine_inputs = false;
+      }
+      if (!c->combinable)
+        inputs.combine_inputs = false;
+      check_one_output_file();
+    }
 
     bool failed = false;
     if (!c) {
@@ -301,6 +324,9 @@ void driver::maybe_run_linker(const char *argv0) const {
   for (int i = 0; i < cmdline.n_infiles; i++) {
     const infile &in = cmdline.infiles[i];
     if (!linker_input_flags[i] || (in.language && in.language[0] == '*'))
+      continue;
+    // A spec took it out of the link: it is no linker input any more.
+    if (!inputs.outfiles[i])
       continue;
     // Names print as %qs would print them: no raw control bytes.
     std::string name = escaped_text(inputs.outfiles[i]);

@@ -54,7 +54,12 @@ struct UserSpecs : testing::Test {
     for (const char *name : {"a", "b", "c"})
       dir.write(work + "/" + name + ".c", std::string("int ") + name + ";\n");
     dir.write(work + "/d.o", "object\n");
-    dir.write(work + "/cmd.rsp", "-S a.c b.c\n");
+    // No row knows its suffix until one of these is read.
+    dir.write(work + "/p.zz", "int p;\n");
+    dir.write(work + "/zz.specs", ".zz:\n@c-header\n\n");
+    dir.write(work + "/zzc.specs", ".zz:\n@c\n\n");
+    dir.write(work + "/zzl.specs", ".zz:\n@lto\n\n");
+    dir.write(work + "/cmd.rsp", "-S d.o a.c b.c p.zz\n");
     dir.write(work + "/rows.specs", many_rows());
     return work;
   }
@@ -96,20 +101,36 @@ struct Context {
   std::vector<std::string> args;
 };
 
+// Each command line has the object d.o, a linker input (unused where
+// nothing is linked, and there first, so that its output slot is filled
+// before a compile spec runs), and after the sources p.zz, an input that no
+// row knows when the inputs are prepared.
 const Context contexts[] = {
     // Before any input: no input file, no outputs, no compiler row.
-    {"self_spec", "*self_spec:\n$SPEC\n\n", nullptr, nullptr, {"-S", "a.c"}},
-    // Once for each input, in a pipeline.
-    {"compile", "*cpp:\n+ $SPEC\n\n", nullptr, nullptr, {"-pipe", "-S", "a.c", "b.c"}},
-    // After the inputs, one compiled and one an object: the link step's
-    // input number is the input count.
-    {"link", "*link:\n+ $SPEC\n\n", nullptr, nullptr, {"a.c", "d.o", "-o", "prog"}},
+    {"self_spec",
+     "*self_spec:\n$SPEC\n\n",
+     nullptr,
+     nullptr,
+     {"-S", "d.o", "a.c", "p.zz"}},
+    // Once for each input, in a pipeline, with no output for the link.
+    {"compile",
+     "*cpp:\n+ $SPEC\n\n",
+     nullptr,
+     nullptr,
+     {"-pipe", "-c", "d.o", "a.c", "b.c", "p.zz"}},
+    // After the inputs, one compiled and two linker inputs: the link step
+    // writes a slot of its own after theirs.
+    {"link",
+     "*link:\n+ $SPEC\n\n",
+     nullptr,
+     nullptr,
+     {"a.c", "d.o", "p.zz", "-o", "prog"}},
     // A file %include read at start-up, keeping the temporary files.
     {"%include",
      "%include <inc.specs>\n",
      "inc.specs",
      "*brask:\n+ $SPEC\n\n",
-     {"-save-temps", "-S", "a.c"}},
+     {"-save-temps", "-S", "d.o", "a.c", "p.zz"}},
     // A file %:include reads in the middle of a compile spec, with the
     // inputs from a response file.
     {"%:include",
@@ -205,6 +226,13 @@ const Row rows[] = {
     every("-DQ%:sanitize(address)", ok),
     every("%:replace-outfile(a.c b.o)", ok),
     every("%:remove-outfile(a.c)", ok),
+    // The linker input, renamed or taken out of the link, also where it
+    // goes unused.
+    every("%:replace-outfile(d.o b.c)", ok),
+    every("%:remove-outfile(d.o)", ok),
+    // A row for p.zz read before its turn: a precompiled header, which
+    // leaves nothing for the link.
+    every("%:include(zz.specs)", ok),
     every("%:replace-outfile(a)", ice),
     every("%:remove-outfile()", ice),
     every("-DQ%:version-compare(>= 10.5 mmacosx-version-min= -rpath)", ok),
@@ -356,6 +384,61 @@ TEST_F(UserSpecs, DirectivesWhereTheirDataIsMissingOrMoved) {
          ASSERT_EQ(compilers.size(), 2u);
          for (const StandinRun *run : compilers)
            EXPECT_TRUE(run->has("-DX")) << testing::PrintToString(run->argv);
+       }},
+      // An unused linker input a compile spec or the link command took out
+      // of the link: no warning names it.
+      {"*cpp:\n+ %:remove-outfile(d.o)\n\n",
+       {"-c", "d.o", "a.c"},
+       ok,
+       [](const std::vector<StandinRun> &runs) { EXPECT_EQ(runs.size(), 2u); }},
+      {"*link_command:\n%{nodefaultexport:} %:remove-outfile(d.o)\n\n",
+       {"d.o"},
+       ok,
+       [](const std::vector<StandinRun> &runs) { EXPECT_TRUE(runs.empty()); }},
+      // A row read while a.c compiles gives p.zz, a linker input when the
+      // inputs were prepared, a compilation at its turn: then it is no
+      // linker input, and it is one more file for a single -o.
+      {"*cpp:\n+ %:include(zz.specs)\n\n",
+       {"-c", "a.c", "p.zz"},
+       ok,
+       [](const std::vector<StandinRun> &runs) {
+         ASSERT_EQ(runs.size(), 3u);
+         EXPECT_TRUE(runs[2].has("p.zz")) << testing::PrintToString(runs[2].argv);
+       }},
+      {"*cpp:\n+ %:include(zzc.specs)\n\n",
+       {"-c", "a.c", "p.zz"},
+       ok,
+       [](const std::vector<StandinRun> &runs) {
+         ASSERT_EQ(runs.size(), 4u);
+         EXPECT_EQ(runs[3].after("-o"), "p.o");
+       }},
+      {"*cpp:\n+ %:include(zzc.specs)\n\n",
+       {"-c", "a.c", "p.zz", "-o", "out.o"},
+       {1, "cannot specify '-o' with '-c', '-S' or '-E' with multiple files"},
+       [](const std::vector<StandinRun> &runs) {
+         ASSERT_EQ(runs.size(), 2u);
+         EXPECT_TRUE(runs[0].has("a.c")) << testing::PrintToString(runs[0].argv);
+       }},
+      // Inputs of a row that combines them go to one run, which cannot take
+      // p.zz any more at its turn: it is compiled on its own.
+      {"*invoke_as:\n+ %:include(zzl.specs)\n\n",
+       {"-x", "lto", "d.o", "-x", "none", "p.zz", "-c", "-o", "out.o"},
+       {1, "cannot specify '-o' with '-c', '-S' or '-E' with multiple files"},
+       [](const std::vector<StandinRun> &runs) {
+         ASSERT_EQ(runs.size(), 2u);
+         EXPECT_FALSE(runs[0].has("p.zz")) << testing::PrintToString(runs[0].argv);
+       }},
+      {"*invoke_as:\n+ %:include(zzl.specs)\n\n",
+       {"-x", "lto", "d.o", "-x", "none", "p.zz", "-o", "prog"},
+       ok,
+       [](const std::vector<StandinRun> &runs) {
+         ASSERT_EQ(runs.size(), 5u);
+         EXPECT_TRUE(runs[0].has("d.o") && !runs[0].has("p.zz"))
+             << testing::PrintToString(runs[0].argv);
+         EXPECT_TRUE(runs[2].has("p.zz") && !runs[2].has("d.o"))
+             << testing::PrintToString(runs[2].argv);
+         EXPECT_TRUE(runs[4].has(runs[1].after("-o")) && runs[4].has(runs[3].after("-o")))
+             << testing::PrintToString(runs[4].argv);
        }},
   };
   for (const Case &c : cases) {
