@@ -177,9 +177,19 @@ static bool compare_debug_run(const char *name, int row) {
     error("during %<-fcompare-debug%> recompilation");
     return false;
   }
-  tolvar_assert(
-      inputs.debug_check_temp_file[0] && inputs.debug_check_temp_file[1] &&
-      strcmp(inputs.debug_check_temp_file[0], inputs.debug_check_temp_file[1]) != 0);
+  // The specs and options name the dumps: a user's may leave the second
+  // compilation without one, or give both the same file.
+  char **dump = inputs.debug_check_temp_file;
+  if (!dump[1]) {
+    error("%s: the %<-fcompare-debug%> recompilation named no final insns dump",
+          escaped_text(name).c_str());
+    return false;
+  }
+  if (strcmp(dump[0], dump[1]) == 0) {
+    error("%s: both %<-fcompare-debug%> compilations name the final insns dump %s",
+          escaped_text(name).c_str(), escaped_text(dump[0]).c_str());
+    return false;
+  }
   if (global_options.opt_v)
     inform(NO_LOCATION, "comparing final insns dumps");
   bool same = compare_files(name, inputs.debug_check_temp_file);

@@ -30,6 +30,10 @@ std::string many_rows() {
   return text;
 }
 
+// Under -fcompare-debug, a dump in the first compilation only.
+const char first_dump_only[] = "*invoke_as:\n%{!gtoggle:%:compare-debug-dump-opt()} "
+                               "%{!S:-o %|.s |\n as %|.s %A }\n\n";
+
 struct UserSpecs : testing::Test {
   ScratchDir dir;
   Env env;
@@ -59,6 +63,7 @@ struct UserSpecs : testing::Test {
     dir.write(work + "/zz.specs", ".zz:\n@c-header\n\n");
     dir.write(work + "/zzc.specs", ".zz:\n@c\n\n");
     dir.write(work + "/zzl.specs", ".zz:\n@lto\n\n");
+    dir.write(work + "/first_dump.specs", first_dump_only);
     dir.write(work + "/cmd.rsp", "-S d.o a.c b.c p.zz\n");
     dir.write(work + "/rows.specs", many_rows());
     return work;
@@ -162,7 +167,8 @@ const Outcome ice = {4, "internal compiler error"};
 
 struct Row {
   const char *spec;
-  Outcome in[n_contexts]; // self spec, compile, link, %include, %:include
+  Outcome in[n_contexts];             // self spec, compile, link, %include, %:include
+  std::vector<std::string> args = {}; // added to each context's command line
 };
 
 // A spec that ends the same way wherever it stands.
@@ -171,6 +177,9 @@ Row every(const char *spec, Outcome outcome) {
 }
 
 const Outcome expands_cpp = {1, "spec 'cpp' expands itself"};
+const Outcome no_input_dump = {1, "uses '%:compare-debug-dump-opt' with no input file"};
+const Outcome no_second_dump = {
+    1, "a.c: the '-fcompare-debug' recompilation named no final insns dump"};
 const Outcome arch_unknown = {1, "unrecognized command-line option '-arch'"};
 const Outcome split_command = {1, "cannot execute '"};
 
@@ -246,6 +255,11 @@ const Row rows[] = {
     every("%:find-plugindir(x)", ice),
     every("%:print-asm-header()", ok),
     every("%:compare-debug-dump-opt() %:compare-debug-self-opt()", ok),
+    // A dump named after the input, before there is one.
+    {"%:compare-debug-dump-opt()", {no_input_dump, ok, ok, ok, ok}, {"-fcompare-debug", "-save-temps"}},
+    // The second compilation names no dump: every place that reads the
+    // specs file before a compilation.
+    {"%:include(first_dump.specs)", {no_second_dump, no_second_dump, ok, no_second_dump, no_second_dump}, {"-fcompare-debug"}},
     {"%:pass-through-libs(-lm x.a)", {{1, "unrecognized command-line option '-plugin-opt=-pass-through=-lm'"}, ok, ok, ok, ok}},
     every("-DQ%:dumps()", ok),
     every("%:dumps(a b)", {1, "too many arguments for %:dumps"}),
@@ -275,9 +289,12 @@ TEST_P(EveryDirective, EndsWithItsOwnStatusAndMessage) {
     dir.write(work + "/F", with_spec(c.specs, row.spec));
     if (c.other_file)
       dir.write(work + "/" + c.other_file, with_spec(c.other_text, row.spec));
-    Result r = tolvar(work, c.args);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    Result r = tolvar(work, args);
     const Outcome &want = row.in[GetParam()];
-    std::string what = std::string(c.name) + ": " + testing::PrintToString(row.spec);
+    std::string what = std::string(c.name) + ": " + testing::PrintToString(row.spec) +
+                       " " + testing::PrintToString(row.args);
     EXPECT_EQ(r.exit_code(), want.code) << what << "\n" << r.err;
     if (*want.fragment)
       EXPECT_NE(r.err.find(want.fragment), std::string::npos) << what << "\n" << r.err;
@@ -440,6 +457,31 @@ TEST_F(UserSpecs, DirectivesWhereTheirDataIsMissingOrMoved) {
          EXPECT_TRUE(runs[4].has(runs[1].after("-o")) && runs[4].has(runs[3].after("-o")))
              << testing::PrintToString(runs[4].argv);
        }},
+      // -fcompare-debug: a dump in the first compilation only; a dump
+      // named after the input before there is one; both compilations told
+      // to write the same dump. A dump beside no input still works.
+      {first_dump_only,
+       {"-fcompare-debug", "-c", "a.c"},
+       {1, "a.c: the '-fcompare-debug' recompilation named no final insns dump"},
+       nullptr},
+      {"*self_spec:\n%:compare-debug-dump-opt()\n\n",
+       {"-fdump-final-insns=.", "-c", "a.c"},
+       {1, "spec '%:compare-debug-dump-opt()' uses '%:compare-debug-dump-opt' with no "
+           "input file"},
+       nullptr},
+      {"*self_spec:\n%:compare-debug-dump-opt()\n\n",
+       {"-fcompare-debug", "-save-temps", "-c", "a.c"},
+       {1, "uses '%:compare-debug-dump-opt' with no input file"},
+       nullptr},
+      {"*self_spec:\n%:compare-debug-dump-opt()\n\n",
+       {"-fcompare-debug", "-c", "a.c"},
+       ok,
+       nullptr},
+      {"",
+       {"-fcompare-debug=-fdump-final-insns=same.gkd", "-fdump-final-insns=same.gkd",
+        "-c", "a.c"},
+       {1, "a.c: both '-fcompare-debug' compilations name the final insns dump same.gkd"},
+       nullptr},
   };
   for (const Case &c : cases) {
     std::string work = fresh_work();
