@@ -46,10 +46,11 @@ bool driver::prepare_infiles() {
   if (seen_error())
     return true;
 
-  // The link step's input number is the input count, and a %w or %V in a
-  // spec it expands writes that slot: the personality's first extra output
-  // when it has any, else one more slot, which %o does not read, so that
-  // the link command's own output never becomes one of its inputs.
+  // The personality's extra outputs follow the inputs' slots (a %w
+  // expanded by its pre-link hook names the first), and the link step has
+  // one more slot after them for a %w or %V in its own spec: %o does not
+  // read it, so the link command's own output never becomes one of its
+  // inputs.
   int n_slots = cmdline.n_infiles + lang_specific_extra_outfiles + 1;
   inputs.outfiles = (const char **)xcalloc(n_slots, sizeof(const char *));
   linker_input_flags = (char *)xcalloc(cmdline.n_infiles ? cmdline.n_infiles : 1, 1);
@@ -300,6 +301,8 @@ void driver::maybe_run_linker(const char *argv0) const {
       num_linker_inputs++;
 
   set_link_dumpdir();
+  // The link step's own slot, after the personality's extra outputs.
+  spec_state.input_file_number = cmdline.n_infiles + lang_specific_extra_outfiles;
 
   if (num_linker_inputs > 0 && !seen_error() && dopts.print_subprocess_help < 2) {
     int executions_before = execution_count;
