@@ -162,7 +162,8 @@ struct Outcome {
 
 const Outcome ok = {0, ""};
 // A spec function's misuse that the spec language keeps as internal errors:
-// a wrong argument count, a number that is none, %b or %B without an input.
+// a wrong argument count, a number that is none, an empty operator, %b or
+// %B without an input.
 const Outcome ice = {4, "internal compiler error"};
 
 struct Row {
@@ -267,6 +268,8 @@ const Row rows[] = {
     every("%:gt()", ice),
     every("%:gt(x 1)", ice),
     every("%:debug-level-gt()", {1, "wrong number of arguments to %:debug-level-gt"}),
+    every("%:debug-level-gt(x)", ice),
+    every("%:dwarf-version-gt(x)", ice),
     every("-DQ%:fortran-preinclude-file(-fpre x.h dir)", ok),
     every("-DQ%:join(a b)", ok),
     every("%:join(a\nb)", {1, "ends a command in the arguments of a spec function"}),
@@ -313,6 +316,32 @@ std::string context_name(const testing::TestParamInfo<int> &info) {
 
 INSTANTIATE_TEST_SUITE_P(Contexts, EveryDirective, testing::Range(0, n_contexts),
                          context_name);
+
+// How the README names what a row calls: `%:NAME` for a spec function,
+// else `%b` or `%B`.
+std::string readme_name(const std::string &spec) {
+  size_t at = spec.find("%:");
+  if (at != std::string::npos)
+    return "`" + spec.substr(at, spec.find('(', at) - at) + "`";
+  at = spec.find_first_of("bB", spec.find('%'));
+  return "`%" + spec.substr(at, 1) + "`";
+}
+
+// Every internal error a row reaches is one the README says a user's spec
+// can still reach.
+TEST(UserSpecsReadme, ListsEveryInternalErrorLeft) {
+  std::string readme = read_file(TOLVAR_README);
+  std::replace(readme.begin(), readme.end(), '\n', ' ');
+  size_t start = readme.find("The internal errors that remain for a user's spec");
+  ASSERT_NE(start, std::string::npos);
+  // A blank line ends the paragraph.
+  std::string list = readme.substr(start, readme.find("  ", start) - start);
+  for (const Row &row : rows)
+    if (std::any_of(std::begin(row.in), std::end(row.in),
+                    [](const Outcome &o) { return o.code == ice.code; }))
+      EXPECT_NE(list.find(readme_name(row.spec)), std::string::npos)
+          << readme_name(row.spec) << " is not in: " << list;
+}
 
 // The places where a directive met data that did not exist yet or had moved,
 // with the command lines that showed them, and what the run does instead.
