@@ -31,16 +31,26 @@
 
 inputs_record inputs;
 
+// With -c, -S or -E, one -o file takes the output of one compilation, or of
+// one run that takes all the inputs.
+static void check_one_output_file() {
+  if (!inputs.combine_inputs && cmdline.have_c && cmdline.have_o && inputs.n_compiled > 1)
+    fatal_error(
+        NO_LOCATION,
+        "cannot specify %<-o%> with %<-c%>, %<-S%> or %<-E%> with multiple files");
+}
+
 bool driver::prepare_infiles() {
   if (cmdline.n_infiles == cmdline.added_libraries)
     fatal_error(NO_LOCATION, "no input files");
   if (seen_error())
     return true;
 
-  // The link step's input number is the input count, and a %w or %V in a
-  // spec it expands writes that slot: the personality's first extra output
-  // when it has any, else one more slot, which %o does not read, so that
-  // the link command's own output never becomes one of its inputs.
+  // The personality's extra outputs follow the inputs' slots (a %w
+  // expanded by its pre-link hook names the first), and the link step has
+  // one more slot after them for a %w or %V in its own spec: %o does not
+  // read it, so the link command's own output never becomes one of its
+  // inputs.
   int n_slots = cmdline.n_infiles + lang_specific_extra_outfiles + 1;
   inputs.outfiles = (const char **)xcalloc(n_slots, sizeof(const char *));
   linker_input_flags = (char *)xcalloc(cmdline.n_infiles ? cmdline.n_infiles : 1, 1);
@@ -48,7 +58,8 @@ bool driver::prepare_infiles() {
 
   // Every input that gets a compiler row is counted, also one whose own -x
   // picked another row: each would write the one -o file.
-  int n_compiled = 0;
+  int &n_compiled = inputs.n_compiled;
+  n_compiled = 0;
   int &current = spec_state.input_file_compiler;
   current = no_compiler;
   for (int i = 0; i < cmdline.n_infiles; i++) {
@@ -69,10 +80,7 @@ bool driver::prepare_infiles() {
     in.compiled = false;
   }
 
-  if (!inputs.combine_inputs && cmdline.have_c && cmdline.have_o && n_compiled > 1)
-    fatal_error(
-        NO_LOCATION,
-        "cannot specify %<-o%> with %<-c%>, %<-S%> or %<-E%> with multiple files");
+  check_one_output_file();
   return false;
 }
 
@@ -170,9 +178,19 @@ static bool compare_debug_run(const char *name, int row) {
     error("during %<-fcompare-debug%> recompilation");
     return false;
   }
-  tolvar_assert(
-      inputs.debug_check_temp_file[0] && inputs.debug_check_temp_file[1] &&
-      strcmp(inputs.debug_check_temp_file[0], inputs.debug_check_temp_file[1]) != 0);
+  // The specs and options name the dumps: a user's may leave the second
+  // compilation without one, or give both the same file.
+  char **dump = inputs.debug_check_temp_file;
+  if (!dump[1]) {
+    error("%s: the %<-fcompare-debug%> recompilation named no final insns dump",
+          escaped_text(name).c_str());
+    return false;
+  }
+  if (strcmp(dump[0], dump[1]) == 0) {
+    error("%s: both %<-fcompare-debug%> compilations name the final insns dump %s",
+          escaped_text(name).c_str(), escaped_text(dump[0]).c_str());
+    return false;
+  }
   if (global_options.opt_v)
     inform(NO_LOCATION, "comparing final insns dumps");
   bool same = compare_files(name, inputs.debug_check_temp_file);
@@ -196,6 +214,22 @@ void driver::do_spec_on_infiles() const {
     // The spec may read a specs file that moves the table.
     int row = compiler_index(c);
     spec_state.input_file_compiler = row;
+    // An earlier input's spec may have read rows since the inputs were
+    // prepared: the row found now compiles the input, so %i finds it under
+    // that row. One prepared as a linker input is one no more, but one more
+    // compilation of its own (a combined run has run without it), which -o
+    // with -c must refuse before it runs.
+    in.compiler_row = row;
+    if (c) {
+      if (linker_input_flags[i]) {
+        linker_input_flags[i] = 0;
+        inputs.n_compiled++;
+        inputs.combine_inputs = false;
+      }
+      if (!c->combinable)
+        inputs.combine_inputs = false;
+      check_one_output_file();
+    }
 
     bool failed = false;
     if (!c) {
@@ -267,6 +301,8 @@ void driver::maybe_run_linker(const char *argv0) const {
       num_linker_inputs++;
 
   set_link_dumpdir();
+  // The link step's own slot, after the personality's extra outputs.
+  spec_state.input_file_number = cmdline.n_infiles + lang_specific_extra_outfiles;
 
   if (num_linker_inputs > 0 && !seen_error() && dopts.print_subprocess_help < 2) {
     int executions_before = execution_count;
@@ -301,6 +337,9 @@ void driver::maybe_run_linker(const char *argv0) const {
   for (int i = 0; i < cmdline.n_infiles; i++) {
     const infile &in = cmdline.infiles[i];
     if (!linker_input_flags[i] || (in.language && in.language[0] == '*'))
+      continue;
+    // A spec took it out of the link: it is no linker input any more.
+    if (!inputs.outfiles[i])
       continue;
     // Names print as %qs would print them: no raw control bytes.
     std::string name = escaped_text(inputs.outfiles[i]);

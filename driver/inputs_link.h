@@ -10,6 +10,9 @@ struct inputs_record {
   const char **outfiles = nullptr;
   // Several inputs of one compiler row go to one compiler run.
   bool combine_inputs = false;
+  // The inputs that have a compiler row: more than one may not write one
+  // -o file with -c, -S or -E unless they are combined.
+  int n_compiled = 0;
   // The compare-debug dump files of the first and the second compilation.
   char *debug_check_temp_file[2] = {nullptr, nullptr};
   // The switch sets of the compare-debug runs: 0 the normal run, 1 the

@@ -148,6 +148,12 @@ static char *last_word_of(const char *spec) {
   return xstrdup(spec_state.argbuf.last());
 }
 
+// Whether a -save-temps switch is in force, as the dump name's spec tests.
+static bool saving_temps() {
+  do_spec_2("%{save-temps*:x}", nullptr);
+  return spec_state.argbuf.length() > 0;
+}
+
 const char *compare_debug_dump_opt_spec_function(int argc, const char **) {
   if (argc > 0)
     fatal_error(NO_LOCATION, "too many arguments to %%:compare-debug-dump-opt");
@@ -163,12 +169,16 @@ const char *compare_debug_dump_opt_spec_function(int argc, const char **) {
       return nullptr;
     name = xstrdup(spec_state.argbuf.last());
   } else {
-    if (have_value)
-      name = last_word_of("%B.gkd");
-    else if (!dopts.compare_debug)
+    if (!have_value && !dopts.compare_debug)
       return nullptr;
-    else
-      name = last_word_of("%{!save-temps*:%g.gkd}%{save-temps*:%B.gkd}");
+    const char *spec =
+        have_value ? "%B.gkd" : "%{!save-temps*:%g.gkd}%{save-temps*:%B.gkd}";
+    // A name beside the input needs one, and a self spec runs before any.
+    if (!spec_state.tolvar_input_filename && (have_value || saving_temps()))
+      fatal_error(NO_LOCATION,
+                  "spec %qs uses %<%%:compare-debug-dump-opt%> with no input file",
+                  spec_state.view ? spec_state.view->text : "");
+    name = last_word_of(spec);
     option = "-fdump-final-insns=" + quote_spec(name);
   }
 

@@ -15,6 +15,7 @@
 #include "driver/driver.h"
 #include "driver/driver_options.h"
 #include "driver/inputs_link.h"
+#include "driver/personality.h"
 #include "driver/spec_functions.h"
 #include "driver/spec_tables.h"
 #include "support/temp_file.h"
@@ -495,6 +496,29 @@ TEST(DoSpec, OutputWordsAreRecorded) {
                       }),
             "[-o][a.o][a.d],null");
   EXPECT_EQ(read_file(list), "a.o\na.d\n");
+}
+
+// A personality's extra outputs follow the inputs' slots, and its pre-link
+// spec names the first with %w; the link step's own %w writes a slot after
+// them, so it neither takes the place of one nor becomes a link input.
+TEST(DoSpec, TheLinkOutputIsNoPersonalityOutput) {
+  EXPECT_EQ(in_driver({"d.o"},
+                      [] {
+                        lang_specific_extra_outfiles = 1;
+                        driver *d = started_driver();
+                        d->prepare_infiles();
+                        d->do_spec_on_infiles();
+                        expand_words("%wextra.o");
+                        link_command_spec = "gathrin -o %wprog %o";
+                        executed().clear();
+                        execute_hook = [] {
+                          execution_count++;
+                          return record_command();
+                        };
+                        d->maybe_run_linker("tolvar");
+                        return executed();
+                      }),
+            "[gathrin][-o][prog][d.o][extra.o]\n");
 }
 
 // %W{...} has the last word its braces made deleted when the command

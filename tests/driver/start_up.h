@@ -26,6 +26,12 @@ struct Outcome {
   std::string report; // what the report function made of the state
 };
 
+// The driver start_up made last, for the stages after start-up.
+inline driver *&started_driver() {
+  static driver *d;
+  return d;
+}
+
 // The driver's start-up up to command-line processing on ARGS, with an
 // environment that lacks the driver's variables except VARS. The driver
 // lives on: its records point into its option array.
@@ -45,7 +51,7 @@ inline void start_up(const std::vector<std::string> &args, const Vars &vars) {
   for (auto &w : *words)
     argv.push_back(w.c_str());
   argv.push_back(nullptr);
-  static driver *d;
+  driver *&d = started_driver();
   d = new driver(false, false);
   d->set_progname(argv[0]);
   d->decode_argv((int)words->size(), argv.data());

@@ -30,6 +30,10 @@ std::string many_rows() {
   return text;
 }
 
+// Under -fcompare-debug, a dump in the first compilation only.
+const char first_dump_only[] = "*invoke_as:\n%{!gtoggle:%:compare-debug-dump-opt()} "
+                               "%{!S:-o %|.s |\n as %|.s %A }\n\n";
+
 struct UserSpecs : testing::Test {
   ScratchDir dir;
   Env env;
@@ -54,7 +58,13 @@ struct UserSpecs : testing::Test {
     for (const char *name : {"a", "b", "c"})
       dir.write(work + "/" + name + ".c", std::string("int ") + name + ";\n");
     dir.write(work + "/d.o", "object\n");
-    dir.write(work + "/cmd.rsp", "-S a.c b.c\n");
+    // No row knows its suffix until one of these is read.
+    dir.write(work + "/p.zz", "int p;\n");
+    dir.write(work + "/zz.specs", ".zz:\n@c-header\n\n");
+    dir.write(work + "/zzc.specs", ".zz:\n@c\n\n");
+    dir.write(work + "/zzl.specs", ".zz:\n@lto\n\n");
+    dir.write(work + "/first_dump.specs", first_dump_only);
+    dir.write(work + "/cmd.rsp", "-S d.o a.c b.c p.zz\n");
     dir.write(work + "/rows.specs", many_rows());
     return work;
   }
@@ -96,20 +106,36 @@ struct Context {
   std::vector<std::string> args;
 };
 
+// Each command line has the object d.o, a linker input (unused where
+// nothing is linked, and there first, so that its output slot is filled
+// before a compile spec runs), and after the sources p.zz, an input that no
+// row knows when the inputs are prepared.
 const Context contexts[] = {
     // Before any input: no input file, no outputs, no compiler row.
-    {"self_spec", "*self_spec:\n$SPEC\n\n", nullptr, nullptr, {"-S", "a.c"}},
-    // Once for each input, in a pipeline.
-    {"compile", "*cpp:\n+ $SPEC\n\n", nullptr, nullptr, {"-pipe", "-S", "a.c", "b.c"}},
-    // After the inputs, one compiled and one an object: the link step's
-    // input number is the input count.
-    {"link", "*link:\n+ $SPEC\n\n", nullptr, nullptr, {"a.c", "d.o", "-o", "prog"}},
+    {"self_spec",
+     "*self_spec:\n$SPEC\n\n",
+     nullptr,
+     nullptr,
+     {"-S", "d.o", "a.c", "p.zz"}},
+    // Once for each input, in a pipeline, with no output for the link.
+    {"compile",
+     "*cpp:\n+ $SPEC\n\n",
+     nullptr,
+     nullptr,
+     {"-pipe", "-c", "d.o", "a.c", "b.c", "p.zz"}},
+    // After the inputs, one compiled and two linker inputs: the link step
+    // writes a slot of its own after theirs.
+    {"link",
+     "*link:\n+ $SPEC\n\n",
+     nullptr,
+     nullptr,
+     {"a.c", "d.o", "p.zz", "-o", "prog"}},
     // A file %include read at start-up, keeping the temporary files.
     {"%include",
      "%include <inc.specs>\n",
      "inc.specs",
      "*brask:\n+ $SPEC\n\n",
-     {"-save-temps", "-S", "a.c"}},
+     {"-save-temps", "-S", "d.o", "a.c", "p.zz"}},
     // A file %:include reads in the middle of a compile spec, with the
     // inputs from a response file.
     {"%:include",
@@ -136,12 +162,14 @@ struct Outcome {
 
 const Outcome ok = {0, ""};
 // A spec function's misuse that the spec language keeps as internal errors:
-// a wrong argument count, a number that is none, %b or %B without an input.
+// a wrong argument count, a number that is none, an empty operator, %b or
+// %B without an input.
 const Outcome ice = {4, "internal compiler error"};
 
 struct Row {
   const char *spec;
-  Outcome in[n_contexts]; // self spec, compile, link, %include, %:include
+  Outcome in[n_contexts];             // self spec, compile, link, %include, %:include
+  std::vector<std::string> args = {}; // added to each context's command line
 };
 
 // A spec that ends the same way wherever it stands.
@@ -150,6 +178,9 @@ Row every(const char *spec, Outcome outcome) {
 }
 
 const Outcome expands_cpp = {1, "spec 'cpp' expands itself"};
+const Outcome no_input_dump = {1, "uses '%:compare-debug-dump-opt' with no input file"};
+const Outcome no_second_dump = {
+    1, "a.c: the '-fcompare-debug' recompilation named no final insns dump"};
 const Outcome arch_unknown = {1, "unrecognized command-line option '-arch'"};
 const Outcome split_command = {1, "cannot execute '"};
 
@@ -205,6 +236,13 @@ const Row rows[] = {
     every("-DQ%:sanitize(address)", ok),
     every("%:replace-outfile(a.c b.o)", ok),
     every("%:remove-outfile(a.c)", ok),
+    // The linker input, renamed or taken out of the link, also where it
+    // goes unused.
+    every("%:replace-outfile(d.o b.c)", ok),
+    every("%:remove-outfile(d.o)", ok),
+    // A row for p.zz read before its turn: a precompiled header, which
+    // leaves nothing for the link.
+    every("%:include(zz.specs)", ok),
     every("%:replace-outfile(a)", ice),
     every("%:remove-outfile()", ice),
     every("-DQ%:version-compare(>= 10.5 mmacosx-version-min= -rpath)", ok),
@@ -218,6 +256,11 @@ const Row rows[] = {
     every("%:find-plugindir(x)", ice),
     every("%:print-asm-header()", ok),
     every("%:compare-debug-dump-opt() %:compare-debug-self-opt()", ok),
+    // A dump named after the input, before there is one.
+    {"%:compare-debug-dump-opt()", {no_input_dump, ok, ok, ok, ok}, {"-fcompare-debug", "-save-temps"}},
+    // The second compilation names no dump: every place that reads the
+    // specs file before a compilation.
+    {"%:include(first_dump.specs)", {no_second_dump, no_second_dump, ok, no_second_dump, no_second_dump}, {"-fcompare-debug"}},
     {"%:pass-through-libs(-lm x.a)", {{1, "unrecognized command-line option '-plugin-opt=-pass-through=-lm'"}, ok, ok, ok, ok}},
     every("-DQ%:dumps()", ok),
     every("%:dumps(a b)", {1, "too many arguments for %:dumps"}),
@@ -225,6 +268,8 @@ const Row rows[] = {
     every("%:gt()", ice),
     every("%:gt(x 1)", ice),
     every("%:debug-level-gt()", {1, "wrong number of arguments to %:debug-level-gt"}),
+    every("%:debug-level-gt(x)", ice),
+    every("%:dwarf-version-gt(x)", ice),
     every("-DQ%:fortran-preinclude-file(-fpre x.h dir)", ok),
     every("-DQ%:join(a b)", ok),
     every("%:join(a\nb)", {1, "ends a command in the arguments of a spec function"}),
@@ -247,9 +292,12 @@ TEST_P(EveryDirective, EndsWithItsOwnStatusAndMessage) {
     dir.write(work + "/F", with_spec(c.specs, row.spec));
     if (c.other_file)
       dir.write(work + "/" + c.other_file, with_spec(c.other_text, row.spec));
-    Result r = tolvar(work, c.args);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    Result r = tolvar(work, args);
     const Outcome &want = row.in[GetParam()];
-    std::string what = std::string(c.name) + ": " + testing::PrintToString(row.spec);
+    std::string what = std::string(c.name) + ": " + testing::PrintToString(row.spec) +
+                       " " + testing::PrintToString(row.args);
     EXPECT_EQ(r.exit_code(), want.code) << what << "\n" << r.err;
     if (*want.fragment)
       EXPECT_NE(r.err.find(want.fragment), std::string::npos) << what << "\n" << r.err;
@@ -268,6 +316,32 @@ std::string context_name(const testing::TestParamInfo<int> &info) {
 
 INSTANTIATE_TEST_SUITE_P(Contexts, EveryDirective, testing::Range(0, n_contexts),
                          context_name);
+
+// How the README names what a row calls: `%:NAME` for a spec function,
+// else `%b` or `%B`.
+std::string readme_name(const std::string &spec) {
+  size_t at = spec.find("%:");
+  if (at != std::string::npos)
+    return "`" + spec.substr(at, spec.find('(', at) - at) + "`";
+  at = spec.find_first_of("bB", spec.find('%'));
+  return "`%" + spec.substr(at, 1) + "`";
+}
+
+// Every internal error a row reaches is one the README says a user's spec
+// can still reach.
+TEST(UserSpecsReadme, ListsEveryInternalErrorLeft) {
+  std::string readme = read_file(TOLVAR_README);
+  std::replace(readme.begin(), readme.end(), '\n', ' ');
+  size_t start = readme.find("The internal errors that remain for a user's spec");
+  ASSERT_NE(start, std::string::npos);
+  // A blank line ends the paragraph.
+  std::string list = readme.substr(start, readme.find("  ", start) - start);
+  for (const Row &row : rows)
+    if (std::any_of(std::begin(row.in), std::end(row.in),
+                    [](const Outcome &o) { return o.code == ice.code; }))
+      EXPECT_NE(list.find(readme_name(row.spec)), std::string::npos)
+          << readme_name(row.spec) << " is not in: " << list;
+}
 
 // The places where a directive met data that did not exist yet or had moved,
 // with the command lines that showed them, and what the run does instead.
@@ -357,6 +431,86 @@ TEST_F(UserSpecs, DirectivesWhereTheirDataIsMissingOrMoved) {
          for (const StandinRun *run : compilers)
            EXPECT_TRUE(run->has("-DX")) << testing::PrintToString(run->argv);
        }},
+      // An unused linker input a compile spec or the link command took out
+      // of the link: no warning names it.
+      {"*cpp:\n+ %:remove-outfile(d.o)\n\n",
+       {"-c", "d.o", "a.c"},
+       ok,
+       [](const std::vector<StandinRun> &runs) { EXPECT_EQ(runs.size(), 2u); }},
+      {"*link_command:\n%{nodefaultexport:} %:remove-outfile(d.o)\n\n",
+       {"d.o"},
+       ok,
+       [](const std::vector<StandinRun> &runs) { EXPECT_TRUE(runs.empty()); }},
+      // A row read while a.c compiles gives p.zz, a linker input when the
+      // inputs were prepared, a compilation at its turn: then it is no
+      // linker input, and it is one more file for a single -o.
+      {"*cpp:\n+ %:include(zz.specs)\n\n",
+       {"-c", "a.c", "p.zz"},
+       ok,
+       [](const std::vector<StandinRun> &runs) {
+         ASSERT_EQ(runs.size(), 3u);
+         EXPECT_TRUE(runs[2].has("p.zz")) << testing::PrintToString(runs[2].argv);
+       }},
+      {"*cpp:\n+ %:include(zzc.specs)\n\n",
+       {"-c", "a.c", "p.zz"},
+       ok,
+       [](const std::vector<StandinRun> &runs) {
+         ASSERT_EQ(runs.size(), 4u);
+         EXPECT_EQ(runs[3].after("-o"), "p.o");
+       }},
+      {"*cpp:\n+ %:include(zzc.specs)\n\n",
+       {"-c", "a.c", "p.zz", "-o", "out.o"},
+       {1, "cannot specify '-o' with '-c', '-S' or '-E' with multiple files"},
+       [](const std::vector<StandinRun> &runs) {
+         ASSERT_EQ(runs.size(), 2u);
+         EXPECT_TRUE(runs[0].has("a.c")) << testing::PrintToString(runs[0].argv);
+       }},
+      // Inputs of a row that combines them go to one run, which cannot take
+      // p.zz any more at its turn: it is compiled on its own.
+      {"*invoke_as:\n+ %:include(zzl.specs)\n\n",
+       {"-x", "lto", "d.o", "-x", "none", "p.zz", "-c", "-o", "out.o"},
+       {1, "cannot specify '-o' with '-c', '-S' or '-E' with multiple files"},
+       [](const std::vector<StandinRun> &runs) {
+         ASSERT_EQ(runs.size(), 2u);
+         EXPECT_FALSE(runs[0].has("p.zz")) << testing::PrintToString(runs[0].argv);
+       }},
+      {"*invoke_as:\n+ %:include(zzl.specs)\n\n",
+       {"-x", "lto", "d.o", "-x", "none", "p.zz", "-o", "prog"},
+       ok,
+       [](const std::vector<StandinRun> &runs) {
+         ASSERT_EQ(runs.size(), 5u);
+         EXPECT_TRUE(runs[0].has("d.o") && !runs[0].has("p.zz"))
+             << testing::PrintToString(runs[0].argv);
+         EXPECT_TRUE(runs[2].has("p.zz") && !runs[2].has("d.o"))
+             << testing::PrintToString(runs[2].argv);
+         EXPECT_TRUE(runs[4].has(runs[1].after("-o")) && runs[4].has(runs[3].after("-o")))
+             << testing::PrintToString(runs[4].argv);
+       }},
+      // -fcompare-debug: a dump in the first compilation only; a dump
+      // named after the input before there is one; both compilations told
+      // to write the same dump. A dump beside no input still works.
+      {first_dump_only,
+       {"-fcompare-debug", "-c", "a.c"},
+       {1, "a.c: the '-fcompare-debug' recompilation named no final insns dump"},
+       nullptr},
+      {"*self_spec:\n%:compare-debug-dump-opt()\n\n",
+       {"-fdump-final-insns=.", "-c", "a.c"},
+       {1, "spec '%:compare-debug-dump-opt()' uses '%:compare-debug-dump-opt' with no "
+           "input file"},
+       nullptr},
+      {"*self_spec:\n%:compare-debug-dump-opt()\n\n",
+       {"-fcompare-debug", "-save-temps", "-c", "a.c"},
+       {1, "uses '%:compare-debug-dump-opt' with no input file"},
+       nullptr},
+      {"*self_spec:\n%:compare-debug-dump-opt()\n\n",
+       {"-fcompare-debug", "-c", "a.c"},
+       ok,
+       nullptr},
+      {"",
+       {"-fcompare-debug=-fdump-final-insns=same.gkd", "-fdump-final-insns=same.gkd",
+        "-c", "a.c"},
+       {1, "a.c: both '-fcompare-debug' compilations name the final insns dump same.gkd"},
+       nullptr},
   };
   for (const Case &c : cases) {
     std::string work = fresh_work();
