@@ -199,10 +199,9 @@ int builtin_has_include(cpp_reader *pfile, const cpp_hashnode *op, bool has_next
 int unanswered_query(cpp_reader *pfile) {
   const cpp_token *token = cpp_get_token_no_padding(pfile);
   if (token->type != CPP_OPEN_PAREN) {
-    // An EOF was only peeked: giving it back would give back the query's
-    // own name, which would then expand again without end.
-    if (token->type != CPP_EOF)
-      cpp_backup_tokens(pfile, 1);
+    // A function-like macro's name there was not taken from the current
+    // context; an EOF only peeked stays where it is.
+    cpp_give_back_token(pfile, token);
     return 0;
   }
   for (unsigned int depth = 1; depth;) {

@@ -576,9 +576,13 @@ void do_pragma(cpp_reader *pfile) {
     }
   } else if (pfile->cb.unknown_pragma) {
     // A context without a previous one is a base context (_Pragma starts
-    // its own).
+    // its own). The second name, read with expansion, may come after a
+    // macro that expanded to nothing, not next to the first: each is given
+    // back on its own.
     if (count == 1 || !pfile->context || !pfile->context->prev) {
-      cpp_backup_tokens(pfile, count);
+      if (count == 2)
+        cpp_give_back_token(pfile, token);
+      cpp_give_back_token(pfile, pragma_token);
     } else {
       // Both tokens came from a macro expansion: push copies, which are
       // released with their context.

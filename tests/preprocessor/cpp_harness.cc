@@ -152,9 +152,9 @@ time_t source_date(cpp_reader *) { return fixed_date; }
 int read_query_operand(cpp_reader *pfile) {
   const cpp_token *token = cpp_get_token_no_padding(pfile);
   if (token->type != CPP_OPEN_PAREN) {
-    // An EOF is only peeked, so there is nothing of it to give back.
-    if (token->type != CPP_EOF)
-      cpp_backup_tokens(pfile, 1);
+    // A function-like macro's name there was not taken from the current
+    // context; an EOF only peeked stays where it is.
+    cpp_give_back_token(pfile, token);
     return 0;
   }
   for (unsigned int depth = 1; depth;) {
