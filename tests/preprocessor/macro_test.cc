@@ -718,7 +718,8 @@ enum operand_reader { PEEKING_HOST, TAKING_HOST, LIBRARY };
 // line, in a macro's argument or in its expansion: the EOF after it stays
 // in the stream, and the name is not read again. Each reading, at each
 // tracking level; __has_feature also without the host's callback, where
-// the library reads the operand itself (and answers 0).
+// the library reads the operand itself: it answers 0 and, where the "("
+// is missing, reports it and takes the token in its place.
 TEST_F(Macros, QueryOperandsEndingAtAnEof) {
   // Reading the same name again would expand it without end.
   ResourceBound bound(60, 1024);
@@ -728,20 +729,20 @@ TEST_F(Macros, QueryOperandsEndingAtAnEof) {
     size_t library_errors;
   } cases[] = {
       // clang-format off
-      {"x __has_feature", "x 7", "x 0", 0},
-      {"x __has_feature\n", "x 7", "x 0", 0},
-      {"x __has_feature /* c */", "x 7", "x 0", 0},
-      {"#define M y __has_feature\nx M", "x y 7", "x y 0", 0},
-      {"#if __has_feature\nyes\n#endif\nz", "yes z", "z", 0},
+      {"x __has_feature", "x 7", "x 0", 1},
+      {"x __has_feature\n", "x 7", "x 0", 1},
+      {"x __has_feature /* c */", "x 7", "x 0", 1},
+      {"#define M y __has_feature\nx M", "x y 7", "x y 0", 1},
+      {"#if __has_feature\nyes\n#endif\nz", "yes z", "z", 1},
       {"#if __has_builtin\nyes\n#endif\nz", "yes z", "yes z", 0},
-      {"#define F(a) a\nx F(__has_feature) y", "x 7 y", "x 0 y", 0},
+      {"#define F(a) a\nx F(__has_feature) y", "x 7 y", "x 0 y", 1},
       {"#define F(a) a\n#define G(a) F(a)\nG(G(__has_attribute)) y", "7 y", "7 y", 0},
-      {"#define F(a) a\n#define M __has_feature\n#if F(M)\nyes\n#endif\nz", "yes z", "z", 0},
+      {"#define F(a) a\n#define M __has_feature\n#if F(M)\nyes\n#endif\nz", "yes z", "z", 1},
       // An operand that does not end, and names that have one.
       {"#if __has_feature(a\nyes\n#endif\nz", "yes z", "z", 0},
       {"x __has_feature(a", "x 7", "x 0", 0},
       {"x __has_feature(a) y", "x 7 y", "x 0 y", 0},
-      {"x __has_feature y", "x 7 y", "x 0 y", 0},
+      {"x __has_feature y", "x 7 y", "x 0", 1},
       {"x __has_feature\n(a) y", "x 7 y", "x 0 y", 0},
       // clang-format on
   };
@@ -770,9 +771,9 @@ TEST_F(Macros, QueryOperandsEndingAtAnEof) {
 // the "(": looking for that name's own "(" ended the context the name came
 // from and pushed a padding, so the name is no longer the current
 // context's to back up. The host gives it back, and it is read again after
-// the answer, at the location it was read at, as the library's own reader
-// gives it back. At the end of an object-like and of a function-like
-// macro, in an argument, and read right after the query's name.
+// the answer, at the location it was read at; the library takes it, as
+// clang does. At the end of an object-like and of a function-like macro,
+// in an argument, and read right after the query's name.
 TEST_F(Macros, QueryGivesBackANameFromAnEndedContext) {
   ResourceBound bound(60, 1024);
   struct {
@@ -781,11 +782,11 @@ TEST_F(Macros, QueryGivesBackANameFromAnEndedContext) {
     size_t library_errors;
   } cases[] = {
       // clang-format off
-      {"#define F(a) a\n#define X __has_feature F\nX X", "7 F 7 F", "0 F 0 F", 0},
-      {"#define F(a) a\n#define X __has_feature F\n#define G(a) a\nG(X) G(X)", "7 F 7 F", "0 F 0 F", 0},
-      {"#define F(a) a\n#define X(y) __has_feature F\nX(1) X(2)", "7 F 7 F", "0 F 0 F", 0},
-      {"#define F(a) a\n#define X(y) __has_feature y\nX(F) X(F) z", "7 F 7 F z", "0 F 0 F z", 0},
-      {"#define F(a) a\n__has_feature F x", "7 F x", "0 F x", 0},
+      {"#define F(a) a\n#define X __has_feature F\nX X", "7 F 7 F", "0 0", 2},
+      {"#define F(a) a\n#define X __has_feature F\n#define G(a) a\nG(X) G(X)", "7 F 7 F", "0 0", 2},
+      {"#define F(a) a\n#define X(y) __has_feature F\nX(1) X(2)", "7 F 7 F", "0 0", 2},
+      {"#define F(a) a\n#define X(y) __has_feature y\nX(F) X(F) z", "7 F 7 F z", "0 0 z", 2},
+      {"#define F(a) a\n__has_feature F x", "7 F x", "0 x", 1},
       // clang-format on
   };
   for (operand_reader reader : {PEEKING_HOST, TAKING_HOST, LIBRARY})
