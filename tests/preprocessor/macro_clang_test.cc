@@ -214,8 +214,9 @@ std::string without_line_markers(const std::string &text) {
 // A query built-in whose "(" is missing is an error, and the token in the
 // "(" place is taken, as clang takes it: a function-like macro's name
 // there, whose own "(" was looked for past the end of the expansion it
-// came from, included. The same tokens and errors as clang's, at every
-// tracking level, with and without line markers.
+// came from, included. Last, a query at the end of an expansion looks for
+// its "(" past a line marker. The same tokens and errors as clang's, at
+// every tracking level, with and without line markers.
 TEST(MacroClang, QueriesMissingTheirParenthesis) {
   std::string text = "#define F(a) a\n#define G(a) a\n";
   for (const char *q :
@@ -244,6 +245,7 @@ TEST(MacroClang, QueriesMissingTheirParenthesis) {
             " x\nwrong\n#endif\n"
             "#undef X\n#undef Y\n#undef Z\n";
   }
+  text += "#define M __has_feature\nM\n# 300 \"main.c\"\n(x) __LINE__\n";
   ScratchDir dir;
   dir.write("main.c", text);
   ScratchDir scratch;
@@ -252,7 +254,7 @@ TEST(MacroClang, QueriesMissingTheirParenthesis) {
       {"clang", clang_target_flag, "-std=c17", "-ferror-limit=0", "-E", "-P", "main.c"},
       {}, scratch.path, dir.path);
   std::vector<std::string> want = clang_missing_paren_errors(theirs.err);
-  // Eleven for each name.
+  // Eleven for each name; the one after the line marker has its "(".
   ASSERT_EQ(want.size(), 44u) << theirs.err;
   std::vector<Tok> clang_tokens = relex(STDC17, theirs.out);
   for (const char *mode : {"-P", "-E"})
