@@ -325,13 +325,6 @@ struct cpp_reader {
   const cpp_macro *top_most_macro;
   cpp_token avoid_paste; // PADDING, no source, location 0
   cpp_token endarg;      // EOF ending a collected argument
-  // The token last taken from the current macro context, which backing up
-  // there gives back; null once a context is pushed or popped, or a token
-  // is backed up, since.
-  const cpp_token *context_taken;
-  // The token the last read delivered, and the location it was read at.
-  const cpp_token *last_read;
-  location_t last_read_loc;
   // Parameters saved while a definition is parsed.
   macro_arg_saved_data *macro_param_saved;
   unsigned int macro_param_saved_count;

@@ -65,7 +65,6 @@ cpp_context *next_context(cpp_reader *pfile) {
   result->prev = pfile->context;
   pfile->context->next = result;
   pfile->context = result;
-  pfile->context_taken = nullptr;
   return result;
 }
 
@@ -85,18 +84,15 @@ void consume_next_token_from_context(cpp_reader *pfile, const cpp_token **token,
   case TOKENS_KIND_DIRECT:
     *token = c->u.iso.first.token++;
     *loc = (*token)->src_loc;
-    pfile->context_taken = *token;
     return;
   case TOKENS_KIND_INDIRECT:
     *token = *c->u.iso.first.ptoken++;
     *loc = (*token)->src_loc;
-    pfile->context_taken = *token;
     return;
   case TOKENS_KIND_EXTENDED: {
     macro_context *m = c->c.mc;
     *token = *c->u.iso.first.ptoken++;
     *loc = m->virt_locs ? *m->cur_virt_loc++ : (*token)->src_loc;
-    pfile->context_taken = *token;
     return;
   }
   }
@@ -648,6 +644,7 @@ void _cpp_push_token_context(cpp_reader *pfile, cpp_hashnode *macro,
   cpp_context *context = next_context(pfile);
   context->tokens_kind = TOKENS_KIND_DIRECT;
   context->c.macro = macro ? macro : macro_of_context(context->prev);
+  context->u.iso.start.token = first;
   context->u.iso.first.token = first;
   context->u.iso.last.token = first + count;
 }
@@ -658,6 +655,7 @@ void push_ptoken_context(cpp_reader *pfile, cpp_hashnode *macro, _cpp_buff *buff
   context->tokens_kind = TOKENS_KIND_INDIRECT;
   context->c.macro = macro ? macro : macro_of_context(context->prev);
   context->buff = buff;
+  context->u.iso.start.ptoken = first;
   context->u.iso.first.ptoken = first;
   context->u.iso.last.ptoken = first + count;
 }
@@ -676,6 +674,7 @@ void push_extended(cpp_reader *pfile, cpp_hashnode *macro, _cpp_buff *buff,
   context->tokens_kind = TOKENS_KIND_EXTENDED;
   context->c.mc = m;
   context->buff = buff;
+  context->u.iso.start.ptoken = first;
   context->u.iso.first.ptoken = first;
   context->u.iso.last.ptoken = first + count;
 }
@@ -731,7 +730,6 @@ void _cpp_pop_context(cpp_reader *pfile) {
     _cpp_release_buff(pfile, context->buff);
   pfile->context = context->prev;
   pfile->context->next = nullptr;
-  pfile->context_taken = nullptr;
   context->next = pfile->spare_contexts;
   pfile->spare_contexts = context;
   // Only the link is read while the record is spare.
@@ -772,9 +770,6 @@ const cpp_token *end_read(cpp_reader *pfile, const cpp_token *result, location_t
   // Module header names after "import".
   if (pfile->state_header_countdown && pfile->state.parsing_args == 0)
     result = _cpp_module_header_token(pfile, result);
-  // For a caller that gives the token back (cpp_give_back_token).
-  pfile->last_read = result;
-  pfile->last_read_loc = virt_loc ? virt_loc : result->src_loc;
   return result;
 }
 
@@ -834,9 +829,6 @@ get_token_the_long_way(cpp_reader *pfile, location_t *location, macro_invocation
       cpp_token *copy = _cpp_temp_token(pfile);
       *copy = *result;
       copy->flags |= TF_NO_EXPAND;
-      // Backing up gives back the original, which is copied again.
-      if (pfile->context_taken == result)
-        pfile->context_taken = copy;
       result = copy;
       break;
     }

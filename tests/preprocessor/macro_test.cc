@@ -676,29 +676,33 @@ TEST_F(Macros, SelfReferenceIsMarkedNotToExpand) {
 
 // A host's query callback, which answers 7, reads its operand as a host
 // would: "(" to the matching ")", giving back (cpp_give_back_token) any
-// token it took and does not use. READ_PEEKS picks the reading:
-// cpp_get_token_no_padding, which hands out an EOF without taking it, or
-// cpp_get_token past the padding, which takes it.
+// token it took and does not use, at the location it was read at.
+// READ_PEEKS picks the reading: as cpp_get_token_no_padding reads, which
+// hands out an EOF without taking it, or past the padding, taking it.
 bool read_peeks;
-const cpp_token *next_operand_token(cpp_reader *pfile) {
-  if (read_peeks)
-    return cpp_get_token_no_padding(pfile);
-  const cpp_token *token;
-  do
-    token = cpp_get_token(pfile);
-  while (token->type == CPP_PADDING);
-  return token;
+const cpp_token *next_operand_token(cpp_reader *pfile, location_t *loc) {
+  for (;;) {
+    const cpp_token *peeked = cpp_peek_token(pfile, 0);
+    if (read_peeks && peeked->type == CPP_EOF) {
+      *loc = 0;
+      return peeked;
+    }
+    const cpp_token *token = cpp_get_token_with_location(pfile, loc);
+    if (token->type != CPP_PADDING)
+      return token;
+  }
 }
 int read_query_operand(cpp_reader *pfile) {
-  const cpp_token *token = next_operand_token(pfile);
+  location_t loc;
+  const cpp_token *token = next_operand_token(pfile, &loc);
   if (token->type != CPP_OPEN_PAREN) {
-    cpp_give_back_token(pfile, token);
+    cpp_give_back_token(pfile, token, loc);
     return 7;
   }
   for (unsigned int depth = 1; depth;) {
-    token = next_operand_token(pfile);
+    token = next_operand_token(pfile, &loc);
     if (token->type == CPP_EOF) {
-      cpp_give_back_token(pfile, token);
+      cpp_give_back_token(pfile, token, loc);
       break;
     }
     if (token->type == CPP_OPEN_PAREN)
