@@ -194,15 +194,14 @@ int builtin_has_include(cpp_reader *pfile, const cpp_hashnode *op, bool has_next
   return result;
 }
 
-// Without the host's callback a query knows nothing: it is 0, and its
-// parenthesized operand is read so that it does not stay in the line.
-int unanswered_query(cpp_reader *pfile) {
+// Without the host's callback a query OP knows nothing: it is 0, and its
+// parenthesized operand is read so that it does not stay in the line. A
+// token other than "(" is taken in its place, as clang takes it; an EOF is
+// only peeked and stays.
+int unanswered_query(cpp_reader *pfile, const cpp_hashnode *op) {
   const cpp_token *token = cpp_get_token_no_padding(pfile);
   if (token->type != CPP_OPEN_PAREN) {
-    // An EOF was only peeked: giving it back would give back the query's
-    // own name, which would then expand again without end.
-    if (token->type != CPP_EOF)
-      cpp_backup_tokens(pfile, 1);
+    cpp_error(pfile, LEVEL_ERROR, "missing '(' after '%s'", node_name(op));
     return 0;
   }
   for (unsigned int depth = 1; depth;) {
@@ -312,20 +311,21 @@ const unsigned char *_cpp_builtin_macro_text(cpp_reader *pfile, cpp_hashnode *no
     number = pfile->cb.attribute_query
                  ? static_cast<unsigned int>(pfile->cb.attribute_query(
                        pfile, node->value.builtin == BT_HAS_STD_ATTRIBUTE))
-                 : static_cast<unsigned int>(unanswered_query(pfile));
+                 : static_cast<unsigned int>(unanswered_query(pfile, node));
     break;
 
   case BT_HAS_BUILTIN:
     number = pfile->cb.builtin_query
                  ? static_cast<unsigned int>(pfile->cb.builtin_query(pfile))
-                 : static_cast<unsigned int>(unanswered_query(pfile));
+                 : static_cast<unsigned int>(unanswered_query(pfile, node));
     break;
 
   case BT_HAS_FEATURE:
   case BT_HAS_EXTENSION:
-    number = pfile->cb.feature_query ? static_cast<unsigned int>(pfile->cb.feature_query(
-                                           pfile, node->value.builtin == BT_HAS_FEATURE))
-                                     : static_cast<unsigned int>(unanswered_query(pfile));
+    number = pfile->cb.feature_query
+                 ? static_cast<unsigned int>(pfile->cb.feature_query(
+                       pfile, node->value.builtin == BT_HAS_FEATURE))
+                 : static_cast<unsigned int>(unanswered_query(pfile, node));
     break;
 
   case BT_HAS_INCLUDE:

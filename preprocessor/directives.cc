@@ -277,7 +277,9 @@ bool _cpp_handle_directive(cpp_reader *pfile, bool indented) {
   if (dir)
     dir->handler(pfile);
   else if (!skip)
-    cpp_backup_tokens(pfile, 1);
+    // The name was lexed directly, also when a look-ahead from the end of
+    // a macro's expansion reached this line.
+    _cpp_backup_tokens_direct(pfile, 1);
 
   end_directive(pfile, skip);
   if (was_parsing_args && !pfile->state.in_deferred_pragma) {

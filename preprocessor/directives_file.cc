@@ -283,8 +283,10 @@ void do_linemarker(cpp_reader *pfile) {
   linenum_type new_lineno = 0;
   bool wrapped = false;
 
-  // The number was lexed as the directive's name; read it again.
-  cpp_backup_tokens(pfile, 1);
+  // The number was lexed as the directive's name, directly, also when a
+  // look-ahead from the end of a macro's expansion reached this line; read
+  // it again.
+  _cpp_backup_tokens_direct(pfile, 1);
   const cpp_token *token = cpp_get_token(pfile);
   if (token->type != CPP_NUMBER ||
       strtolinenum(token->val.str.text, token->val.str.len, &new_lineno, &wrapped)) {

@@ -644,6 +644,7 @@ void _cpp_push_token_context(cpp_reader *pfile, cpp_hashnode *macro,
   cpp_context *context = next_context(pfile);
   context->tokens_kind = TOKENS_KIND_DIRECT;
   context->c.macro = macro ? macro : macro_of_context(context->prev);
+  context->u.iso.start.token = first;
   context->u.iso.first.token = first;
   context->u.iso.last.token = first + count;
 }
@@ -654,6 +655,7 @@ void push_ptoken_context(cpp_reader *pfile, cpp_hashnode *macro, _cpp_buff *buff
   context->tokens_kind = TOKENS_KIND_INDIRECT;
   context->c.macro = macro ? macro : macro_of_context(context->prev);
   context->buff = buff;
+  context->u.iso.start.ptoken = first;
   context->u.iso.first.ptoken = first;
   context->u.iso.last.ptoken = first + count;
 }
@@ -672,6 +674,7 @@ void push_extended(cpp_reader *pfile, cpp_hashnode *macro, _cpp_buff *buff,
   context->tokens_kind = TOKENS_KIND_EXTENDED;
   context->c.mc = m;
   context->buff = buff;
+  context->u.iso.start.ptoken = first;
   context->u.iso.first.ptoken = first;
   context->u.iso.last.ptoken = first + count;
 }

@@ -37,6 +37,8 @@ struct cpp_context {
     struct {
       utoken first;
       utoken last;
+      // Where FIRST began: backing up stops there.
+      utoken start;
     } iso;
     // Traditional mode: a range of text.
     struct {

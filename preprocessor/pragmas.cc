@@ -539,6 +539,7 @@ void do_pragma(cpp_reader *pfile) {
   location_t pragma_loc = 0;
   const cpp_token *pragma_token = cpp_get_token_with_location(pfile, &pragma_loc);
   const cpp_token *token = pragma_token;
+  location_t token_loc = pragma_loc;
   cpp_token ns_token = *pragma_token;
   if (token->type == CPP_NAME) {
     p = lookup_pragma_entry(pfile->pragmas, token->val.node.node);
@@ -546,7 +547,7 @@ void do_pragma(cpp_reader *pfile) {
       bool allow_name_expansion = p->allow_expansion;
       if (allow_name_expansion)
         pfile->state.prevent_expansion--;
-      token = cpp_get_token(pfile);
+      token = cpp_get_token_with_location(pfile, &token_loc);
       p = token->type == CPP_NAME ? lookup_pragma_entry(p->u.space, token->val.node.node)
                                   : nullptr;
       if (allow_name_expansion)
@@ -576,9 +577,13 @@ void do_pragma(cpp_reader *pfile) {
     }
   } else if (pfile->cb.unknown_pragma) {
     // A context without a previous one is a base context (_Pragma starts
-    // its own).
+    // its own). The second name, read with expansion, may come after a
+    // macro that expanded to nothing, not next to the first: each is given
+    // back on its own.
     if (count == 1 || !pfile->context || !pfile->context->prev) {
-      cpp_backup_tokens(pfile, count);
+      if (count == 2)
+        cpp_give_back_token(pfile, token, token_loc);
+      cpp_give_back_token(pfile, pragma_token, pragma_loc);
     } else {
       // Both tokens came from a macro expansion: push copies, which are
       // released with their context.

@@ -230,6 +230,69 @@ void cpp_backup_tokens(cpp_reader *pfile, unsigned int count) {
   fancy_abort(__FILE__, __LINE__, __func__);
 }
 
+namespace {
+
+// Whether TOKEN is the one the current source handed out last, so that
+// backing up gives it back: the lexer's slot before its next one, in the
+// same run, or the token before a macro context's cursor. A context whose
+// cursor is still at its start handed out nothing, whatever lies before it.
+bool handed_out_last_p(const cpp_reader *pfile, const cpp_token *token) {
+  const cpp_context *c = pfile->context;
+  if (!c->prev)
+    return pfile->cur_token != pfile->cur_run->base && pfile->cur_token - 1 == token;
+  switch (c->tokens_kind) {
+  case TOKENS_KIND_DIRECT:
+    return c->u.iso.first.token != c->u.iso.start.token &&
+           c->u.iso.first.token - 1 == token;
+  case TOKENS_KIND_INDIRECT:
+  case TOKENS_KIND_EXTENDED:
+    return c->u.iso.first.ptoken != c->u.iso.start.ptoken &&
+           c->u.iso.first.ptoken[-1] == token;
+  }
+  return false;
+}
+
+// Whether TOKEN is the next one to be read, found without lexing: in the
+// first context with tokens left, or else among the lexer's look-ahead.
+bool next_without_lexing_p(const cpp_reader *pfile, const cpp_token *token) {
+  for (cpp_context *c = pfile->context; c->prev; c = c->prev)
+    if (_cpp_remaining_tokens_num_in_context(c))
+      return context_token_at(c, 0) == token;
+  if (!pfile->lookaheads)
+    return false;
+  const cpp_token *slot = pfile->cur_token;
+  if (slot == pfile->cur_run->limit)
+    slot = pfile->cur_run->next ? pfile->cur_run->next->base : nullptr;
+  return slot == token;
+}
+
+} // namespace
+
+void cpp_give_back_token(cpp_reader *pfile, const cpp_token *token, location_t loc) {
+  // Taken from the source that is current, it goes back there: the lexer
+  // sees a "#" at the start of a line as a directive again.
+  if (handed_out_last_p(pfile, token)) {
+    cpp_backup_tokens(pfile, 1);
+    return;
+  }
+  // An EOF that cpp_get_token_no_padding only peeked was never taken.
+  if (token->type == CPP_EOF && next_without_lexing_p(pfile, token))
+    return;
+  // From a context that has since been popped, or below one pushed since
+  // (a function-like macro's name without arguments is read from below
+  // the padding pushed after it): a context of its own, read at LOC.
+  if (pfile->track_macro_expansion && loc) {
+    _cpp_buff *buff = extended_buff_new(pfile, 1);
+    const cpp_token **first = reinterpret_cast<const cpp_token **>(buff->base);
+    first[0] = token;
+    location_t *locs = extended_buff_locs(buff, 1);
+    locs[0] = loc;
+    push_extended_buff_context(pfile, nullptr, buff, locs, first, 1);
+  } else {
+    _cpp_push_token_context(pfile, nullptr, token, 1);
+  }
+}
+
 const cpp_token *cpp_peek_token(cpp_reader *pfile, int index) {
   unsigned int n = static_cast<unsigned int>(index);
   // The tokens still waiting in macro expansions come first.

@@ -467,15 +467,21 @@ TEST_F(Builtins, MissingQueryCallbacksAnswerZero) {
     EXPECT_EQ(next_token(), "after");
     EXPECT_TRUE(messages.empty());
   }
-  // Without an operand nothing is read; an unclosed one stops at the end of
-  // the line.
+  // Without the "(" it is an error, and the token in its place is taken,
+  // as clang takes it; an unclosed operand stops at the end of the line,
+  // and there a missing "(" takes nothing.
   TearDown();
   SetUp();
   start("main.c", "after (x\n");
   pfile->state.in_directive = 1;
   EXPECT_EQ(text("__has_feature"), "0");
-  EXPECT_EQ(next_token(), "after");
-  EXPECT_EQ(text("__has_feature"), "0");
+  EXPECT_EQ(messages,
+            (std::vector<message>{{E, 0, "missing '(' after '__has_feature'"}}));
+  EXPECT_EQ(text("__has_extension"), "0");
+  EXPECT_EQ(text("__has_builtin"), "0");
+  EXPECT_EQ(messages,
+            (std::vector<message>{{E, 0, "missing '(' after '__has_feature'"},
+                                  {E, 0, "missing '(' after '__has_builtin'"}}));
   EXPECT_EQ(_cpp_lex_token(pfile)->type, CPP_EOF);
 }
 

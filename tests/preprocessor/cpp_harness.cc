@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "preprocessor/avoid_paste.h"
+#include "preprocessor/cpp_diagnostic.h"
 #include "preprocessor/cpp_files.h"
 #include "preprocessor/cpp_hashnode.h"
 #include "preprocessor/cpp_init.h"
@@ -148,13 +149,14 @@ void on_dir_change(cpp_reader *, const char *dir) {
 time_t fixed_date = 1700000000;
 time_t source_date(cpp_reader *) { return fixed_date; }
 // The host's answers to the __has_ queries: nothing is supported. The host
-// reads the operand, "(" to its matching ")", so none of it stays in the line.
-int read_query_operand(cpp_reader *pfile) {
+// reads the operand, "(" to its matching ")", so none of it stays in the
+// line. A token other than "(" is taken in its place, as clang takes it;
+// an EOF is only peeked and stays. The callbacks are not told the name
+// they answer for: __has_cpp_attribute is named as __has_attribute.
+int read_query_operand(cpp_reader *pfile, const char *name) {
   const cpp_token *token = cpp_get_token_no_padding(pfile);
   if (token->type != CPP_OPEN_PAREN) {
-    // An EOF is only peeked, so there is nothing of it to give back.
-    if (token->type != CPP_EOF)
-      cpp_backup_tokens(pfile, 1);
+    cpp_error(pfile, LEVEL_ERROR, "missing '(' after '%s'", name);
     return 0;
   }
   for (unsigned int depth = 1; depth;) {
@@ -168,9 +170,15 @@ int read_query_operand(cpp_reader *pfile) {
   }
   return 0;
 }
-int attribute_query(cpp_reader *pfile, bool) { return read_query_operand(pfile); }
-int builtin_query(cpp_reader *pfile) { return read_query_operand(pfile); }
-int feature_query(cpp_reader *pfile, bool) { return read_query_operand(pfile); }
+int attribute_query(cpp_reader *pfile, bool std_syntax) {
+  return read_query_operand(pfile, std_syntax ? "__has_c_attribute" : "__has_attribute");
+}
+int builtin_query(cpp_reader *pfile) {
+  return read_query_operand(pfile, "__has_builtin");
+}
+int feature_query(cpp_reader *pfile, bool feature) {
+  return read_query_operand(pfile, feature ? "__has_feature" : "__has_extension");
+}
 
 const char *const lang_names[] = {
     "FERINC89", "FERINC99",   "FERINC11", "FERINC17",   "FERINC23", "STDC89",

@@ -136,6 +136,41 @@ TEST(HarnessOutput, MacroTokensKeepTheirLineWhileTheLineTableGrows) {
   }
 }
 
+// A query at the end of a macro's expansion looks past it for its "(":
+// the look-ahead reaches a line starting with "#" while the ended
+// expansion's context is still there. The name after that "#", lexed
+// straight from the file, goes back to the file: a line marker reads its
+// number again, and an assembler's "# word" (not a directive) keeps both
+// tokens. The text lines are compared without the blank lines, which
+// follow the tracking level.
+TEST(HarnessOutput, QueryLooksAheadPastALineStartingWithHash) {
+  struct {
+    const char *lang, *file, *source, *lines;
+  } cases[] = {
+      // clang-format off
+      {"-lang=STDC17", "main.c", "#define M __has_feature\nM\n# 33 \"foo.c\"\n(x) __LINE__\n", "0\n33\n"},
+      {"-lang=ASM", "main.S", "#define M __has_feature\nM\n# foo\n(x) y\n",
+       "{\"level\": 3, \"reason\": 0, \"file\": \"main.S\", \"line\": 3, "
+       "\"message\": \"missing '(' after '__has_feature'\"}\n0\nfoo\n(x) y\n"},
+      // clang-format on
+  };
+  ScratchDir tree;
+  for (auto &c : cases)
+    for (const char *level : {"0", "1", "2"}) {
+      SCOPED_TRACE(testing::Message() << c.source << " tracking " << level);
+      tree.write(c.file, c.source);
+      auto [out, rc] = run_harness_in(
+          tree.path,
+          {"-P", c.lang, std::string("-ftrack-macro-expansion=") + level, c.file});
+      std::string lines;
+      size_t pos = 0;
+      for (size_t end; (end = out.find('\n', pos)) != std::string::npos; pos = end + 1)
+        if (end > pos)
+          lines += out.substr(pos, end + 1 - pos);
+      EXPECT_EQ(lines, c.lines);
+    }
+}
+
 std::string shell_output(const std::string &cmd) {
   FILE *p = popen(cmd.c_str(), "r");
   std::string out;

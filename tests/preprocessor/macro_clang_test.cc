@@ -169,6 +169,107 @@ TEST(MacroClang, ArgumentCountErrorsOfCallsNestedInAVaOptArgument) {
   }
 }
 
+// The "missing '(' after" errors in clang's messages, one "LINE: MESSAGE"
+// each.
+std::vector<std::string> clang_missing_paren_errors(const std::string &messages) {
+  std::vector<std::string> errors;
+  size_t pos = 0;
+  for (size_t end; (end = messages.find('\n', pos)) != std::string::npos; pos = end + 1) {
+    std::string line = messages.substr(pos, end - pos);
+    size_t at = line.find(": error: missing '(' after");
+    if (line.rfind("main.c:", 0) == 0 && at != std::string::npos)
+      errors.push_back(std::to_string(atoi(line.c_str() + 7)) + ": " +
+                       line.substr(at + 9));
+  }
+  return errors;
+}
+
+// The same from the harness's diagnostics.
+std::vector<std::string> missing_paren_errors(const harness_output &out) {
+  std::vector<std::string> errors;
+  for (auto &d : out.diagnostics) {
+    size_t line = d.find("\"line\": "),
+           message = d.find("\"message\": \"missing '(' after");
+    if (line != std::string::npos && message != std::string::npos)
+      errors.push_back(std::to_string(atoi(d.c_str() + line + 8)) + ": " +
+                       d.substr(message + 12, d.rfind('"') - message - 12));
+  }
+  return errors;
+}
+
+// Text without its line markers.
+std::string without_line_markers(const std::string &text) {
+  std::string out;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    end = end == std::string::npos ? text.size() : end + 1;
+    if (text.compare(pos, 2, "# ") != 0)
+      out.append(text, pos, end - pos);
+    pos = end;
+  }
+  return out;
+}
+
+// A query built-in whose "(" is missing is an error, and the token in the
+// "(" place is taken, as clang takes it: a function-like macro's name
+// there, whose own "(" was looked for past the end of the expansion it
+// came from, included. Last, a query at the end of an expansion looks for
+// its "(" past a line marker. The same tokens and errors as clang's, at
+// every tracking level, with and without line markers.
+TEST(MacroClang, QueriesMissingTheirParenthesis) {
+  std::string text = "#define F(a) a\n#define G(a) a\n";
+  for (const char *q :
+       {"__has_attribute", "__has_builtin", "__has_feature", "__has_extension"}) {
+    std::string name = q;
+    text += "#define X " + name +
+            " F\n"
+            "X X\n"
+            "G(X) G(X)\n"
+            "#define Y(y) " +
+            name +
+            " F\n"
+            "Y(1) Y(2)\n"
+            "#define Z(y) " +
+            name +
+            " y\n"
+            "Z(F) Z(F) z\n"
+            "" +
+            name +
+            " x y\n"
+            "#if " +
+            name +
+            "\nwrong\n#endif\n"
+            "#if " +
+            name +
+            " x\nwrong\n#endif\n"
+            "#undef X\n#undef Y\n#undef Z\n";
+  }
+  text += "#define M __has_feature\nM\n# 300 \"main.c\"\n(x) __LINE__\n";
+  ScratchDir dir;
+  dir.write("main.c", text);
+  ScratchDir scratch;
+  Result theirs = run(
+      "/usr/bin/env",
+      {"clang", clang_target_flag, "-std=c17", "-ferror-limit=0", "-E", "-P", "main.c"},
+      {}, scratch.path, dir.path);
+  std::vector<std::string> want = clang_missing_paren_errors(theirs.err);
+  // Eleven for each name; the one after the line marker has its "(".
+  ASSERT_EQ(want.size(), 44u) << theirs.err;
+  std::vector<Tok> clang_tokens = relex(STDC17, theirs.out);
+  for (const char *mode : {"-P", "-E"})
+    for (const char *level : {"0", "1", "2"}) {
+      SCOPED_TRACE(testing::Message() << mode << " tracking " << level);
+      harness_output mine = run_harness(
+          dir.path, {mode, "-lang=STDC17",
+                     std::string("-ftrack-macro-expansion=") + level, "main.c"});
+      EXPECT_EQ(
+          token_difference(relex(STDC17, without_line_markers(mine.text)), clang_tokens),
+          "");
+      EXPECT_EQ(missing_paren_errors(mine), want);
+    }
+}
+
 // Calls nested a thousand deep in one another's arguments, through
 // function-like and object-like macros, "#", "##" and __VA_OPT__, give
 // clang's tokens. (clang 14 here takes 18 s for 2,000 levels and dies of

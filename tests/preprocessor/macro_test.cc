@@ -675,34 +675,34 @@ TEST_F(Macros, SelfReferenceIsMarkedNotToExpand) {
 }
 
 // A host's query callback, which answers 7, reads its operand as a host
-// would: "(" to the matching ")", giving back any token it took and does
-// not use. READ_PEEKS picks the reading: cpp_get_token_no_padding, which
-// hands out an EOF without taking it (so there is no EOF to give back), or
-// cpp_get_token past the padding, which takes it.
+// would: "(" to the matching ")", giving back (cpp_give_back_token) any
+// token it took and does not use, at the location it was read at.
+// READ_PEEKS picks the reading: as cpp_get_token_no_padding reads, which
+// hands out an EOF without taking it, or past the padding, taking it.
 bool read_peeks;
-const cpp_token *next_operand_token(cpp_reader *pfile) {
-  if (read_peeks)
-    return cpp_get_token_no_padding(pfile);
-  const cpp_token *token;
-  do
-    token = cpp_get_token(pfile);
-  while (token->type == CPP_PADDING);
-  return token;
-}
-void give_back(cpp_reader *pfile, const cpp_token *token) {
-  if (!read_peeks || token->type != CPP_EOF)
-    cpp_backup_tokens(pfile, 1);
+const cpp_token *next_operand_token(cpp_reader *pfile, location_t *loc) {
+  for (;;) {
+    const cpp_token *peeked = cpp_peek_token(pfile, 0);
+    if (read_peeks && peeked->type == CPP_EOF) {
+      *loc = 0;
+      return peeked;
+    }
+    const cpp_token *token = cpp_get_token_with_location(pfile, loc);
+    if (token->type != CPP_PADDING)
+      return token;
+  }
 }
 int read_query_operand(cpp_reader *pfile) {
-  const cpp_token *token = next_operand_token(pfile);
+  location_t loc;
+  const cpp_token *token = next_operand_token(pfile, &loc);
   if (token->type != CPP_OPEN_PAREN) {
-    give_back(pfile, token);
+    cpp_give_back_token(pfile, token, loc);
     return 7;
   }
   for (unsigned int depth = 1; depth;) {
-    token = next_operand_token(pfile);
+    token = next_operand_token(pfile, &loc);
     if (token->type == CPP_EOF) {
-      give_back(pfile, token);
+      cpp_give_back_token(pfile, token, loc);
       break;
     }
     if (token->type == CPP_OPEN_PAREN)
@@ -716,35 +716,40 @@ int attribute_query(cpp_reader *pfile, bool) { return read_query_operand(pfile);
 int builtin_query(cpp_reader *pfile) { return read_query_operand(pfile); }
 int feature_query(cpp_reader *pfile, bool) { return read_query_operand(pfile); }
 
+enum operand_reader { PEEKING_HOST, TAKING_HOST, LIBRARY };
+
 // A query name whose operand is missing, last in the file, in a directive
 // line, in a macro's argument or in its expansion: the EOF after it stays
 // in the stream, and the name is not read again. Each reading, at each
 // tracking level; __has_feature also without the host's callback, where
-// the library reads the operand itself (and answers 0).
+// the library reads the operand itself: it answers 0 and, where the "("
+// is missing, reports it and takes the token in its place.
 TEST_F(Macros, QueryOperandsEndingAtAnEof) {
   // Reading the same name again would expand it without end.
   ResourceBound bound(60, 1024);
   struct {
     const char *source;
     const char *host, *library;
+    size_t library_errors;
   } cases[] = {
-      {"x __has_feature", "x 7", "x 0"},
-      {"x __has_feature\n", "x 7", "x 0"},
-      {"x __has_feature /* c */", "x 7", "x 0"},
-      {"#define M y __has_feature\nx M", "x y 7", "x y 0"},
-      {"#if __has_feature\nyes\n#endif\nz", "yes z", "z"},
-      {"#if __has_builtin\nyes\n#endif\nz", "yes z", "yes z"},
-      {"#define F(a) a\nx F(__has_feature) y", "x 7 y", "x 0 y"},
-      {"#define F(a) a\n#define G(a) F(a)\nG(G(__has_attribute)) y", "7 y", "7 y"},
-      {"#define F(a) a\n#define M __has_feature\n#if F(M)\nyes\n#endif\nz", "yes z", "z"},
+      // clang-format off
+      {"x __has_feature", "x 7", "x 0", 1},
+      {"x __has_feature\n", "x 7", "x 0", 1},
+      {"x __has_feature /* c */", "x 7", "x 0", 1},
+      {"#define M y __has_feature\nx M", "x y 7", "x y 0", 1},
+      {"#if __has_feature\nyes\n#endif\nz", "yes z", "z", 1},
+      {"#if __has_builtin\nyes\n#endif\nz", "yes z", "yes z", 0},
+      {"#define F(a) a\nx F(__has_feature) y", "x 7 y", "x 0 y", 1},
+      {"#define F(a) a\n#define G(a) F(a)\nG(G(__has_attribute)) y", "7 y", "7 y", 0},
+      {"#define F(a) a\n#define M __has_feature\n#if F(M)\nyes\n#endif\nz", "yes z", "z", 1},
       // An operand that does not end, and names that have one.
-      {"#if __has_feature(a\nyes\n#endif\nz", "yes z", "z"},
-      {"x __has_feature(a", "x 7", "x 0"},
-      {"x __has_feature(a) y", "x 7 y", "x 0 y"},
-      {"x __has_feature y", "x 7 y", "x 0 y"},
-      {"x __has_feature\n(a) y", "x 7 y", "x 0 y"},
+      {"#if __has_feature(a\nyes\n#endif\nz", "yes z", "z", 0},
+      {"x __has_feature(a", "x 7", "x 0", 0},
+      {"x __has_feature(a) y", "x 7 y", "x 0 y", 0},
+      {"x __has_feature y", "x 7 y", "x 0", 1},
+      {"x __has_feature\n(a) y", "x 7 y", "x 0 y", 0},
+      // clang-format on
   };
-  enum operand_reader { PEEKING_HOST, TAKING_HOST, LIBRARY };
   for (operand_reader reader : {PEEKING_HOST, TAKING_HOST, LIBRARY})
     for (int tracking : {0, 1, 2})
       for (auto &c : cases) {
@@ -759,7 +764,65 @@ TEST_F(Macros, QueryOperandsEndingAtAnEof) {
         pfile->cb.feature_query = reader == LIBRARY ? nullptr : feature_query;
         cpp_init_special_builtins(pfile);
         EXPECT_EQ(text(), reader == LIBRARY ? c.library : c.host);
-        EXPECT_TRUE(diags.empty());
+        std::vector<std::string> want(reader == LIBRARY ? c.library_errors : 0,
+                                      "missing '(' after '__has_feature'");
+        EXPECT_EQ(diags, want);
+        diags.clear();
+      }
+}
+
+// A query's operand reader given a function-like macro's name in place of
+// the "(": looking for that name's own "(" ended the context the name came
+// from and pushed a padding, so the name is no longer the current
+// context's to back up. The host gives it back, and it is read again after
+// the answer, at the location it was read at; the library takes it, as
+// clang does. At the end of an object-like and of a function-like macro,
+// in an argument, and read right after the query's name.
+TEST_F(Macros, QueryGivesBackANameFromAnEndedContext) {
+  ResourceBound bound(60, 1024);
+  struct {
+    const char *source;
+    const char *host, *library;
+    size_t library_errors;
+  } cases[] = {
+      // clang-format off
+      {"#define F(a) a\n#define X __has_feature F\nX X", "7 F 7 F", "0 0", 2},
+      {"#define F(a) a\n#define X __has_feature F\n#define G(a) a\nG(X) G(X)", "7 F 7 F", "0 0", 2},
+      {"#define F(a) a\n#define X(y) __has_feature F\nX(1) X(2)", "7 F 7 F", "0 0", 2},
+      {"#define F(a) a\n#define X(y) __has_feature y\nX(F) X(F) z", "7 F 7 F z", "0 0 z", 2},
+      {"#define F(a) a\n__has_feature F x", "7 F x", "0 x", 1},
+      // clang-format on
+  };
+  for (operand_reader reader : {PEEKING_HOST, TAKING_HOST, LIBRARY})
+    for (int tracking : {0, 1, 2})
+      for (auto &c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.source << " reader " << reader << " tracking " << tracking);
+        read_peeks = reader != TAKING_HOST;
+        if (pfile)
+          cpp_destroy(pfile);
+        start(c.source, tracking);
+        pfile->cb.attribute_query = attribute_query;
+        pfile->cb.feature_query = reader == LIBRARY ? nullptr : feature_query;
+        cpp_init_special_builtins(pfile);
+        std::string s;
+        bool from_macro = strstr(c.source, "#define X") != nullptr;
+        int last_line =
+            static_cast<int>(std::count(c.source, c.source + strlen(c.source), '\n')) + 1;
+        for (const Tok &t : tokens()) {
+          s += (s.empty() ? "" : " ") + t.text;
+          // With tracking, every token stands on the line of its expansion
+          // point, and a name given back keeps its virtual location.
+          if (!tracking)
+            continue;
+          EXPECT_EQ(line_of(t.loc, RESOLVE_TO_EXPANSION_POINT), last_line) << t.text;
+          if (t.text == "F" && from_macro)
+            EXPECT_TRUE(linemap_location_from_macro_expansion_p(&table.set, t.loc));
+        }
+        EXPECT_EQ(s, reader == LIBRARY ? c.library : c.host);
+        std::vector<std::string> want(reader == LIBRARY ? c.library_errors : 0,
+                                      "missing '(' after '__has_feature'");
+        EXPECT_EQ(diags, want);
         diags.clear();
       }
 }

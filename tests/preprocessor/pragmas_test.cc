@@ -238,6 +238,20 @@ TEST_F(Pragmas, UnknownPragmaNameFromAMacro) {
   EXPECT_TRUE(messages.empty());
 }
 
+// The name after a namespace that expands its names, read past a macro
+// that expands to nothing: the host reads the namespace and what followed
+// the macro, as they stand apart in the line.
+TEST_F(Pragmas, UnknownPragmaNameAfterAnEmptyMacro) {
+  cpp_register_deferred_pragma(pfile, "omp", "parallel", 7, false, true);
+  pfile->cb.unknown_pragma = on_unknown_flags;
+  unknown_first.clear();
+  unknown_flags.clear();
+  main_file("#define E\n#pragma omp E bogus z\n#pragma omp E\nend\n");
+  EXPECT_EQ(rest(), "end");
+  EXPECT_EQ(unknown_first, (std::vector<std::string>{"omp bogus z ", "omp "}));
+  EXPECT_TRUE(messages.empty());
+}
+
 int handler_prevent = -1;
 std::string handler_arg;
 void host_handler(cpp_reader *pfile) {
