@@ -38,8 +38,12 @@ TEST(SmallTmpfs, HoldsOneFileLessThanItsInodes) {
   for (bool unprivileged : {false, true}) {
     SCOPED_TRACE(unprivileged ? "unprivileged" : "as the test runs");
     if (unprivileged) {
-      ChildOutput probe = run_in_child([] {
+      ChildOutput probe = run_in_child([&] {
         drop_root();
+        // A scratch directory below one closed to others (mktemp -d makes
+        // TMPDIR 0700) is out of that user's reach, mounted over or not.
+        if (access(small.c_str(), X_OK) != 0)
+          return std::string("the scratch directory is closed to other users");
         return std::string(unshare(CLONE_NEWUSER) == 0 ? "" : strerror(errno));
       });
       if (!probe.text.empty()) {
