@@ -718,6 +718,20 @@ int feature_query(cpp_reader *pfile, bool) { return read_query_operand(pfile); }
 
 enum operand_reader { PEEKING_HOST, TAKING_HOST, LIBRARY };
 
+// A new reader of SOURCE whose queries are answered by the host reading as
+// READER picks, or, for __has_feature, by the library itself.
+void start_with_reader(Macros &m, const char *source, operand_reader reader,
+                       int tracking) {
+  read_peeks = reader != TAKING_HOST;
+  if (m.pfile)
+    cpp_destroy(m.pfile);
+  m.start(source, tracking);
+  m.pfile->cb.attribute_query = attribute_query;
+  m.pfile->cb.builtin_query = builtin_query;
+  m.pfile->cb.feature_query = reader == LIBRARY ? nullptr : feature_query;
+  cpp_init_special_builtins(m.pfile);
+}
+
 // A query name whose operand is missing, last in the file, in a directive
 // line, in a macro's argument or in its expansion: the EOF after it stays
 // in the stream, and the name is not read again. Each reading, at each
@@ -755,14 +769,7 @@ TEST_F(Macros, QueryOperandsEndingAtAnEof) {
       for (auto &c : cases) {
         SCOPED_TRACE(testing::Message()
                      << c.source << " reader " << reader << " tracking " << tracking);
-        read_peeks = reader != TAKING_HOST;
-        if (pfile)
-          cpp_destroy(pfile);
-        start(c.source, tracking);
-        pfile->cb.attribute_query = attribute_query;
-        pfile->cb.builtin_query = builtin_query;
-        pfile->cb.feature_query = reader == LIBRARY ? nullptr : feature_query;
-        cpp_init_special_builtins(pfile);
+        start_with_reader(*this, c.source, reader, tracking);
         EXPECT_EQ(text(), reader == LIBRARY ? c.library : c.host);
         std::vector<std::string> want(reader == LIBRARY ? c.library_errors : 0,
                                       "missing '(' after '__has_feature'");
@@ -798,13 +805,7 @@ TEST_F(Macros, QueryGivesBackANameFromAnEndedContext) {
       for (auto &c : cases) {
         SCOPED_TRACE(testing::Message()
                      << c.source << " reader " << reader << " tracking " << tracking);
-        read_peeks = reader != TAKING_HOST;
-        if (pfile)
-          cpp_destroy(pfile);
-        start(c.source, tracking);
-        pfile->cb.attribute_query = attribute_query;
-        pfile->cb.feature_query = reader == LIBRARY ? nullptr : feature_query;
-        cpp_init_special_builtins(pfile);
+        start_with_reader(*this, c.source, reader, tracking);
         std::string s;
         bool from_macro = strstr(c.source, "#define X") != nullptr;
         int last_line =
