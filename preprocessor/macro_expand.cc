@@ -128,12 +128,7 @@ void paste_all_tokens(cpp_reader *pfile, const cpp_token *lhs) {
   } while (rhs->flags & TF_PASTE_NEXT);
 
   if (context->tokens_kind == TOKENS_KIND_EXTENDED) {
-    _cpp_buff *buff = extended_buff_new(pfile, 1);
-    const cpp_token **first = reinterpret_cast<const cpp_token **>(buff->base);
-    first[0] = lhs;
-    location_t *locs = extended_buff_locs(buff, 1);
-    locs[0] = virt_loc;
-    push_extended_buff_context(pfile, context->c.mc->macro_node, buff, locs, first, 1);
+    push_token_at(pfile, context->c.mc->macro_node, lhs, virt_loc);
   } else {
     _cpp_push_token_context(pfile, nullptr, lhs, 1);
   }
@@ -699,6 +694,16 @@ void push_extended_buff_context(cpp_reader *pfile, cpp_hashnode *macro, _cpp_buf
                                 location_t *virt_locs, const cpp_token **first,
                                 unsigned int count) {
   push_extended(pfile, macro, buff, virt_locs, true, first, count);
+}
+
+void push_token_at(cpp_reader *pfile, cpp_hashnode *macro, const cpp_token *token,
+                   location_t loc) {
+  _cpp_buff *buff = extended_buff_new(pfile, 1);
+  const cpp_token **first = reinterpret_cast<const cpp_token **>(buff->base);
+  first[0] = token;
+  location_t *locs = extended_buff_locs(buff, 1);
+  locs[0] = loc;
+  push_extended_buff_context(pfile, macro, buff, locs, first, 1);
 }
 
 void _cpp_push_text_context(cpp_reader *pfile, cpp_hashnode *macro,

@@ -145,6 +145,10 @@ location_t *extended_buff_locs(_cpp_buff *buff, size_t count);
 void push_extended_buff_context(cpp_reader *pfile, cpp_hashnode *macro, _cpp_buff *buff,
                                 location_t *virt_locs, const cpp_token **first,
                                 unsigned int count);
+// Pushes TOKEN alone, read at the virtual location LOC of MACRO's
+// expansion (the current context's macro when null).
+void push_token_at(cpp_reader *pfile, cpp_hashnode *macro, const cpp_token *token,
+                   location_t loc);
 // Fully macro-expands ARG once.
 void expand_arg(cpp_reader *pfile, macro_arg *arg);
 

@@ -281,16 +281,10 @@ void cpp_give_back_token(cpp_reader *pfile, const cpp_token *token, location_t l
   // From a context that has since been popped, or below one pushed since
   // (a function-like macro's name without arguments is read from below
   // the padding pushed after it): a context of its own, read at LOC.
-  if (pfile->track_macro_expansion && loc) {
-    _cpp_buff *buff = extended_buff_new(pfile, 1);
-    const cpp_token **first = reinterpret_cast<const cpp_token **>(buff->base);
-    first[0] = token;
-    location_t *locs = extended_buff_locs(buff, 1);
-    locs[0] = loc;
-    push_extended_buff_context(pfile, nullptr, buff, locs, first, 1);
-  } else {
+  if (pfile->track_macro_expansion && loc)
+    push_token_at(pfile, nullptr, token, loc);
+  else
     _cpp_push_token_context(pfile, nullptr, token, 1);
-  }
 }
 
 const cpp_token *cpp_peek_token(cpp_reader *pfile, int index) {
